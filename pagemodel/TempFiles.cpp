@@ -1,0 +1,199 @@
+#include "pagemodel/TempFiles.h"
+
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace relata {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<QString> names;
+    // The same names, encoded once, so that a signal handler can unlink them
+    // without allocating.
+    std::vector<std::string> encoded;
+};
+
+Registry& registry()
+{
+    static Registry* instance = new Registry; // outlives every static destructor
+    return *instance;
+}
+
+QString& tempFolderValue()
+{
+    static QString value = QStringLiteral(".");
+    return value;
+}
+
+QString& logFileNameValue()
+{
+    static QString value;
+    return value;
+}
+
+QString programFolder()
+{
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return QDir::currentPath();
+    return QString::fromStdString(exe.parent_path().string());
+}
+
+QString systemTempFolder()
+{
+    const QByteArray fromEnvironment = qgetenv("TMPDIR");
+    if (!fromEnvironment.isEmpty())
+        return QDir::cleanPath(QString::fromLocal8Bit(fromEnvironment));
+    return QStringLiteral("/tmp");
+}
+
+void deleteRegisteredFiles()
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const QString& name : r.names)
+        QFile::remove(name);
+    r.names.clear();
+    r.encoded.clear();
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+void terminateHandler()
+{
+    deleteRegisteredFiles();
+    if (previousTerminate)
+        previousTerminate();
+    std::abort();
+}
+
+void signalHandler(int signalNumber)
+{
+    Registry& r = registry();
+    if (r.mutex.try_lock()) {
+        for (const std::string& name : r.encoded)
+            ::unlink(name.c_str());
+        r.mutex.unlock();
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void installEndHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(deleteRegisteredFiles);
+        previousTerminate = std::set_terminate(terminateHandler);
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            if (std::signal(signalNumber, signalHandler) == SIG_IGN)
+                std::signal(signalNumber, SIG_IGN); // keep what nohup and friends asked for
+        }
+    });
+}
+
+} // namespace
+
+QString TempFolder()
+{
+    return tempFolderValue();
+}
+
+QString LogFileName()
+{
+    return logFileNameValue();
+}
+
+void InitializeTempFiles()
+{
+    logFileNameValue() = programFolder() + QStringLiteral("/RLib.log");
+    tempFolderValue() = systemTempFolder();
+    if (QFileInfo::exists(logFileNameValue()))
+        QFile::remove(logFileNameValue());
+    installEndHandlers();
+}
+
+void FinalizeTempFiles()
+{
+    deleteRegisteredFiles();
+    logFileNameValue().clear();
+    tempFolderValue() = QStringLiteral(".");
+}
+
+QString NewTempFileName()
+{
+    QString folder = TempFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QString name;
+    do {
+        const quint32 number = QRandomGenerator::global()->bounded(2147483647u);
+        name = folder + QStringLiteral("~fr") + QString::number(number) + QStringLiteral(".tmp");
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
+void RegisterTempFile(const QString& name)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.names.push_back(name);
+    r.encoded.push_back(QFile::encodeName(name).toStdString());
+}
+
+void UnregisterTempFile(const QString& name)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (std::size_t i = 0; i < r.names.size(); ++i) {
+        if (r.names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            r.names.erase(r.names.begin() + static_cast<std::ptrdiff_t>(i));
+            r.encoded.erase(r.encoded.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+QStringList RegisteredTempFiles()
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return QStringList(r.names.begin(), r.names.end());
+}
+
+std::unique_ptr<QFile> CreateTempFile()
+{
+    installEndHandlers();
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        auto file = std::make_unique<QFile>(NewTempFileName());
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            RegisterTempFile(file->fileName());
+            return file;
+        }
+        if (QFileInfo::exists(file->fileName()))
+            continue; // taken since the check: draw another name
+        throw FileError("Cannot create a temporary file in " + TempFolder().toStdString() + ": "
+                        + file->errorString().toStdString()
+                        + ". Check that the folder exists and is writable, or point TMPDIR elsewhere.");
+    }
+    throw FileError("Cannot create a temporary file in " + TempFolder().toStdString()
+                    + ": every name tried was taken.");
+}
+
+} // namespace relata

@@ -1,0 +1,41 @@
+#pragma once
+// Temporary files of the report library: their names, their exclusive
+// creation, and their deletion when the program ends.
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+namespace relata {
+
+// The system's temporary folder ($TMPDIR, else /tmp); "." until start-up ran.
+QString TempFolder();
+
+// The program's own folder + "RLib.log". Nothing writes it; a stale one is
+// deleted at start-up.
+QString LogFileName();
+
+// Start-up and end of the shared utilities; see InitializeLibrary().
+void InitializeTempFiles();
+void FinalizeTempFiles();
+
+// TempFolder + "/~fr" + a random number in 0..2147483646 + ".tmp", drawn until
+// no file of that name exists. The file is not created.
+QString NewTempFileName();
+
+// Files deleted at program end, also when it ends through an error or a signal.
+void RegisterTempFile(const QString& name);
+// Removes the first entry equal to name, compared without regard to case.
+void UnregisterTempFile(const QString& name);
+// A copy of the registry, for tests and diagnostics.
+QStringList RegisteredTempFiles();
+
+// Creates a new temporary file for reading and writing, exclusively and
+// readable by its owner only. A name that someone else takes between the
+// check and the creation is dropped for a fresh one, never opened. The file is
+// registered for deletion at program end. Throws FileError when the folder
+// does not allow it.
+std::unique_ptr<QFile> CreateTempFile();
+
+} // namespace relata

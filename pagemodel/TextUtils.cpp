@@ -1,0 +1,60 @@
+#include "pagemodel/TextUtils.h"
+
+#include <array>
+
+namespace relata {
+namespace {
+
+constexpr std::array<std::uint16_t, 256> makeCrcTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned value = i << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 0x8000) ? ((value << 1) ^ 0x1021) : (value << 1);
+        table[i] = static_cast<std::uint16_t>(value & 0xFFFF);
+    }
+    return table;
+}
+
+constexpr auto kCrcTable = makeCrcTable();
+
+} // namespace
+
+std::string ByteToHex(std::uint8_t byte)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+std::uint16_t Crc16(std::string_view bytes)
+{
+    unsigned crc = 0;
+    for (char c : bytes)
+        crc = ((crc << 8) & 0xFFFF) ^ kCrcTable[crc >> 8] ^ static_cast<unsigned char>(c);
+    return static_cast<std::uint16_t>(crc);
+}
+
+std::string FixExtension(const std::string& ext)
+{
+    if (ext.empty() || ext.front() == '.')
+        return ext;
+    return "." + ext;
+}
+
+std::string NthToken(std::string_view text, int n, char delimiter)
+{
+    std::size_t from = 0;
+    int count = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find(delimiter, from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (++count == n)
+            return std::string(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return {};
+}
+
+} // namespace relata
