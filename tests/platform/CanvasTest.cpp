@@ -1,8 +1,10 @@
 #include "platform/Canvas.h"
 
+#include "platform/Bitmap.h"
 #include "platform/Graphic.h"
 #include "platform/TextMeasurer.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -325,6 +327,27 @@ TEST_F(CanvasTest, PixelOutsideTheDeviceIsInvalid)
     EXPECT_EQ(at(120, 0), Canvas::kInvalidPixel);
     EXPECT_EQ(at(0, 60), Canvas::kInvalidPixel);
     EXPECT_EQ(at(119, 59), clWhite);
+}
+
+TEST(Bitmap, DrawsSamplesAndSavesItsPixels)
+{
+    Bitmap bitmap(8, 4);
+    EXPECT_EQ(bitmap.Pixel(7, 3), clWhite);
+    bitmap.canvas().brush.color = clBlue;
+    bitmap.canvas().FillRect({2, 1, 4, 3});
+    EXPECT_EQ(bitmap.Pixel(2, 1), clBlue);
+    EXPECT_EQ(bitmap.Pixel(4, 1), clWhite);
+    EXPECT_EQ(bitmap.Pixel(8, 0), Canvas::kInvalidPixel);
+    EXPECT_EQ(bitmap.ToGraphic()->width(), 8);
+
+    const QString fileName = QString::fromUtf8(::testing::TempDir().c_str()) + "/relata-bitmap-test.png";
+    bitmap.SaveToPngFile(fileName);
+    QImage saved(fileName, "png");
+    ASSERT_EQ(saved.size(), QSize(8, 4));
+    EXPECT_EQ(saved.pixel(3, 2), qRgb(0, 0, 255));
+    QFile::remove(fileName);
+    EXPECT_THROW(bitmap.SaveToPngFile("/nonexistent-folder/page-1.png"), FileError);
+    EXPECT_THROW(Bitmap(0, 10), Exception);
 }
 
 } // namespace
