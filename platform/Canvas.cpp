@@ -109,6 +109,15 @@ Qt::BrushStyle qtBrushStyle(BrushStyle style)
     return Qt::SolidPattern;
 }
 
+// Axis-aligned boxes keep their visible part when their corners are pulled in
+// to this range, and their sizes then fit in an int.
+constexpr int kFarAway = 1 << 29;
+
+int near(int coordinate)
+{
+    return std::clamp(coordinate, -kFarAway, kFarAway);
+}
+
 bool isThin(const CanvasPen& pen)
 {
     return pen.width <= 1;
@@ -226,6 +235,10 @@ void Canvas::LineTo(int x, int y)
 
 void Canvas::Rectangle(int left, int top, int right, int bottom)
 {
+    left = near(left);
+    top = near(top);
+    right = near(right);
+    bottom = near(bottom);
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -269,6 +282,10 @@ void Canvas::Rectangle(int left, int top, int right, int bottom)
 
 void Canvas::Ellipse(int left, int top, int right, int bottom)
 {
+    left = near(left);
+    top = near(top);
+    right = near(right);
+    bottom = near(bottom);
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -335,7 +352,7 @@ void Canvas::FillRect(const Rect& rect)
     if (rect.isEmpty() || brush.style == BrushStyle::Clear)
         return;
     impl_->setMix(Mix{});
-    impl_->fillBox(pixelRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1),
+    impl_->fillBox(pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1),
                    QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
 }
 
@@ -352,7 +369,7 @@ void Canvas::TextOut(int x, int y, std::string_view text)
     p.setPen(toQColor(font.color));
     p.drawText(QPoint(x, y + metrics.ascent()), unicode);
     // The platform's canvas leaves its pen position after the text.
-    penPos_ = Point{x + width, y};
+    penPos_ = Point{near(x) + width, y};
 }
 
 void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
@@ -360,7 +377,7 @@ void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
     const QFontMetrics& metrics = impl_->fontMetrics(font, pixelsPerInch_);
     QPainter& p = impl_->painter;
     impl_->setMix(Mix{});
-    const QRect box = pixelRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1);
+    const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
     if (brush.style != BrushStyle::Clear && !rect.isEmpty())
         impl_->fillBox(box, QBrush(toQColor(brush.color)));
     const QRect textClip = impl_->clip ? impl_->clip->intersected(box) : box;
@@ -390,7 +407,9 @@ int Canvas::TextHeight(std::string_view text) const
 void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)
 {
     impl_->setMix(Mix{});
-    graphic.Draw(impl_->painter, QRect(rect.left, rect.top, rect.width(), rect.height()));
+    const int left = near(rect.left);
+    const int top = near(rect.top);
+    graphic.Draw(impl_->painter, QRect(left, top, near(rect.right) - left, near(rect.bottom) - top));
 }
 
 void Canvas::RemoveClipping()
@@ -401,10 +420,10 @@ void Canvas::RemoveClipping()
 
 void Canvas::ClipToRect(const Rect& rect)
 {
-    const int left = std::min(rect.left, rect.right);
-    const int right = std::max(rect.left, rect.right);
-    const int top = std::min(rect.top, rect.bottom);
-    const int bottom = std::max(rect.top, rect.bottom);
+    const int left = near(std::min(rect.left, rect.right));
+    const int right = near(std::max(rect.left, rect.right));
+    const int top = near(std::min(rect.top, rect.bottom));
+    const int bottom = near(std::max(rect.top, rect.bottom));
     // An empty rectangle still clips: to nothing.
     impl_->clip = left == right || top == bottom ? QRect() : pixelRect(left, top, right - 1, bottom - 1);
     impl_->painter.setClipRect(*impl_->clip, Qt::ReplaceClip);
