@@ -17,14 +17,17 @@ std::uint8_t LittleEndianReader::u8()
 
 std::uint16_t LittleEndianReader::u16()
 {
-    const std::uint16_t low = u8();
-    return static_cast<std::uint16_t>(low | (u8() << 8));
+    const std::string_view b = bytes(2);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8);
 }
 
 std::uint32_t LittleEndianReader::u32()
 {
-    const std::uint32_t low = u16();
-    return low | (static_cast<std::uint32_t>(u16()) << 16);
+    const std::string_view b = bytes(4);
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
+    return value;
 }
 
 std::string_view LittleEndianReader::bytes(std::size_t count)
