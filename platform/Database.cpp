@@ -54,12 +54,10 @@ std::string utf8(const QString& text)
 
 std::string errorText(const QSqlError& error)
 {
+    // the database's own words; Qt's driver text only says which call failed
     QString text = error.databaseText().trimmed();
-    const QString driverText = error.driverText().trimmed();
     if (text.isEmpty())
-        text = driverText;
-    else if (!driverText.isEmpty() && !text.contains(driverText))
-        text = driverText + QStringLiteral(": ") + text;
+        text = error.driverText().trimmed();
     return utf8(text.isEmpty() ? QStringLiteral("unknown error") : text);
 }
 
