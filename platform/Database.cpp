@@ -282,7 +282,7 @@ std::unique_ptr<Database> Database::open(const DatabaseAlias& alias)
         throw EngineError(aliasPlace(alias) + ": the database cannot be read: " + errorText(probe.lastError())
                           + (alias.driver == DatabaseDriver::Sqlite ? ". Is it an SQLite database?" : "."));
     }
-    return std::unique_ptr<Database>(new Database(std::move(d)));
+    return std::make_unique<Database>(std::move(d));
 }
 
 const DatabaseAlias& Database::alias() const

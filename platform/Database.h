@@ -52,9 +52,10 @@ public:
     // outlive this object.
     std::unique_ptr<SqlCursor> execute(const QString& statement, const QString& what) const;
 
-private:
-    struct Private;
+    struct Private; // defined where open() builds it
     explicit Database(std::unique_ptr<Private> d);
+
+private:
     std::unique_ptr<Private> d;
 };
 
