@@ -19,6 +19,22 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 
 constexpr auto kCrcTable = makeCrcTable();
 
+// The lower-case byte of a Windows-1252 letter.
+constexpr unsigned char foldCase(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: return 0x9A; // S caron
+    case 0x8C: return 0x9C; // OE
+    case 0x8E: return 0x9E; // Z caron
+    case 0x9F: return 0xFF; // Y diaeresis
+    default: return c;
+    }
+}
+
 } // namespace
 
 std::string ByteToHex(std::uint8_t byte)
@@ -55,6 +71,17 @@ std::string NthToken(std::string_view text, int n, char delimiter)
         from = end + 1;
     }
     return {};
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
 }
 
 } // namespace relata

@@ -1,0 +1,403 @@
+#include "pagemodel/GraphicStorage.h"
+
+#include "pagemodel/ByteStream.h"
+#include "pagemodel/GraphicSurface.h"
+#include "pagemodel/MetaRecords.h"
+#include "pagemodel/PageModelErrors.h"
+#include "pagemodel/TempFiles.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace relata {
+namespace {
+
+std::string cacheProblem(const QFile& file, const std::string& what)
+{
+    return "The page cache file " + file.fileName().toStdString() + " " + what;
+}
+
+} // namespace
+
+std::shared_ptr<TRLGraphicStorage> TRLGraphicStorage::Create(const void* owner)
+{
+    return std::make_shared<TRLGraphicStorage>(PrivateKey{}, owner);
+}
+
+TRLGraphicStorage::TRLGraphicStorage(PrivateKey, const void* owner) : owner_(owner) {}
+
+TRLGraphicStorage::~TRLGraphicStorage()
+{
+    cachedPages_.clear();
+    if (cacheFile_) {
+        const QString name = cacheFile_->fileName();
+        cacheFile_->close();
+        QFile::remove(name);
+        UnregisterTempFile(name);
+    }
+}
+
+// --- shared life ----------------------------------------------------------
+
+void TRLGraphicStorage::Link(const void* component)
+{
+    std::lock_guard lock(mutex_);
+    if (component == nullptr || component == owner_)
+        return;
+    if (std::find(references_.begin(), references_.end(), component) == references_.end())
+        references_.push_back(component);
+}
+
+void TRLGraphicStorage::Unlink(const void* component)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = std::find(references_.begin(), references_.end(), component);
+    if (found != references_.end())
+        references_.erase(found);
+}
+
+int TRLGraphicStorage::ReferenceCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(references_.size());
+}
+
+bool TRLGraphicStorage::IsLinked(const void* component) const
+{
+    std::lock_guard lock(mutex_);
+    return std::find(references_.begin(), references_.end(), component) != references_.end();
+}
+
+StorageLink::StorageLink(std::shared_ptr<TRLGraphicStorage> storage, const void* component)
+    : storage_(std::move(storage)), component_(component)
+{
+    if (storage_)
+        storage_->Link(component_);
+}
+
+StorageLink::StorageLink(StorageLink&& other) noexcept
+    : storage_(std::move(other.storage_)), component_(other.component_)
+{
+    other.component_ = nullptr;
+}
+
+StorageLink& StorageLink::operator=(StorageLink&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        storage_ = std::move(other.storage_);
+        component_ = other.component_;
+        other.component_ = nullptr;
+    }
+    return *this;
+}
+
+void StorageLink::reset()
+{
+    if (storage_)
+        storage_->Unlink(component_);
+    storage_.reset();
+    component_ = nullptr;
+}
+
+// --- pages ----------------------------------------------------------------
+
+void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
+{
+    // Outside the lock: leaving another storage takes that storage's lock.
+    surface->SetStorage(shared_from_this());
+    std::lock_guard lock(mutex_);
+    storePage(*surface);
+    addToMemory(surface);
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::GetPage(int index)
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& page : cachedPages_) {
+        if (page->pageIndex_ == index)
+            return page;
+    }
+    if (index < 0 || index >= static_cast<int>(pageOffsets_.size()))
+        return nullptr;
+    auto page = std::make_shared<TRLGraphicSurface>();
+    page->storage_ = weak_from_this();
+    page->pageIndex_ = index;
+    try {
+        retrievePage(*page, index);
+    } catch (const std::exception&) {
+        return nullptr; // an unreadable page counts as absent
+    }
+    addToMemory(page);
+    return page;
+}
+
+int TRLGraphicStorage::PageCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(pageOffsets_.size());
+}
+
+void TRLGraphicStorage::FlushPages()
+{
+    std::lock_guard lock(mutex_);
+    flushPages();
+}
+
+void TRLGraphicStorage::Clear()
+{
+    std::lock_guard lock(mutex_);
+    clear();
+}
+
+int TRLGraphicStorage::CachedPageCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(cachedPages_.size());
+}
+
+QString TRLGraphicStorage::CacheFileName() const
+{
+    std::lock_guard lock(mutex_);
+    return cacheFile_ ? cacheFile_->fileName() : QString();
+}
+
+void TRLGraphicStorage::forgetCachedPage(const TRLGraphicSurface& surface)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(cachedPages_, [&](const auto& page) { return page.get() == &surface; });
+}
+
+void TRLGraphicStorage::flushPages()
+{
+    for (const auto& page : cachedPages_) {
+        if (page->Modified())
+            storePage(*page);
+    }
+}
+
+void TRLGraphicStorage::clear()
+{
+    cachedPages_.clear();
+    pageOffsets_.clear();
+    properties_.clear();
+    if (cacheFile_) {
+        if (!cacheFile_->resize(0))
+            throw FileError(cacheProblem(*cacheFile_, "cannot be emptied: " + cacheFile_->errorString().toStdString()));
+        cacheSize_ = 0;
+    }
+}
+
+// The oldest page leaves memory when a sixth arrives; a page changed since it
+// was stored is stored first, so nothing is lost. Fetching a page already in
+// memory does not renew it.
+void TRLGraphicStorage::addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface)
+{
+    if (std::find(cachedPages_.begin(), cachedPages_.end(), surface) != cachedPages_.end())
+        return;
+    if (static_cast<int>(cachedPages_.size()) >= MaxCachedPages) {
+        const auto& oldest = cachedPages_.front();
+        if (oldest->Modified())
+            storePage(*oldest);
+        cachedPages_.pop_front();
+    }
+    cachedPages_.push_back(surface);
+}
+
+// --- cache file -----------------------------------------------------------
+
+void TRLGraphicStorage::ensureCacheFile()
+{
+    if (cacheFile_)
+        return;
+    cacheFile_ = CreateTempFile();
+    cacheSize_ = 0;
+}
+
+std::int64_t TRLGraphicStorage::appendRecord(std::string_view lengthAndRecord)
+{
+    ensureCacheFile();
+    const std::int64_t position = cacheSize_;
+    const auto size = static_cast<qint64>(lengthAndRecord.size());
+    if (!cacheFile_->seek(position) || cacheFile_->write(lengthAndRecord.data(), size) != size
+        || !cacheFile_->flush()) {
+        const std::string reason = cacheFile_->errorString().toStdString();
+        // Whatever part was written stays unreferenced; the next record goes after it.
+        cacheSize_ = std::max<std::int64_t>(cacheSize_, cacheFile_->size());
+        throw FileError(cacheProblem(*cacheFile_, "cannot be written: " + reason
+                                                      + ". Check the free space in the temporary folder."));
+    }
+    cacheSize_ += size;
+    return position;
+}
+
+// Cache entry: int32 record length, then the page record.
+void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
+{
+    ByteWriter writer(std::move(scratch_));
+    writer.writeInt32(0);
+    surface.SaveToStream(writer);
+    const std::size_t length = writer.position() - 4;
+    if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw FileError("A page of " + std::to_string(length) + " bytes is too large to be stored.");
+    writer.patchInt32(0, static_cast<std::int32_t>(length));
+    const std::int64_t position = appendRecord(writer.bytes());
+    const int index = surface.pageIndex_;
+    if (index < 0 || index >= static_cast<int>(pageOffsets_.size())) {
+        surface.pageIndex_ = static_cast<int>(pageOffsets_.size());
+        pageOffsets_.push_back(position);
+    } else {
+        pageOffsets_[static_cast<std::size_t>(index)] = position;
+    }
+    surface.SetModified(false);
+    scratch_ = writer.take(); // keeps the capacity for the next page
+}
+
+std::int32_t TRLGraphicStorage::recordLength(int index)
+{
+    const std::int64_t offset = pageOffsets_[static_cast<std::size_t>(index)];
+    const std::string page = "page " + std::to_string(index + 1);
+    if (offset < 0 || offset > cacheSize_ - 4)
+        throw PageFileError(cacheProblem(*cacheFile_, "has no " + page));
+    char bytes[4];
+    if (!cacheFile_->seek(offset) || cacheFile_->read(bytes, 4) != 4)
+        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+    ByteReader reader(std::string_view(bytes, 4));
+    const std::int32_t length = reader.readInt32();
+    const std::int64_t remaining = cacheSize_ - offset - 4;
+    if (length < 0 || length > remaining)
+        throw PageFileError(cacheProblem(*cacheFile_, "is damaged: " + page + " claims " + std::to_string(length)
+                                                          + " bytes but " + std::to_string(remaining) + " remain"));
+    return length;
+}
+
+void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
+{
+    const std::int32_t length = recordLength(index);
+    scratch_.resize(static_cast<std::size_t>(length));
+    if (cacheFile_->read(scratch_.data(), length) != length)
+        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+    ByteReader reader(scratch_);
+    surface.LoadFromStream(reader);
+}
+
+// --- properties -----------------------------------------------------------
+
+NameValueList TRLGraphicStorage::Properties() const
+{
+    std::lock_guard lock(mutex_);
+    return properties_;
+}
+
+std::optional<std::string> TRLGraphicStorage::FindProperty(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    return properties_.find(name);
+}
+
+std::string TRLGraphicStorage::Property(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    return properties_.value(name);
+}
+
+void TRLGraphicStorage::SetProperty(std::string_view name, std::string_view value)
+{
+    std::lock_guard lock(mutex_);
+    properties_.setValue(name, value);
+}
+
+int TRLGraphicStorage::FirstPageNumber() const
+{
+    return ReadInteger(Property("FirstPageNumber"), 0);
+}
+
+void TRLGraphicStorage::SetFirstPageNumber(int number)
+{
+    SetProperty("FirstPageNumber", std::to_string(number));
+}
+
+int TRLGraphicStorage::LastPageNumber() const
+{
+    return ReadInteger(Property("LastPageNumber"), 0);
+}
+
+void TRLGraphicStorage::SetLastPageNumber(int number)
+{
+    SetProperty("LastPageNumber", std::to_string(number));
+}
+
+std::string TRLGraphicStorage::Title() const
+{
+    return Property("Title");
+}
+
+void TRLGraphicStorage::SetTitle(std::string_view title)
+{
+    SetProperty("Title", title);
+}
+
+int TRLGraphicStorage::Orientation() const
+{
+    return ReadInteger(Property("Orientation"), MetaOrientationPortrait);
+}
+
+void TRLGraphicStorage::SetOrientation(int orientation)
+{
+    SetProperty("Orientation", std::to_string(orientation));
+}
+
+double TRLGraphicStorage::PaperWidth() const
+{
+    return ReadMillimetres(Property("PaperWidth"));
+}
+
+void TRLGraphicStorage::SetPaperWidth(double millimetres)
+{
+    SetProperty("PaperWidth", FormatMillimetres(millimetres));
+}
+
+double TRLGraphicStorage::PaperHeight() const
+{
+    return ReadMillimetres(Property("PaperHeight"));
+}
+
+void TRLGraphicStorage::SetPaperHeight(double millimetres)
+{
+    SetProperty("PaperHeight", FormatMillimetres(millimetres));
+}
+
+void TRLGraphicStorage::SetWidth(int pixels)
+{
+    SetProperty("Width", std::to_string(pixels));
+}
+
+void TRLGraphicStorage::SetHeight(int pixels)
+{
+    SetProperty("Height", std::to_string(pixels));
+}
+
+double TRLGraphicStorage::OrientedWidth() const
+{
+    return Orientation() == MetaOrientationLandscape ? PaperHeight() : PaperWidth();
+}
+
+double TRLGraphicStorage::OrientedHeight() const
+{
+    return Orientation() == MetaOrientationLandscape ? PaperWidth() : PaperHeight();
+}
+
+int TRLGraphicStorage::OrientedPixelWidth() const
+{
+    return MillimetresToPixels(OrientedWidth());
+}
+
+int TRLGraphicStorage::OrientedPixelHeight() const
+{
+    return MillimetresToPixels(OrientedHeight());
+}
+
+} // namespace relata

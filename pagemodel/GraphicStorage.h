@@ -1,0 +1,178 @@
+#pragma once
+// The pages of one report run. At most five pages live in memory (first in,
+// first out); every page is also kept as a page record in a temporary cache
+// file, from which it is read back when asked for again. The storage also
+// carries named properties of the whole run (page numbers, title, paper),
+// read by the consumers and by the pages' text macros, and it writes and
+// reads the report page file (".rpf").
+//
+// Shared life: a storage is always held by std::shared_ptr (Create()). The
+// report, the preview and each filter Link it while they use it, best through
+// a StorageLink, which holds it, links on construction and unlinks when it
+// goes; the storage is freed when its last holder lets go. Unlink never frees
+// the storage under its caller.
+//
+// Threads: every operation takes one lock inside the storage, so the preview
+// may fetch pages while a background save reads others. A page handed out by
+// GetPage stays valid for as long as its user holds it, even after the memory
+// cache has let it go.
+
+#include "pagemodel/NameValueList.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QFile;
+class QIODevice;
+
+namespace relata {
+
+class ByteWriter;
+class TRLGraphicSurface;
+
+class TRLGraphicStorage : public std::enable_shared_from_this<TRLGraphicStorage> {
+    struct PrivateKey {};
+
+public:
+    static constexpr int MaxCachedPages = 5;
+    static constexpr int FileVersion = 3;
+
+    // An empty storage. owner, when given, is the component that owns it
+    // and is never counted among its references.
+    static std::shared_ptr<TRLGraphicStorage> Create(const void* owner = nullptr);
+    TRLGraphicStorage(PrivateKey, const void* owner);
+    // Frees the pages in memory (those still held elsewhere live on, detached)
+    // and closes, deletes and unregisters the cache file.
+    ~TRLGraphicStorage();
+    TRLGraphicStorage(const TRLGraphicStorage&) = delete;
+    TRLGraphicStorage& operator=(const TRLGraphicStorage&) = delete;
+
+    // Shared life: a component that uses the storage. Linking the owner or a
+    // component already linked does nothing.
+    void Link(const void* component);
+    void Unlink(const void* component);
+    int ReferenceCount() const;
+    bool IsLinked(const void* component) const;
+
+    // Appends a finished page: it joins this storage, is stored in the cache
+    // file (taking the next PageIndex, or replacing its own entry when it was
+    // stored here before) and is held in memory. Cache file errors propagate.
+    void Add(const std::shared_ptr<TRLGraphicSurface>& surface);
+    // Page by 0-based index; none when the index is out of range or the page
+    // cannot be read back from the cache file.
+    std::shared_ptr<TRLGraphicSurface> GetPage(int index);
+    int PageCount() const;
+    // Stores again every page in memory that changed since it was stored.
+    void FlushPages();
+    // Empties the cache file, the page table, the pages in memory and the properties.
+    void Clear();
+    // Pages now in memory, and the cache file's name (empty before the first page).
+    int CachedPageCount() const;
+    QString CacheFileName() const;
+
+    // The report page file: every page, as stored. SaveToFile replaces
+    // fileName only once the whole file is written; on error the old file is
+    // left as it was. Throws FileError.
+    void SaveToFile(const QString& fileName);
+    // Writes the page file at the stream's position (the page table holds
+    // positions in the stream) and leaves the stream after the last page.
+    void SaveToStream(QIODevice& stream);
+    // Replaces the contents with a page file's. Header, every count, length
+    // and offset, and every page record are checked against the file before
+    // they are trusted; a damaged file leaves the storage empty and throws one
+    // PageFileError naming the file and the place ("lista.rpf: page 3, object
+    // 17 claims 9000 bytes but 120 remain"). An unreadable file throws FileError.
+    void LoadFromFile(const QString& fileName);
+    void LoadFromStream(QIODevice& stream, const QString& sourceName);
+
+    // Properties: name=value lines, names matched without regard to case,
+    // kept in the order first set.
+    NameValueList Properties() const;
+    std::optional<std::string> FindProperty(std::string_view name) const;
+    std::string Property(std::string_view name) const;
+    // An empty value removes the property.
+    void SetProperty(std::string_view name, std::string_view value);
+
+    int FirstPageNumber() const;   // 0 when missing or not a number
+    void SetFirstPageNumber(int number);
+    int LastPageNumber() const;    // 0 likewise
+    void SetLastPageNumber(int number);
+    std::string Title() const;
+    void SetTitle(std::string_view title);
+    int Orientation() const;       // 1 portrait (also when missing), 2 landscape
+    void SetOrientation(int orientation);
+    double PaperWidth() const;     // millimetres; 0 when not a number, -1 when negative
+    void SetPaperWidth(double millimetres);
+    double PaperHeight() const;
+    void SetPaperHeight(double millimetres);
+    void SetWidth(int pixels);     // the report's size in page pixels, for macros
+    void SetHeight(int pixels);
+
+    // Paper width and height as the page stands: swapped in landscape; in
+    // page pixels, -1 for a negative size.
+    double OrientedWidth() const;
+    double OrientedHeight() const;
+    int OrientedPixelWidth() const;
+    int OrientedPixelHeight() const;
+
+private:
+    friend class TRLGraphicSurface;
+
+    // A page attached elsewhere leaves this storage's memory cache.
+    void forgetCachedPage(const TRLGraphicSurface& surface);
+
+    void ensureCacheFile();
+    std::int64_t appendRecord(std::string_view lengthAndRecord);
+    void storePage(TRLGraphicSurface& surface);
+    void retrievePage(TRLGraphicSurface& surface, int index);
+    std::int32_t recordLength(int index);
+    void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
+    void flushPages();
+    void clear();
+    void writePageFile(QIODevice& stream, const QString& streamName);
+    void readPageFile(QIODevice& stream, const QString& sourceName);
+
+    mutable std::mutex mutex_;
+    const void* owner_;
+    std::vector<const void*> references_;
+    std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
+    std::vector<std::int64_t> pageOffsets_;
+    std::unique_ptr<QFile> cacheFile_;
+    std::int64_t cacheSize_ = 0;
+    NameValueList properties_;
+    std::string scratch_; // reused record buffer
+};
+
+// Holds a storage and keeps component linked to it for its own life.
+class StorageLink {
+public:
+    StorageLink() = default;
+    StorageLink(std::shared_ptr<TRLGraphicStorage> storage, const void* component);
+    ~StorageLink() { reset(); }
+    StorageLink(StorageLink&& other) noexcept;
+    StorageLink& operator=(StorageLink&& other) noexcept;
+    StorageLink(const StorageLink&) = delete;
+    StorageLink& operator=(const StorageLink&) = delete;
+
+    // Unlinks and lets go of the storage.
+    void reset();
+
+    const std::shared_ptr<TRLGraphicStorage>& storage() const { return storage_; }
+    TRLGraphicStorage* operator->() const { return storage_.get(); }
+    TRLGraphicStorage& operator*() const { return *storage_; }
+    explicit operator bool() const { return storage_ != nullptr; }
+
+private:
+    std::shared_ptr<TRLGraphicStorage> storage_;
+    const void* component_ = nullptr;
+};
+
+} // namespace relata

@@ -1,0 +1,443 @@
+#include "pagemodel/GraphicSurface.h"
+
+#include "pagemodel/ByteStream.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/MetaConversions.h"
+#include "pagemodel/PageModelErrors.h"
+#include "pagemodel/Rounding.h"
+#include "pagemodel/TextUtils.h"
+#include "platform/TextMeasurer.h"
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+constexpr std::string_view kPageHeader{"RLGraphicSurface3\x1A", 18};
+constexpr std::size_t kLongestHeaderRead = 20;
+constexpr char kHeaderEnd = 0x1A;
+
+// Runs read; a short read becomes a PageFileError that names the part, a
+// name made only when it is needed.
+template <class Read, class Name>
+auto readPart(Read read, Name name)
+{
+    try {
+        return read();
+    } catch (const ByteStreamError& error) {
+        throw PageFileError(name() + " " + error.what());
+    }
+}
+
+// Takes bytes until the 0x1A that ends the header, 20 bytes, or the end of the
+// data, whichever comes first; they must be the header exactly.
+void readPageHeader(ByteReader& reader)
+{
+    std::string taken;
+    while (taken.size() < kLongestHeaderRead && !reader.atEnd()) {
+        const char byte = static_cast<char>(reader.readUInt8());
+        taken.push_back(byte);
+        if (byte == kHeaderEnd)
+            break;
+    }
+    if (taken != kPageHeader)
+        throw PageFileError("File is corrupted!");
+}
+
+std::vector<std::string> readCountedStrings(ByteReader& reader, const char* countName, const char* itemName)
+{
+    const std::int32_t count = readPart([&] { return reader.readInt32(); }, [&] { return std::string(countName); });
+    std::vector<std::string> strings;
+    for (std::int32_t i = 0; i < count; ++i) {
+        strings.push_back(readPart([&] { return reader.readCountedString(); },
+                                   [&] { return std::string(itemName) + " " + std::to_string(i + 1); }));
+    }
+    return strings;
+}
+
+void writeCountedStrings(ByteWriter& writer, const std::vector<std::string>& strings)
+{
+    writer.writeInt32(static_cast<std::int32_t>(strings.size()));
+    for (const std::string& text : strings)
+        writer.writeCountedString(text);
+}
+
+void writeObjectEntry(ByteWriter& writer, const TRLGraphicObject& object)
+{
+    writer.writeUInt8(static_cast<std::uint8_t>(object.Kind()));
+    const std::size_t sizeField = writer.position();
+    writer.writeInt32(0);
+    object.SaveToStream(writer);
+    writer.patchInt32(sizeField, static_cast<std::int32_t>(writer.position() - sizeField - 4));
+}
+
+Rect boundingBoxWidened(const TRLMetaPointArray& points)
+{
+    if (points.empty())
+        return {};
+    Rect box{points.front().x, points.front().y, points.front().x, points.front().y};
+    for (const Point& point : points) {
+        box.left = std::min(box.left, point.x);
+        box.top = std::min(box.top, point.y);
+        box.right = std::max(box.right, point.x);
+        box.bottom = std::max(box.bottom, point.y);
+    }
+    return {WrappingAdd(box.left, -1), WrappingAdd(box.top, -1), WrappingAdd(box.right, 1),
+            WrappingAdd(box.bottom, 1)};
+}
+
+} // namespace
+
+TRLGraphicSurface::TRLGraphicSurface() = default;
+TRLGraphicSurface::~TRLGraphicSurface() = default;
+
+void TRLGraphicSurface::SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    const std::shared_ptr<TRLGraphicStorage> previous = storage_.lock();
+    if (previous && previous == storage)
+        return;
+    if (previous)
+        previous->forgetCachedPage(*this);
+    storage_ = storage;
+    pageIndex_ = -1;
+}
+
+TRLGraphicObject& TRLGraphicSurface::Objects(int index) const
+{
+    if (index < 0 || index >= ObjectCount())
+        throw ListIndexError("List index out of bounds (" + std::to_string(index) + ")");
+    return *objects_[static_cast<std::size_t>(index)];
+}
+
+void TRLGraphicSurface::RemoveObject(const TRLGraphicObject& object)
+{
+    const auto found = std::find_if(objects_.begin(), objects_.end(),
+                                    [&](const auto& candidate) { return candidate.get() == &object; });
+    if (found != objects_.end()) {
+        objects_.erase(found);
+        modified_ = true;
+    }
+}
+
+TRLGraphicObject& TRLGraphicSurface::appendObject(std::unique_ptr<TRLGraphicObject> object)
+{
+    objects_.push_back(std::move(object));
+    return *objects_.back();
+}
+
+void TRLGraphicSurface::Open()
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    clipRect_ = {0, 0, width_, height_};
+    clipStack_.clear();
+}
+
+void TRLGraphicSurface::startDrawing()
+{
+    Open();
+    modified_ = true;
+}
+
+void TRLGraphicSurface::Clear()
+{
+    objects_.clear();
+    fontNames_.clear();
+    macros_.clear();
+    modified_ = true;
+}
+
+int TRLGraphicSurface::FontNameIndex(const std::string& name)
+{
+    for (std::size_t i = 0; i < fontNames_.size(); ++i) {
+        if (SameText(fontNames_[i], name))
+            return static_cast<int>(i);
+    }
+    fontNames_.push_back(name);
+    return static_cast<int>(fontNames_.size() - 1);
+}
+
+void TRLGraphicSurface::SetMacro(std::string_view name, std::string_view value)
+{
+    macros_.setValue(name, value);
+    modified_ = true;
+}
+
+int TRLGraphicSurface::Orientation() const
+{
+    return ReadInteger(macros_.value("Orientation"), MetaOrientationPortrait);
+}
+
+void TRLGraphicSurface::SetOrientation(int orientation)
+{
+    SetMacro("Orientation", std::to_string(orientation));
+}
+
+double TRLGraphicSurface::PaperWidth() const
+{
+    return ReadMillimetres(macros_.value("PaperWidth"));
+}
+
+void TRLGraphicSurface::SetPaperWidth(double millimetres)
+{
+    SetMacro("PaperWidth", FormatMillimetres(millimetres));
+}
+
+double TRLGraphicSurface::PaperHeight() const
+{
+    return ReadMillimetres(macros_.value("PaperHeight"));
+}
+
+void TRLGraphicSurface::SetPaperHeight(double millimetres)
+{
+    SetMacro("PaperHeight", FormatMillimetres(millimetres));
+}
+
+int TRLGraphicSurface::TextWidth(std::string_view text) const
+{
+    return MeasureTextWidth(font_, text);
+}
+
+int TRLGraphicSurface::TextHeight(std::string_view text) const
+{
+    return MeasureTextHeight(font_, text);
+}
+
+TRLFillRectObject& TRLGraphicSurface::FillRect(const Rect& rect)
+{
+    startDrawing();
+    TRLFillRectObject& object = TRLFillRectObject::Create(*this);
+    object.BoundsRect = rect;
+    object.Brush = FromCanvasBrush(brush_);
+    return object;
+}
+
+TRLRectangleObject& TRLGraphicSurface::Rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                                                 std::int32_t bottom)
+{
+    startDrawing();
+    TRLRectangleObject& object = TRLRectangleObject::Create(*this);
+    object.BoundsRect = {left, top, right, bottom};
+    object.Pen = FromCanvasPen(pen_);
+    object.Brush = FromCanvasBrush(brush_);
+    return object;
+}
+
+TRLPolygonObject& TRLGraphicSurface::Polygon(const TRLMetaPointArray& points)
+{
+    startDrawing();
+    TRLPolygonObject& object = TRLPolygonObject::Create(*this);
+    object.BoundsRect = boundingBoxWidened(points);
+    object.Pen = FromCanvasPen(pen_);
+    object.Brush = FromCanvasBrush(brush_);
+    object.Points = points;
+    return object;
+}
+
+TRLTextObject& TRLGraphicSurface::TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string_view text,
+                                             std::uint8_t alignment, std::uint8_t layout, std::uint16_t flags)
+{
+    startDrawing();
+    TRLTextObject& object = TRLTextObject::Create(*this);
+    object.BoundsRect = rect;
+    object.Origin = {x, y};
+    object.Text = std::string(text);
+    object.Alignment = alignment;
+    object.Layout = layout;
+    object.TextFlags = flags;
+    object.Brush = FromCanvasBrush(brush_);
+    object.Font = FromCanvasFont(font_, *this);
+    return object;
+}
+
+TRLImageObject& TRLGraphicSurface::Draw(std::int32_t x, std::int32_t y, std::string data, std::int32_t pictureWidth,
+                                        std::int32_t pictureHeight, bool integralWidth)
+{
+    return StretchDraw({x, y, WrappingAdd(x, pictureWidth), WrappingAdd(y, pictureHeight)}, std::move(data),
+                       integralWidth);
+}
+
+TRLImageObject& TRLGraphicSurface::StretchDraw(const Rect& rect, std::string data, bool integralWidth)
+{
+    startDrawing();
+    TRLImageObject& object = TRLImageObject::Create(*this);
+    object.BoundsRect = rect;
+    object.Data = std::move(data);
+    object.IntegralWidth = integralWidth;
+    return object;
+}
+
+TRLSetClipRectObject& TRLGraphicSurface::SetClipRect(const Rect& rect)
+{
+    startDrawing();
+    TRLSetClipRectObject& object = TRLSetClipRectObject::Create(*this);
+    object.BoundsRect = rect;
+    PushClipRect(clipRect_);
+    clipRect_ = rect;
+    return object;
+}
+
+TRLResetClipRectObject& TRLGraphicSurface::ResetClipRect()
+{
+    startDrawing();
+    TRLResetClipRectObject& object = TRLResetClipRectObject::Create(*this);
+    object.BoundsRect = clipRect_;
+    PopClipRect(clipRect_);
+    return object;
+}
+
+bool TRLGraphicSurface::PopClipRect(Rect& rect)
+{
+    if (clipStack_.empty())
+        return false;
+    rect = clipStack_.back();
+    clipStack_.pop_back();
+    return true;
+}
+
+void TRLGraphicSurface::CopyRect(const Rect& destRect, const TRLGraphicSurface& source, const Rect& sourceRect)
+{
+    if (sourceRect.isEmpty())
+        return;
+    startDrawing();
+    const double scaleX = static_cast<double>(destRect.width()) / sourceRect.width();
+    const double scaleY = static_cast<double>(destRect.height()) / sourceRect.height();
+    const std::int32_t dx = WrappingAdd(destRect.left, -RoundToInt(sourceRect.left * scaleX));
+    const std::int32_t dy = WrappingAdd(destRect.top, -RoundToInt(sourceRect.top * scaleY));
+    SetClipRect(destRect);
+    try {
+        // By index and up to the count at the start: source may be this page.
+        const int count = source.ObjectCount();
+        for (int i = 0; i < count; ++i) {
+            const TRLGraphicObject& object = source.Objects(i);
+            if (!object.BoundsRect.intersects(sourceRect))
+                continue;
+            TRLGraphicObject& copy = object.Clone(*this);
+            copy.Scale(scaleX, scaleY);
+            copy.Offset(dx, dy);
+        }
+    } catch (...) {
+        ResetClipRect();
+        throw;
+    }
+    ResetClipRect();
+}
+
+void TRLGraphicSurface::MergeSurface(std::int32_t dx, std::int32_t dy, const TRLGraphicSurface& source)
+{
+    startDrawing();
+    const int count = source.ObjectCount();
+    for (int i = 0; i < count; ++i)
+        source.Objects(i).Clone(*this).Offset(dx, dy);
+}
+
+bool TRLGraphicSurface::FindPageCut(std::int32_t y, std::int32_t& cutY) const
+{
+    cutY = y;
+    bool changed = true;
+    while (changed && cutY > 0) {
+        changed = false;
+        for (const auto& object : objects_) {
+            const auto* text = dynamic_cast<const TRLTextObject*>(object.get());
+            if (text == nullptr || (text->TextFlags & TextFlagKeepWhole) == 0)
+                continue;
+            if (text->BoundsRect.top < cutY && cutY < text->BoundsRect.bottom) {
+                cutY = text->BoundsRect.top;
+                changed = true;
+            }
+        }
+    }
+    return cutY > 0;
+}
+
+std::optional<std::string> TRLGraphicSurface::FindMacro(std::string_view name) const
+{
+    if (auto value = macros_.find(name))
+        return value;
+    if (const auto storage = Storage())
+        return storage->FindProperty(name);
+    return std::nullopt;
+}
+
+std::string TRLGraphicSurface::ExpandMacros(std::string_view text) const
+{
+    std::string result(text);
+    std::size_t position = 0;
+    while (position < result.size()) {
+        if (result[position] != '{') {
+            ++position;
+            continue;
+        }
+        const std::size_t close = result.find('}', position);
+        if (close == std::string::npos)
+            break;
+        const std::string name = result.substr(position + 1, close - position - 1);
+        if (const auto value = FindMacro(name)) {
+            result.replace(position, close - position + 1, *value);
+            position += value->size();
+        } else {
+            position = close;
+        }
+    }
+    return result;
+}
+
+void TRLGraphicSurface::SaveToStream(ByteWriter& writer) const
+{
+    writer.writeBytes(kPageHeader);
+    writer.writeInt32(width_);
+    writer.writeInt32(height_);
+    writeCountedStrings(writer, macros_.lines());
+    writeCountedStrings(writer, fontNames_);
+    writer.writeInt32(static_cast<std::int32_t>(objects_.size()));
+    for (const auto& object : objects_)
+        writeObjectEntry(writer, *object);
+}
+
+void TRLGraphicSurface::LoadFromStream(ByteReader& reader)
+{
+    Clear();
+    readPageHeader(reader);
+    width_ = readPart([&] { return reader.readInt32(); }, [] { return std::string("the page width"); });
+    height_ = readPart([&] { return reader.readInt32(); }, [] { return std::string("the page height"); });
+    for (std::string& line : readCountedStrings(reader, "the macro count", "macro"))
+        macros_.addLine(std::move(line));
+    fontNames_ = readCountedStrings(reader, "the font name count", "font name");
+    loadObjects(reader);
+    modified_ = false;
+}
+
+// Each entry: kind byte, int32 body size, body. The size is checked against
+// what remains and bounds the body, so a damaged body cannot take bytes of the
+// next entry; kinds this system does not know are stepped over.
+void TRLGraphicSurface::loadObjects(ByteReader& reader)
+{
+    const std::int32_t count =
+        readPart([&] { return reader.readInt32(); }, [] { return std::string("the object count"); });
+    for (std::int32_t i = 0; i < count; ++i) {
+        int kind = -1;
+        const auto entry = [&] {
+            std::string name = "object " + std::to_string(i + 1);
+            if (kind >= 0)
+                name += std::string(" (") + ObjectKindName(static_cast<std::uint8_t>(kind)) + ")";
+            return name;
+        };
+        try {
+            kind = reader.readUInt8();
+            const std::int32_t size = reader.readInt32();
+            if (size < 0)
+                throw PageFileError(entry() + " claims " + std::to_string(size) + " bytes");
+            if (static_cast<std::size_t>(size) > reader.remaining())
+                throw PageFileError(entry() + " claims " + std::to_string(size) + " bytes but "
+                                    + std::to_string(reader.remaining()) + " remain");
+            ByteReader body = reader.subReader(static_cast<std::size_t>(size));
+            if (TRLGraphicObject* object = TRLGraphicObject::CreateOfKind(static_cast<std::uint8_t>(kind), *this))
+                object->LoadFromStream(body);
+        } catch (const ByteStreamError& error) {
+            throw PageFileError(entry() + " " + error.what());
+        }
+    }
+}
+
+} // namespace relata

@@ -1,0 +1,274 @@
+// The report page file (".rpf"): the storage's header, its properties, a page
+// table, then each page's cache entry (length and page record) copied as it is.
+//
+//   header      18 bytes "RLGraphicStorage3" 0x1A
+//   properties  int32 count, counted strings (name=value lines as held)
+//   page table  int32 count N, N int32 positions of each page's length field
+//   pages       N times: int32 length L, L bytes of page record
+
+#include "pagemodel/ByteStream.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/GraphicSurface.h"
+#include "pagemodel/PageModelErrors.h"
+#include "pagemodel/SafeFileWriter.h"
+#include "platform/Exception.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDevice>
+
+#include <limits>
+
+namespace relata {
+namespace {
+
+constexpr std::string_view kStorageHeader{"RLGraphicStorage3\x1A", 18};
+constexpr std::int64_t kCopyChunk = 1 << 20;
+constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max();
+
+std::string nameOf(const QIODevice& device)
+{
+    if (const auto* file = qobject_cast<const QFileDevice*>(&device))
+        return file->fileName().toStdString();
+    return "the output";
+}
+
+void writeAll(QIODevice& stream, const std::string& name, std::string_view bytes)
+{
+    const auto size = static_cast<qint64>(bytes.size());
+    if (stream.write(bytes.data(), size) != size)
+        throw FileError("Cannot write " + name + ": " + stream.errorString().toStdString()
+                        + ". Check the free space and that you may write there.");
+}
+
+// Reads a page file from a device of known size, checking every length it
+// meets against the bytes left before reading or allocating anything.
+class PageFileReader {
+public:
+    PageFileReader(QIODevice& device, std::string name) : device_(device), name_(std::move(name)), size_(device.size())
+    {
+    }
+
+    const std::string& name() const { return name_; }
+    std::int64_t size() const { return size_; }
+    std::int64_t position() const { return device_.pos(); }
+    std::int64_t remaining() const { return size_ - position(); }
+
+    [[noreturn]] void fail(const std::string& what) const { throw PageFileError(name_ + ": " + what); }
+
+    void seek(std::int64_t position)
+    {
+        if (!device_.seek(position))
+            fail("cannot be read: " + device_.errorString().toStdString());
+    }
+
+    std::string readBlock(std::int64_t count, const std::string& what)
+    {
+        if (count < 0 || count > remaining())
+            fail(what + " needs " + std::to_string(count) + " bytes but " + std::to_string(std::max<std::int64_t>(remaining(), 0))
+                 + " remain");
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        if (device_.read(bytes.data(), count) != count)
+            fail("cannot be read: " + device_.errorString().toStdString());
+        return bytes;
+    }
+
+    std::int32_t readInt32(const std::string& what)
+    {
+        const std::string bytes = readBlock(4, what);
+        ByteReader reader(bytes);
+        return reader.readInt32();
+    }
+
+    // A count of items of at least itemSize bytes each, checked against the rest.
+    std::int32_t readCount(const std::string& what, const std::string& items, std::int64_t itemSize)
+    {
+        const std::int32_t count = readInt32(what);
+        if (count < 0)
+            fail(what + " is " + std::to_string(count));
+        if (count > remaining() / itemSize)
+            fail(what + " claims " + std::to_string(count) + " " + items + " but only " + std::to_string(remaining())
+                 + " bytes remain");
+        return count;
+    }
+
+private:
+    QIODevice& device_;
+    std::string name_;
+    std::int64_t size_;
+};
+
+std::vector<std::string> readProperties(PageFileReader& reader)
+{
+    const std::int32_t count = reader.readCount("the property count", "properties", 4);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::string what = "property " + std::to_string(i + 1);
+        const std::int32_t length = reader.readInt32(what);
+        if (length < 0)
+            reader.fail(what + " claims " + std::to_string(length) + " bytes");
+        if (length > reader.remaining())
+            reader.fail(what + " claims " + std::to_string(length) + " bytes but " + std::to_string(reader.remaining())
+                        + " remain");
+        lines.push_back(reader.readBlock(length, what));
+    }
+    return lines;
+}
+
+std::vector<std::int64_t> readPageTable(PageFileReader& reader)
+{
+    const std::int32_t count = reader.readCount("the page count", "pages", 4);
+    const std::string table = reader.readBlock(std::int64_t{count} * 4, "the page table");
+    ByteReader entries(table);
+    std::vector<std::int64_t> positions;
+    positions.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        positions.push_back(entries.readInt32());
+    return positions;
+}
+
+// The page's cache entry (length field and record) at position, with the
+// record checked by reading it as a page.
+std::string readPageEntry(PageFileReader& reader, int pageNumber, std::int64_t position, std::int64_t firstPosition)
+{
+    const std::string page = "page " + std::to_string(pageNumber);
+    if (position < firstPosition || position > reader.size() - 4)
+        reader.fail(page + " is said to start at byte " + std::to_string(position) + ", outside the pages (bytes "
+                    + std::to_string(firstPosition) + " to " + std::to_string(reader.size()) + ")");
+    reader.seek(position);
+    const std::int32_t length = reader.readInt32(page);
+    if (length < 0 || length > reader.remaining())
+        reader.fail(page + " claims " + std::to_string(length) + " bytes but " + std::to_string(reader.remaining())
+                    + " remain");
+    reader.seek(position);
+    std::string entry = reader.readBlock(std::int64_t{length} + 4, page);
+    TRLGraphicSurface check;
+    ByteReader record(std::string_view(entry).substr(4));
+    try {
+        check.LoadFromStream(record);
+    } catch (const PageFileError& error) {
+        const std::string message = error.what();
+        if (message == "File is corrupted!")
+            reader.fail(page + " does not begin with a page header: " + message);
+        reader.fail(page + ", " + message);
+    }
+    return entry;
+}
+
+} // namespace
+
+void TRLGraphicStorage::SaveToFile(const QString& fileName)
+{
+    SafeFileWriter output(fileName);
+    {
+        std::lock_guard lock(mutex_);
+        writePageFile(output.file(), fileName);
+    }
+    output.Commit();
+}
+
+void TRLGraphicStorage::SaveToStream(QIODevice& stream)
+{
+    std::lock_guard lock(mutex_);
+    writePageFile(stream, QString::fromStdString(nameOf(stream)));
+}
+
+// The page table is worked out before anything is written (from the lengths
+// in the cache file), so the file goes out in one pass, also to a stream that
+// cannot seek back.
+void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamName)
+{
+    const std::string name = streamName.toStdString();
+    flushPages();
+
+    ByteWriter head;
+    head.writeBytes(kStorageHeader);
+    head.writeInt32(properties_.count());
+    for (const std::string& line : properties_.lines())
+        head.writeCountedString(line);
+    const std::size_t pageCount = pageOffsets_.size();
+    head.writeInt32(static_cast<std::int32_t>(pageCount));
+
+    std::vector<std::int32_t> lengths;
+    lengths.reserve(pageCount);
+    for (std::size_t i = 0; i < pageCount; ++i)
+        lengths.push_back(recordLength(static_cast<int>(i)));
+
+    std::int64_t position = stream.pos() + static_cast<std::int64_t>(head.position() + 4 * pageCount);
+    for (std::size_t i = 0; i < pageCount; ++i) {
+        if (position > kLargestPosition)
+            throw FileError("Cannot write " + name
+                            + ": the pages take more than 2 GiB, more than a report page file can hold. Save fewer "
+                              "pages at a time.");
+        head.writeInt32(static_cast<std::int32_t>(position));
+        position += 4 + std::int64_t{lengths[i]};
+    }
+    writeAll(stream, name, head.bytes());
+
+    std::string chunk;
+    for (std::size_t i = 0; i < pageCount; ++i) {
+        std::int64_t left = 4 + std::int64_t{lengths[i]};
+        if (!cacheFile_->seek(pageOffsets_[i]))
+            throw FileError("Cannot read the page cache file " + cacheFile_->fileName().toStdString() + ": "
+                            + cacheFile_->errorString().toStdString());
+        while (left > 0) {
+            const std::int64_t count = std::min(left, kCopyChunk);
+            chunk.resize(static_cast<std::size_t>(count));
+            if (cacheFile_->read(chunk.data(), count) != count)
+                throw FileError("Cannot read the page cache file " + cacheFile_->fileName().toStdString() + ": "
+                                + cacheFile_->errorString().toStdString());
+            writeAll(stream, name, chunk);
+            left -= count;
+        }
+    }
+}
+
+void TRLGraphicStorage::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError("Cannot open " + fileName.toStdString() + ": " + file.errorString().toStdString() + ".");
+    LoadFromStream(file, fileName);
+}
+
+void TRLGraphicStorage::LoadFromStream(QIODevice& stream, const QString& sourceName)
+{
+    if (stream.isSequential()) {
+        // Page positions need seeking: take the whole stream into memory.
+        QByteArray bytes = stream.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        LoadFromStream(buffer, sourceName);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    readPageFile(stream, sourceName);
+}
+
+void TRLGraphicStorage::readPageFile(QIODevice& stream, const QString& sourceName)
+{
+    clear();
+    try {
+        PageFileReader reader(stream, sourceName.toStdString());
+        if (reader.remaining() < static_cast<std::int64_t>(kStorageHeader.size()))
+            reader.fail("is not a report page file: it is only " + std::to_string(std::max<std::int64_t>(reader.remaining(), 0))
+                        + " bytes long");
+        if (reader.readBlock(kStorageHeader.size(), "the header") != kStorageHeader)
+            reader.fail("is not a report page file: its header is wrong");
+        std::vector<std::string> lines = readProperties(reader);
+        const std::vector<std::int64_t> positions = readPageTable(reader);
+        const std::int64_t firstPosition = reader.position();
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const std::string entry = readPageEntry(reader, static_cast<int>(i + 1), positions[i], firstPosition);
+            pageOffsets_.push_back(appendRecord(entry));
+        }
+        for (std::string& line : lines)
+            properties_.addLine(std::move(line));
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+} // namespace relata

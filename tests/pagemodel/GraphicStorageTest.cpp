@@ -1,0 +1,495 @@
+#include "PageModelTestSupport.h"
+
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/PageModelErrors.h"
+#include "platform/Exception.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace relata {
+namespace {
+
+using testing::pageRecord;
+using testing::samePage;
+
+const std::string kStorageHeader("RLGraphicStorage3\x1A", 18);
+const std::string kPageHeader("RLGraphicSurface3\x1A", 18);
+
+class GraphicStorageTest : public testing::TempFolderTest {
+protected:
+    // A page whose contents tell its number: n + 1 text objects.
+    static std::shared_ptr<TRLGraphicSurface> numberedPage(int n)
+    {
+        auto page = std::make_shared<TRLGraphicSurface>();
+        page->SetWidth(794);
+        page->SetHeight(1123);
+        page->SetOrientation(1);
+        for (int i = 0; i <= n; ++i)
+            page->TextRectEx({0, i * 10, 100, i * 10 + 10}, 0, i * 10, "page " + std::to_string(n), 1, 1, 5);
+        return page;
+    }
+
+    static std::shared_ptr<TRLGraphicStorage> storageOf(int pages)
+    {
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetFirstPageNumber(1);
+        storage->SetTitle("Lista de Pre\xE7os");
+        for (int i = 0; i < pages; ++i)
+            storage->Add(numberedPage(i));
+        storage->SetLastPageNumber(pages);
+        return storage;
+    }
+
+    static QByteArray savedBytes(TRLGraphicStorage& storage)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        storage.SaveToStream(buffer);
+        return bytes;
+    }
+
+    static std::string loadError(const QByteArray& bytes)
+    {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetTitle("left over");
+        try {
+            storage->LoadFromStream(buffer, "lista.rpf");
+        } catch (const PageFileError& error) {
+            if (storage->PageCount() != 0 || storage->Properties().count() != 0)
+                return "storage not left empty";
+            return error.what();
+        }
+        return "no error";
+    }
+
+    static std::int32_t int32At(const QByteArray& bytes, qsizetype at)
+    {
+        ByteReader reader(std::string_view(bytes.constData() + at, 4));
+        return reader.readInt32();
+    }
+
+    static void putInt32(QByteArray& bytes, qsizetype at, std::int32_t value)
+    {
+        ByteWriter writer;
+        writer.writeInt32(value);
+        bytes.replace(at, 4, QByteArray(writer.bytes().data(), 4));
+    }
+};
+
+TEST_F(GraphicStorageTest, EmptyStorageSavesTo26Bytes)
+{
+    auto storage = TRLGraphicStorage::Create();
+    const QByteArray bytes = savedBytes(*storage);
+    EXPECT_EQ(bytes.toStdString(), kStorageHeader + std::string(8, '\0'));
+    EXPECT_EQ(bytes.size(), 26);
+}
+
+TEST_F(GraphicStorageTest, PageFileLaysOutPropertiesTableAndPages)
+{
+    auto storage = storageOf(3);
+    const QByteArray bytes = savedBytes(*storage);
+    ByteReader reader(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    EXPECT_EQ(reader.readBytes(18), kStorageHeader);
+    ASSERT_EQ(reader.readInt32(), 3);
+    EXPECT_EQ(reader.readCountedString(), "FirstPageNumber=1");
+    EXPECT_EQ(reader.readCountedString(), "Title=Lista de Pre\xE7os");
+    EXPECT_EQ(reader.readCountedString(), "LastPageNumber=3");
+    const std::size_t propertiesEnd = reader.position();
+    ASSERT_EQ(reader.readInt32(), 3);
+    std::vector<std::int32_t> table;
+    for (int i = 0; i < 3; ++i)
+        table.push_back(reader.readInt32());
+    EXPECT_EQ(static_cast<std::size_t>(table[0]), propertiesEnd + 4 + 4 * 3);
+    for (int i = 0; i < 3; ++i) {
+        const std::int32_t length = int32At(bytes, table[i]);
+        const std::string record = bytes.mid(table[i] + 4, length).toStdString();
+        EXPECT_EQ(record, pageRecord(*numberedPage(i))) << "page " << i;
+        const qsizetype next = i < 2 ? table[i + 1] : bytes.size();
+        EXPECT_EQ(table[i] + 4 + length, next) << "pages follow each other without gaps";
+    }
+}
+
+TEST_F(GraphicStorageTest, PropertiesKeepTheirTextFormsAndTypedReaders)
+{
+    auto storage = TRLGraphicStorage::Create();
+    EXPECT_EQ(storage->FirstPageNumber(), 0);
+    EXPECT_EQ(storage->Orientation(), 1);
+    EXPECT_EQ(storage->PaperWidth(), 0);
+    EXPECT_EQ(storage->Title(), "");
+
+    storage->SetPaperWidth(215.9);
+    storage->SetPaperHeight(-3);
+    storage->SetOrientation(2);
+    storage->SetWidth(794);
+    storage->SetHeight(1123);
+    storage->SetTitle("T");
+    EXPECT_EQ(storage->Properties().lines(),
+              (std::vector<std::string>{"PaperWidth=215.9000", "PaperHeight=-1.0000", "Orientation=2", "Width=794",
+                                        "Height=1123", "Title=T"}));
+
+    struct Case {
+        const char* name;
+        const char* property;
+        const char* text;
+        double expected;
+        double (*read)(const TRLGraphicStorage&);
+    };
+    const auto paperWidth = [](const TRLGraphicStorage& s) { return s.PaperWidth(); };
+    const auto orientation = [](const TRLGraphicStorage& s) { return double(s.Orientation()); };
+    const auto firstPage = [](const TRLGraphicStorage& s) { return double(s.FirstPageNumber()); };
+    const Case cases[] = {
+        {"paper 210", "PaperWidth", "210.0000", 210, paperWidth},
+        {"paper not a number", "PaperWidth", "abc", 0, paperWidth},
+        {"paper negative", "PaperWidth", "-3", -1, paperWidth},
+        {"paper with blanks", "PaperWidth", " 297.5 ", 297.5, paperWidth},
+        {"orientation not a number", "Orientation", "x", 1, orientation},
+        {"orientation 2", "orientation", "2", 2, orientation},
+        {"first page 12", "FirstPageNumber", "12", 12, firstPage},
+        {"first page with junk", "FirstPageNumber", "12x", 0, firstPage},
+        {"first page too large", "FirstPageNumber", "99999999999", 0, firstPage},
+        {"first page negative", "FIRSTPAGENUMBER", "-4", -4, firstPage},
+    };
+    for (const Case& c : cases) {
+        storage->SetProperty(c.property, c.text);
+        EXPECT_EQ(c.read(*storage), c.expected) << c.name;
+    }
+    // A name set in another case replaced the line in its place, as written last.
+    EXPECT_EQ(storage->Properties().lines()[2], "orientation=2");
+    storage->SetTitle("");
+    EXPECT_FALSE(storage->FindProperty("title").has_value());
+}
+
+TEST_F(GraphicStorageTest, OrientedValuesFollowTheOrientation)
+{
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetPaperWidth(210);
+    storage->SetPaperHeight(297);
+    EXPECT_EQ(storage->OrientedWidth(), 210);
+    EXPECT_EQ(storage->OrientedPixelWidth(), 794);
+    EXPECT_EQ(storage->OrientedPixelHeight(), 1123);
+    storage->SetOrientation(2);
+    EXPECT_EQ(storage->OrientedWidth(), 297);
+    EXPECT_EQ(storage->OrientedHeight(), 210);
+    EXPECT_EQ(storage->OrientedPixelWidth(), 1123);
+    EXPECT_EQ(storage->OrientedPixelHeight(), 794);
+    storage->SetPaperWidth(-5);
+    EXPECT_EQ(storage->OrientedPixelHeight(), -1);
+}
+
+TEST_F(GraphicStorageTest, SixthPageEvictsTheFirstWhichReadsBackIdentical)
+{
+    auto storage = TRLGraphicStorage::Create();
+    std::vector<std::shared_ptr<TRLGraphicSurface>> added;
+    for (int i = 0; i < 6; ++i) {
+        added.push_back(numberedPage(i));
+        storage->Add(added.back());
+        EXPECT_EQ(added.back()->PageIndex(), i);
+        EXPECT_FALSE(added.back()->Modified());
+    }
+    EXPECT_EQ(storage->PageCount(), 6);
+    EXPECT_EQ(storage->CachedPageCount(), 5);
+    EXPECT_EQ(storage->GetPage(5), added[5]);
+    EXPECT_EQ(storage->GetPage(1), added[1]);
+
+    const auto first = storage->GetPage(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, added[0]) << "page 0 was read back from the cache file";
+    EXPECT_TRUE(samePage(*first, *added[0]));
+    EXPECT_EQ(first->PageIndex(), 0);
+    EXPECT_EQ(first->Storage(), storage);
+    EXPECT_FALSE(first->Modified());
+
+    // Fetching page 1 earlier did not renew it: it was the oldest and went.
+    EXPECT_NE(storage->GetPage(1), added[1]);
+    EXPECT_EQ(storage->CachedPageCount(), 5);
+    // The page its user still holds stays whole after the cache let it go.
+    EXPECT_EQ(added[1]->ObjectCount(), 2);
+    EXPECT_EQ(static_cast<TRLTextObject&>(added[1]->Objects(0)).Text, "page 1");
+
+    EXPECT_EQ(storage->GetPage(-1), nullptr);
+    EXPECT_EQ(storage->GetPage(6), nullptr);
+}
+
+TEST_F(GraphicStorageTest, ChangedPagesReachTheFileInTheirNewestFormOnce)
+{
+    auto storage = storageOf(2);
+    auto page = storage->GetPage(0);
+    page->FillRect({1, 1, 2, 2});
+    ASSERT_TRUE(page->Modified());
+    const QByteArray bytes = savedBytes(*storage);
+    EXPECT_FALSE(page->Modified());
+    EXPECT_EQ(storage->PageCount(), 2);
+    ByteReader reader(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    reader.skip(18);
+    const std::int32_t properties = reader.readInt32();
+    for (int i = 0; i < properties; ++i)
+        reader.readCountedString();
+    ASSERT_EQ(reader.readInt32(), 2);
+    const std::int32_t first = reader.readInt32();
+    EXPECT_EQ(bytes.mid(first + 4, int32At(bytes, first)).toStdString(), pageRecord(*page));
+
+    // A changed page that leaves memory is stored first.
+    page->FillRect({3, 3, 4, 4});
+    for (int i = 0; i < 5; ++i)
+        storage->Add(numberedPage(10 + i));
+    EXPECT_EQ(storage->GetPage(0)->ObjectCount(), page->ObjectCount());
+}
+
+TEST_F(GraphicStorageTest, UnreadableCachedPageIsAbsent)
+{
+    auto storage = storageOf(6);
+    QFile cache(storage->CacheFileName());
+    ASSERT_TRUE(cache.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cache.seek(4 + 16)); // page 0's record begins after its length field
+    ASSERT_EQ(cache.write("2", 1), 1);
+    cache.close();
+    EXPECT_EQ(storage->GetPage(0), nullptr);
+    EXPECT_NE(storage->GetPage(1), nullptr);
+}
+
+TEST_F(GraphicStorageTest, PageFileReadsBackIntoAStorageThatWritesTheSameBytes)
+{
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetTitle("x");
+    for (int i = 0; i < 8; ++i) {
+        auto page = std::make_shared<TRLGraphicSurface>();
+        testing::fillWithEveryKind(*page);
+        storage->Add(page);
+    }
+    storage->Add(numberedPage(3));
+    const QString first = path("first.rpf");
+    storage->SaveToFile(first);
+
+    auto reread = TRLGraphicStorage::Create();
+    reread->LoadFromFile(first);
+    EXPECT_EQ(reread->PageCount(), 9);
+    EXPECT_EQ(reread->Title(), "x");
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(samePage(*reread->GetPage(i), *storage->GetPage(i))) << "page " << i;
+
+    const QString second = path("second.rpf");
+    reread->SaveToFile(second);
+    QFile a(first);
+    QFile b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST_F(GraphicStorageTest, EveryTruncationOfAPageFileIsOneClearError)
+{
+    const QByteArray bytes = savedBytes(*storageOf(3));
+    for (qsizetype size = 0; size < bytes.size(); ++size) {
+        const std::string message = loadError(bytes.left(size));
+        EXPECT_EQ(message.rfind("lista.rpf: ", 0), 0u) << "cut at " << size << ": " << message;
+    }
+    EXPECT_EQ(loadError(bytes), "no error");
+}
+
+TEST_F(GraphicStorageTest, DamagedPageFilesNameTheFileAndThePlace)
+{
+    const QByteArray good = savedBytes(*storageOf(3));
+    // Where things are in the good file.
+    const qsizetype propertiesAt = 18;
+    qsizetype at = propertiesAt + 4;
+    for (int i = 0; i < 3; ++i)
+        at += 4 + int32At(good, at);
+    const qsizetype pageCountAt = at;
+    const qsizetype tableAt = pageCountAt + 4;
+    const std::int32_t page3 = int32At(good, tableAt + 8);
+    const qsizetype page3Record = page3 + 4;
+    // Page 3's first object entry: after header, size, two counts with its
+    // strings ("Orientation=1" and "Arial") and the object count.
+    const qsizetype page3Object1 = page3Record + 18 + 8 + 4 + 4 + 13 + 4 + 4 + 5 + 4;
+
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty file", [](QByteArray& b) { b.clear(); }, "lista.rpf: is not a report page file: it is only 0 bytes long"},
+        {"other header", [](QByteArray& b) { b[16] = '2'; }, "lista.rpf: is not a report page file: its header is wrong"},
+        {"negative property count", [&](QByteArray& b) { putInt32(b, propertiesAt, -1); },
+         "lista.rpf: the property count is -1"},
+        {"huge property count", [&](QByteArray& b) { putInt32(b, propertiesAt, 0x7FFFFFFF); },
+         "lista.rpf: the property count claims 2147483647 properties but only " + std::to_string(good.size() - 22)
+             + " bytes remain"},
+        {"property longer than the file", [&](QByteArray& b) { putInt32(b, propertiesAt + 4, 9000); },
+         "lista.rpf: property 1 claims 9000 bytes but " + std::to_string(good.size() - 26) + " remain"},
+        {"huge page count", [&](QByteArray& b) { putInt32(b, pageCountAt, 0x40000000); },
+         "lista.rpf: the page count claims 1073741824 pages but only "
+             + std::to_string(good.size() - pageCountAt - 4) + " bytes remain"},
+        {"page outside the file", [&](QByteArray& b) { putInt32(b, tableAt + 4, 1 << 30); },
+         "lista.rpf: page 2 is said to start at byte 1073741824, outside the pages (bytes "
+             + std::to_string(tableAt + 12) + " to " + std::to_string(good.size()) + ")"},
+        {"page pointing into the header", [&](QByteArray& b) { putInt32(b, tableAt, 0); },
+         "lista.rpf: page 1 is said to start at byte 0, outside the pages (bytes " + std::to_string(tableAt + 12)
+             + " to " + std::to_string(good.size()) + ")"},
+        {"page longer than the file", [&](QByteArray& b) { putInt32(b, page3, 9000); },
+         "lista.rpf: page 3 claims 9000 bytes but " + std::to_string(good.size() - page3 - 4) + " remain"},
+        {"page header wrong", [&](QByteArray& b) { b[page3Record + 16] = '2'; },
+         "lista.rpf: page 3 does not begin with a page header: File is corrupted!"},
+        {"object longer than its page", [&](QByteArray& b) { putInt32(b, page3Object1 + 1, 9000); },
+         "lista.rpf: page 3, object 1 (Text) claims 9000 bytes but "
+             + std::to_string(good.size() - page3Object1 - 5) + " remain"},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = good;
+        c.damage(bytes);
+        EXPECT_EQ(loadError(bytes), c.message) << c.name;
+    }
+}
+
+TEST_F(GraphicStorageTest, CacheFileIsPrivateAndGoesWithTheStorage)
+{
+    QString name;
+    {
+        auto storage = TRLGraphicStorage::Create();
+        EXPECT_TRUE(storage->CacheFileName().isEmpty());
+        storage->Add(numberedPage(0));
+        name = storage->CacheFileName();
+        EXPECT_TRUE(name.startsWith(folder.path() + "/~fr"));
+        EXPECT_EQ(QFileInfo(name).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+        EXPECT_TRUE(RegisteredTempFiles().contains(name));
+
+        auto other = storageOf(1);
+        EXPECT_NE(other->CacheFileName(), name);
+
+        storage->SetTitle("t");
+        storage->Clear();
+        EXPECT_EQ(storage->PageCount(), 0);
+        EXPECT_EQ(storage->Properties().count(), 0);
+        EXPECT_EQ(QFileInfo(name).size(), 0);
+        storage->Add(numberedPage(1));
+        EXPECT_EQ(storage->PageCount(), 1);
+        EXPECT_EQ(storage->GetPage(0)->ObjectCount(), 2);
+    }
+    EXPECT_FALSE(QFileInfo::exists(name));
+    EXPECT_FALSE(RegisteredTempFiles().contains(name));
+}
+
+TEST_F(GraphicStorageTest, LinksCountUsersAndHoldTheStorage)
+{
+    int report = 0;
+    int preview = 0;
+    int owner = 0;
+    std::weak_ptr<TRLGraphicStorage> watch;
+    StorageLink previewLink;
+    {
+        StorageLink reportLink(TRLGraphicStorage::Create(&owner), &report);
+        watch = reportLink.storage();
+        reportLink->Link(&owner);
+        reportLink->Link(&report);
+        EXPECT_EQ(reportLink->ReferenceCount(), 1);
+        previewLink = StorageLink(reportLink.storage(), &preview);
+        EXPECT_EQ(reportLink->ReferenceCount(), 2);
+        EXPECT_TRUE(reportLink->IsLinked(&preview));
+    }
+    ASSERT_FALSE(watch.expired()) << "the preview still uses it";
+    EXPECT_EQ(watch.lock()->ReferenceCount(), 1);
+    EXPECT_FALSE(watch.lock()->IsLinked(&report));
+    previewLink.reset();
+    EXPECT_TRUE(watch.expired()) << "freed with its last user";
+}
+
+TEST_F(GraphicStorageTest, PagesOutliveTheirStorage)
+{
+    std::shared_ptr<TRLGraphicSurface> page;
+    {
+        auto storage = storageOf(1);
+        page = storage->GetPage(0);
+        page->SetMacro("Title", "own");
+        page->TextRectEx({}, 0, 0, "{Title} {LastPageNumber}", 1, 1, 5);
+        EXPECT_EQ(static_cast<TRLTextObject&>(page->Objects(1)).DisplayText(), "own 1");
+    }
+    EXPECT_EQ(page->Storage(), nullptr);
+    EXPECT_EQ(static_cast<TRLTextObject&>(page->Objects(1)).DisplayText(), "own {LastPageNumber}");
+}
+
+TEST_F(GraphicStorageTest, PageMovedToAnotherStorageLeavesTheFirstOnesMemory)
+{
+    auto first = storageOf(2);
+    auto second = TRLGraphicStorage::Create();
+    auto page = first->GetPage(1);
+    second->Add(page);
+    EXPECT_EQ(page->Storage(), second);
+    EXPECT_EQ(page->PageIndex(), 0);
+    EXPECT_EQ(first->CachedPageCount(), 1);
+    EXPECT_EQ(first->PageCount(), 2);
+    EXPECT_NE(first->GetPage(1), page);
+}
+
+TEST_F(GraphicStorageTest, SaveToFileKeepsTheOldFileWhenItCannotWrite)
+{
+    auto storage = storageOf(2);
+    EXPECT_THROW(storage->SaveToFile(path("no such folder/out.rpf")), FileError);
+
+    const QString target = path("out.rpf");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    // The pages cannot be copied once the cache file has lost them.
+    QFile cache(storage->CacheFileName());
+    ASSERT_TRUE(cache.resize(10));
+    EXPECT_THROW(storage->SaveToFile(target), Exception);
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old contents");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter("out.rpf").size(), 1)
+        << "no partial file left beside it";
+
+    auto good = storageOf(1);
+    good->SaveToFile(target);
+    EXPECT_EQ(QFileInfo(target).size(), savedBytes(*good).size());
+}
+
+TEST_F(GraphicStorageTest, TwoThreadsReadPagesAtOnce)
+{
+    constexpr int kPages = 24;
+    auto storage = storageOf(kPages);
+    std::atomic<int> wrong = 0;
+    const auto check = [&](int index) {
+        const auto page = storage->GetPage(index);
+        if (!page || page->ObjectCount() != index + 1) {
+            ++wrong;
+            return;
+        }
+        const auto& text = static_cast<const TRLTextObject&>(page->Objects(index));
+        if (text.DisplayText() != "page " + std::to_string(index))
+            ++wrong;
+    };
+    std::thread inOrder([&] {
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < kPages; ++i)
+                check(i);
+        }
+    });
+    std::thread atRandom([&] {
+        std::mt19937 random(7);
+        for (int n = 0; n < 20 * kPages; ++n)
+            check(static_cast<int>(random() % kPages));
+    });
+    inOrder.join();
+    atRandom.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(storage->CachedPageCount(), 5);
+}
+
+} // namespace
+} // namespace relata
