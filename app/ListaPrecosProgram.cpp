@@ -1,0 +1,75 @@
+#include "app/ListaPrecosProgram.h"
+
+#include "app/MainForm.h"
+#include "app/MessageBoxes.h"
+#include "app/PreviewForm.h"
+#include "pagemodel/LibraryInit.h"
+#include "platform/Exception.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace relata {
+namespace {
+
+const char* const kAutoCloseVariable = "RELATA_AUTOCLOSE_WINDOWS";
+
+void installAutoClose()
+{
+    if (qEnvironmentVariableIsEmpty(kAutoCloseVariable))
+        return;
+    SetPreviewShownHook([](TRLPreviewForm& form) { form.close(); });
+    SetMessageInterceptor([](const QString& caption, const QString& text, MessageKind) {
+        QString line = caption + QStringLiteral(": ") + text;
+        line.replace(u'\n', u' ');
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    });
+}
+
+QString startUpErrorText(const char* className, const char* message)
+{
+    return QString::fromLatin1(className) + QStringLiteral(": ") + QString::fromUtf8(message).trimmed();
+}
+
+} // namespace
+
+bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int RunListaPrecos(int argc, char** argv)
+{
+    if (!DisplayAvailable()) {
+        std::fputs("listaprecos: no display to show the price list on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                   "listaprecos-export writes the price list to a file instead.\n",
+                   stderr);
+        return 1;
+    }
+    LibraryScope library;
+    QApplication application(argc, argv);
+    // The program ends when FormShow says so, not when a window closes.
+    application.setQuitOnLastWindowClosed(false);
+    installAutoClose();
+
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>();
+    } catch (const Exception& error) {
+        ShowMessage(nullptr, QStringLiteral("Application Error"), startUpErrorText(error.className(), error.what()),
+                    MessageKind::Error);
+        return 1;
+    } catch (const std::exception& error) {
+        ShowMessage(nullptr, QStringLiteral("Application Error"), startUpErrorText("Exception", error.what()),
+                    MessageKind::Error);
+        return 1;
+    }
+    QTimer::singleShot(0, form.get(), &TForm1::FormShow);
+    return application.exec();
+}
+
+} // namespace relata

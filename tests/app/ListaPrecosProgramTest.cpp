@@ -1,0 +1,210 @@
+// The program's start-up and end: ShowPreview with its build outcomes, and
+// the program itself run as a process on fixture databases.
+
+#include "app/BuildProgress.h"
+#include "app/DemoShop.h"
+#include "app/MessageBoxes.h"
+#include "app/Preview.h"
+#include "app/PreviewForm.h"
+#include "app/ShowPreview.h"
+#include "platform/DatabaseError.h"
+#include "tests/app/PreviewTestSupport.h"
+#include "tests/support/SqliteFixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace relata {
+namespace {
+
+class ShowPreviewTest : public testing::PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        SetMessageInterceptor([this](const QString&, const QString& text, MessageKind) { messages << text; });
+        SetPreviewShownHook([this](TRLPreviewForm& form) {
+            previewedPages = form.Preview().PageCount();
+            form.close();
+        });
+    }
+    void TearDown() override
+    {
+        SetPreviewShownHook({});
+        SetMessageInterceptor({});
+        PreviewTest::TearDown();
+    }
+
+    QStringList messages;
+    int previewedPages = -1; // -1: no preview was shown
+    std::shared_ptr<TRLGraphicStorage> storage = testing::madeUpStorage(4);
+};
+
+TEST_F(ShowPreviewTest, AFinishedBuildIsPreviewed)
+{
+    int steps = 0;
+    const bool shown = ShowPreview("RLReport5", storage, [&](BuildProgress& progress) {
+        progress.Start(3);
+        for (int i = 0; i < 3; ++i)
+            progress.RecordDone(1);
+        steps = progress.Window().Position();
+        return true;
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(previewedPages, 4);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShowPreviewTest, ACancelledBuildEndsQuietlyWithoutPreview)
+{
+    int recordsBuilt = 0;
+    const bool shown = ShowPreview("RLReport5", storage, [&](BuildProgress& progress) {
+        progress.Start(100);
+        for (int i = 0; i < 100 && !progress.Canceled(); ++i) {
+            if (i == 10)
+                progress.Window().ClickCancel();
+            progress.RecordDone(1);
+            ++recordsBuilt;
+        }
+        return !progress.Canceled();
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(recordsBuilt, 11) << "the build stops at its next check";
+    EXPECT_EQ(previewedPages, -1);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShowPreviewTest, ABuildErrorIsShownWithTheReportNameAndNoPreview)
+{
+    const bool shown = ShowPreview("RLReport5", storage, [](BuildProgress&) -> bool {
+        throw DatabaseError("N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(previewedPages, -1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8("RLReport5: Erro durante a preparação do relatório\n"
+                                             "Não encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\""));
+}
+
+// The program run as a process, with the test aid that closes its windows.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    QString aliasesFor(const QString& database)
+    {
+        const QString path = folder.filePath(QStringLiteral("aliases%1.ini").arg(files++));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[LOJASYS]\ndriver=sqlite\ndatabase=%1\n").arg(database).toUtf8());
+        return path;
+    }
+
+    struct Run {
+        int status = -1;
+        QString errors;
+    };
+
+    Run run(const QProcessEnvironment& environment)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(RELATA_PROGRAM_DIR "/listaprecos"), {});
+        EXPECT_TRUE(process.waitForFinished(60000)) << "the program did not end";
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QProcessEnvironment environmentWith(const QString& aliases)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("RELATA_AUTOCLOSE_WINDOWS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("RELATA_ALIASES"), aliases);
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        return environment;
+    }
+
+    QTemporaryDir folder;
+    int files = 0;
+};
+
+TEST_F(ProgramTest, ShowsThePriceListAndEndsWithStatusZero)
+{
+    const QString shop = folder.filePath(QStringLiteral("loja.db"));
+    DemoShopOptions options;
+    options.products = 150;
+    DemoShop(options).write(shop, DemoShopFormat::Sqlite, false);
+    const Run result = run(environmentWith(aliasesFor(shop)));
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("Error"))) << result.errors.toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("~fr*.tmp")}).isEmpty()) << "the page cache is gone";
+}
+
+TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
+{
+    const QString shop = folder.filePath(QStringLiteral("loja.db"));
+    DemoShop(DemoShopOptions{}).write(shop, DemoShopFormat::Sqlite, false);
+    const QString noProducts = folder.filePath(QStringLiteral("vazia.db"));
+    testing::writeSqliteDatabase(noProducts, {"create table parametr (RAZAO_SOCIAL varchar(60))"});
+
+    struct Case {
+        const char* name;
+        QString aliases;
+        const char* errorClass;
+    };
+    const QString otherAlias = folder.filePath(QStringLiteral("other.ini"));
+    {
+        QFile file(otherAlias);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[OUTRA]\ndriver=sqlite\ndatabase=/nowhere.db\n");
+    }
+    const Case cases[] = {
+        {"no alias LOJASYS", otherAlias, "EDBEngineError"},
+        {"no aliases file at all", folder.filePath(QStringLiteral("missing.ini")), "EDBEngineError"},
+        {"no product table", aliasesFor(noProducts), "EDBEngineError"},
+    };
+    for (const Case& c : cases) {
+        const Run result = run(environmentWith(c.aliases));
+        EXPECT_EQ(result.status, 1) << c.name << ": " << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(QStringLiteral("Application Error: ") + c.errorClass))
+            << c.name << ": " << result.errors.toStdString();
+        EXPECT_FALSE(result.errors.contains(QStringLiteral("RLReport5"))) << c.name << ": no build was tried";
+    }
+}
+
+TEST_F(ProgramTest, ABuildErrorIsShownAndEndsWithStatusZero)
+{
+    // Everything opens, but the parameters table has no company name for the page heading.
+    const QString shop = folder.filePath(QStringLiteral("sem-razao.db"));
+    testing::writeSqliteDatabase(shop, {
+        "create table acadprod (codigo varchar(20), nome varchar(60), referencia varchar(15), unidade varchar(3), "
+        "ncm varchar(20), preco_vend double precision, grupo integer, cod_forn varchar(20), ativo varchar(10))",
+        "create table acadgprd (codigo integer, descricao varchar(30))",
+        "create table parametr (CNPJ varchar(18))",
+        "insert into acadprod values ('1', 'Prego', 'R1', 'UN', '', 1.5, null, null, 'Ativo')",
+    });
+    const Run result = run(environmentWith(aliasesFor(shop)));
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QString::fromUtf8("RLReport5: Erro durante a preparação do relatório")))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("RAZAO_SOCIAL"))) << result.errors.toStdString();
+}
+
+TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne)
+{
+    QProcessEnvironment environment = environmentWith(aliasesFor(QStringLiteral("/nowhere.db")));
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    const Run result = run(environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors.count(u'\n'), 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("listaprecos-export"))) << result.errors.toStdString();
+}
+
+} // namespace
+} // namespace relata
