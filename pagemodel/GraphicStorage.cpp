@@ -310,6 +310,12 @@ void TRLGraphicStorage::SetProperty(std::string_view name, std::string_view valu
     properties_.setValue(name, value);
 }
 
+void TRLGraphicStorage::SetProperties(const NameValueList& lines)
+{
+    std::lock_guard lock(mutex_);
+    properties_ = lines;
+}
+
 int TRLGraphicStorage::FirstPageNumber() const
 {
     return ReadInteger(Property("FirstPageNumber"), 0);

@@ -100,6 +100,8 @@ public:
     std::string Property(std::string_view name) const;
     // An empty value removes the property.
     void SetProperty(std::string_view name, std::string_view value);
+    // Replaces every property with lines, kept exactly as they are.
+    void SetProperties(const NameValueList& lines);
 
     int FirstPageNumber() const;   // 0 when missing or not a number
     void SetFirstPageNumber(int number);
