@@ -136,6 +136,7 @@ private:
     void storePage(TRLGraphicSurface& surface);
     void retrievePage(TRLGraphicSurface& surface, int index);
     std::int32_t recordLength(int index);
+    void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);
     void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
     void flushPages();
     void clear();
@@ -149,6 +150,7 @@ private:
     std::vector<std::int64_t> pageOffsets_;
     std::unique_ptr<QFile> cacheFile_;
     std::int64_t cacheSize_ = 0;
+    std::uint64_t generation_ = 0; // counts the times the cache file was emptied
     NameValueList properties_;
     std::string scratch_; // reused record buffer
 };
