@@ -410,12 +410,12 @@ double TRLGraphicStorage::OrientedHeight() const
 
 int TRLGraphicStorage::OrientedPixelWidth() const
 {
-    return MillimetresToPixels(OrientedWidth());
+    return OrientedMillimetresToPixels(OrientedWidth());
 }
 
 int TRLGraphicStorage::OrientedPixelHeight() const
 {
-    return MillimetresToPixels(OrientedHeight());
+    return OrientedMillimetresToPixels(OrientedHeight());
 }
 
 } // namespace relata

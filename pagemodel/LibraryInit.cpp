@@ -1,6 +1,9 @@
 #include "pagemodel/LibraryInit.h"
 
+#include "pagemodel/LocaleTexts.h"
+#include "pagemodel/PaperInfo.h"
 #include "pagemodel/TempFiles.h"
+#include "platform/SystemLanguage.h"
 
 namespace relata {
 namespace {
@@ -12,6 +15,8 @@ void InitializeLibrary()
     if (initialized)
         return;
     initialized = true;
+    ChooseLocaleTexts(SystemPrimaryLanguage());
+    InitializePaperInfo();
     InitializeTempFiles();
 }
 
@@ -20,6 +25,8 @@ void FinalizeLibrary()
     if (!initialized)
         return;
     FinalizeTempFiles();
+    ReleasePaperInfo();
+    ReleaseLocaleTexts();
     initialized = false;
 }
 

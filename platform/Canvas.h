@@ -3,6 +3,16 @@
 // with: a current pen, brush and font that the caller sets before drawing,
 // a current pen position, and clipping that replaces rather than intersects.
 // Implemented over QPainter; a canvas belongs to one thread while drawing.
+//
+// Pixel placement follows the platform the pages were designed on, without
+// antialiasing: LineTo leaves out its end pixel; Rectangle(l, t, r, b) covers
+// l..r-1 and t..b-1, outline included; pens of width 0 and 1 are one device
+// pixel wide whatever the scale, wider pens are drawn solid with flat ends and
+// centred on the outline (inside it for InsideFrame). The pen mode mixes pen
+// and brush with the device as a raster operation where the device supports
+// one (QImage in Format_RGB32 or ARGB32_Premultiplied); elsewhere it draws as
+// Copy. Dotted and dashed thin lines show the brush colour in their gaps when
+// the brush is Solid.
 
 #include "platform/CanvasTypes.h"
 #include "platform/Geometry.h"
@@ -20,6 +30,9 @@ class Graphic;
 
 class Canvas {
 public:
+    // What Pixel() gives outside the device or on a device that cannot be read.
+    static constexpr Color kInvalidPixel = 0xFFFFFFFF;
+
     // Draws on device, which must outlive the canvas. pixelsPerInch is the
     // device's resolution for font sizes (96 for screen-like images).
     explicit Canvas(QPaintDevice& device, int pixelsPerInch = 96);
@@ -39,23 +52,37 @@ public:
 
     void Rectangle(int left, int top, int right, int bottom);
     void Ellipse(int left, int top, int right, int bottom);
+    // Filled with the brush (alternate filling), outlined with the pen.
     void Polygon(const std::vector<Point>& points);
+    // The pen only; like LineTo, the last point itself stays undrawn.
     void Polyline(const std::vector<Point>& points);
+    // The brush only, whatever the pen mode; an empty rect draws nothing.
     void FillRect(const Rect& rect);
 
-    // Windows-1252 text with its top-left corner at (x, y).
+    // Windows-1252 text with its top-left corner at (x, y), unclipped. A brush
+    // other than Clear first fills the text's own box (TextWidth x TextHeight)
+    // with the brush colour. The pen position moves to the end of the text.
     void TextOut(int x, int y, std::string_view text);
+    // The same text clipped to rect; a brush other than Clear first fills rect.
     void TextRect(const Rect& rect, int x, int y, std::string_view text);
+    // In device pixels with the current font; at 96 pixels per inch these
+    // agree with MeasureTextWidth and MeasureTextHeight.
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;
 
+    // The picture scaled into rect.
     void StretchDraw(const Rect& rect, const Graphic& graphic);
 
     void RemoveClipping();
+    // Clips all further drawing to rect, replacing any previous clip.
     void ClipToRect(const Rect& rect);
 
+    // The colour of a device pixel as a plain RGB value; kInvalidPixel
+    // outside the device or when the device is not a QImage.
     Color Pixel(int x, int y) const;
 
+    // For the rare caller that needs more than the operations above. Clipping
+    // set through it is not known to TextRect.
     QPainter& painter();
 
 private:

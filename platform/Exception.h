@@ -22,3 +22,15 @@ public:
 };
 
 } // namespace relata
+
+namespace relata {
+
+// Ends a run quietly when the application is closing: the run's clean-up
+// happens as for any error, but nobody shows a message.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+    const char* className() const noexcept override { return "EAbort"; }
+};
+
+} // namespace relata

@@ -1,0 +1,195 @@
+#include "filters/CustomFilter.h"
+
+#include "filters/CustomPrintFilter.h"
+#include "filters/FilterProgress.h"
+#include "filters/FilterRegistry.h"
+#include "filters/FilterThread.h"
+#include "pagemodel/GraphicSurface.h"
+#include "pagemodel/LocaleTexts.h"
+#include "platform/Exception.h"
+#include "platform/ProgressWindow.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+// Runs step on the main thread: directly when the cycle runs there, else
+// through the main thread's event loop while the filter thread waits. An
+// error of the step travels on to the cycle.
+void onMainThread(bool fromOwnThread, const std::function<void()>& step)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!fromOwnThread || application == nullptr || QThread::currentThread() == application->thread()) {
+        step();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        application,
+        [&] {
+            try {
+                step();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
+TRLCustomFilter::TRLCustomFilter(std::string name) : name_(std::move(name))
+{
+    FilterRegistry::Instance().Add(this);
+}
+
+TRLCustomFilter::~TRLCustomFilter()
+{
+    if (running_) {
+        Canceled = true;
+        WaitForRun();
+    }
+    FilterRegistry::Instance().Remove(this);
+}
+
+void TRLCustomFilter::AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    storage_.reset();
+    if (storage)
+        storage_ = StorageLink(storage, this);
+}
+
+void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,
+                                   bool inBackground)
+{
+    if (running_)
+        throw Exception(DisplayName() + ": a run of this output is still going. Wait for it to end, then try again.");
+    if (thread_) {
+        thread_->wait();
+        thread_.reset();
+    }
+    Canceled = false;
+    FirstPage = std::max(1, firstPage);
+    const int pageCount = storage ? storage->PageCount() : 0;
+    LastPage = lastPage == -1 ? pageCount : std::min(lastPage, pageCount);
+    AttachStorage(storage);
+    running_ = true;
+    if (!inBackground) {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = false; }
+        } done{running_};
+        runCycle(false);
+        return;
+    }
+    {
+        std::lock_guard lock(errorMutex_);
+        lastBackgroundError_ = nullptr;
+    }
+    thread_ = std::make_unique<TFilterThread>([this] {
+        try {
+            runCycle(true);
+        } catch (...) {
+            // A background run reports to nobody; the error is kept for whoever asks.
+            std::lock_guard lock(errorMutex_);
+            lastBackgroundError_ = std::current_exception();
+        }
+        running_ = false;
+    });
+    thread_->start();
+}
+
+void TRLCustomFilter::WaitForRun()
+{
+    if (!thread_)
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    const bool onMain = application && QThread::currentThread() == application->thread();
+    while (running_) {
+        if (onMain)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            QThread::msleep(5);
+    }
+    thread_->wait();
+    thread_.reset();
+}
+
+std::exception_ptr TRLCustomFilter::LastBackgroundError() const
+{
+    std::lock_guard lock(errorMutex_);
+    return lastBackgroundError_;
+}
+
+bool TRLCustomFilter::isPrintFilter() const
+{
+    return dynamic_cast<const TRLCustomPrintFilter*>(this) != nullptr;
+}
+
+void TRLCustomFilter::runCycle(bool onOwnThread)
+{
+    runFailing_ = false;
+    std::unique_ptr<FilterProgress> progress;
+    if (ShowProgress) {
+        onMainThread(onOwnThread, [&] {
+            progress = MakeFilterProgress();
+            progress->Open(isPrintFilter() ? LocalePrinting() : LocaleSaving(), [this] { Canceled = true; });
+        });
+    }
+    try {
+        runPages(progress.get(), onOwnThread);
+    } catch (...) {
+        if (progress)
+            onMainThread(onOwnThread, [&] { progress->Close(); });
+        AttachStorage(nullptr);
+        throw;
+    }
+    if (progress)
+        onMainThread(onOwnThread, [&] { progress->Close(); });
+    AttachStorage(nullptr);
+}
+
+void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
+{
+    if (progress)
+        onMainThread(onOwnThread, [&] { progress->Init(LastPage - FirstPage + 1); });
+    BeginDocument();
+    try {
+        for (int n = FirstPage; n <= LastPage; ++n) {
+            if (n != FirstPage)
+                NewPage();
+            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->GetPage(n - 1) : nullptr;
+            if (!page)
+                break;
+            DrawPage(*page);
+            if (progress) {
+                onMainThread(onOwnThread, [&] {
+                    progress->Step();
+                    if (ProgressWindow::ApplicationTerminating())
+                        throw EAbort();
+                });
+            }
+            if (Canceled)
+                break;
+        }
+    } catch (...) {
+        runFailing_ = true;
+        try {
+            EndDocument();
+        } catch (...) {
+            // The first error is the one worth telling.
+        }
+        AttachStorage(nullptr);
+        throw;
+    }
+    EndDocument();
+    AttachStorage(nullptr);
+}
+
+} // namespace relata

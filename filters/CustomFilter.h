@@ -1,0 +1,90 @@
+#pragma once
+// The base of every output: a filter is handed the page storage of a finished
+// report and a page range, and writes those pages one after the other through
+// its four cycle operations. Runs go in the foreground or on a background
+// thread, with a progress display that can cancel them.
+
+#include "pagemodel/GraphicStorage.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class QThread;
+
+namespace relata {
+
+class FilterProgress;
+class TRLGraphicSurface;
+
+class TRLCustomFilter {
+public:
+    // name is the component name, shown when no display name is set.
+    explicit TRLCustomFilter(std::string name = {});
+    // Waits for a background run of this filter to end first.
+    virtual ~TRLCustomFilter();
+    TRLCustomFilter(const TRLCustomFilter&) = delete;
+    TRLCustomFilter& operator=(const TRLCustomFilter&) = delete;
+
+    // The cycle, in slot order. EndDocument runs once after every
+    // BeginDocument that returned normally, also after an error or a cancel.
+    virtual void BeginDocument() = 0;
+    virtual void EndDocument() = 0;
+    virtual void NewPage() = 0;
+    virtual void DrawPage(TRLGraphicSurface& page) = 0;
+    // Text for the dialogs' filter lists.
+    virtual std::string ListCaption() const { return DisplayName(); }
+
+    const std::string& Name() const { return name_; }
+    // The stored display name, or Name when that is empty (Windows-1252).
+    std::string DisplayName() const { return displayName_.empty() ? name_ : displayName_; }
+    void SetDisplayName(std::string text) { displayName_ = std::move(text); }
+
+    bool ShowProgress = true;
+    std::atomic<bool> Canceled = false;
+    int FirstPage = 0;
+    int LastPage = 0;
+
+    // The storage of the run under way, or none between runs.
+    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_.storage(); }
+    // Unlinks the storage attached now and links the given one (or none).
+    void AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage);
+
+    // Runs the cycle over pages firstPage..lastPage (1-based; -1 for the
+    // last page), clamped to the storage. With inBackground the run goes on a
+    // thread of its own and this returns at once; a second run of a filter
+    // whose background run is still going is refused with an error.
+    void ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,
+                      bool inBackground);
+
+    bool Running() const { return running_; }
+    // Waits until a background run has ended (the main thread keeps handling
+    // its window messages and the run's progress steps meanwhile).
+    void WaitForRun();
+    // The error that ended the last background run, which is otherwise not
+    // reported anywhere; none after a run that ended normally or was cancelled.
+    std::exception_ptr LastBackgroundError() const;
+
+protected:
+    // True while the run ends through an error: a writer's EndDocument then
+    // completes the document's form, and the output is discarded.
+    bool RunFailing() const { return runFailing_; }
+
+private:
+    void runCycle(bool onOwnThread);
+    void runPages(FilterProgress* progress, bool onOwnThread);
+    bool isPrintFilter() const;
+
+    std::string name_;
+    std::string displayName_;
+    StorageLink storage_;
+    std::atomic<bool> running_ = false;
+    bool runFailing_ = false;
+    std::unique_ptr<QThread> thread_;
+    mutable std::mutex errorMutex_;
+    std::exception_ptr lastBackgroundError_;
+};
+
+} // namespace relata

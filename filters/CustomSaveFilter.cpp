@@ -1,0 +1,35 @@
+#include "filters/CustomSaveFilter.h"
+
+#include "pagemodel/SafeFileWriter.h"
+#include "platform/Exception.h"
+
+namespace relata {
+
+TRLCustomSaveFilter::TRLCustomSaveFilter(std::string name) : TRLCustomFilter(std::move(name)) {}
+
+TRLCustomSaveFilter::~TRLCustomSaveFilter() = default;
+
+QIODevice& TRLCustomSaveFilter::CreateOutput()
+{
+    output_.reset();
+    if (FileName.isEmpty())
+        throw FileError(DisplayName() + ": no file name was given for the output.");
+    output_ = std::make_unique<SafeFileWriter>(FileName);
+    return output_->file();
+}
+
+QIODevice& TRLCustomSaveFilter::Output()
+{
+    if (!output_)
+        throw FileError(DisplayName() + ": the output file is not open.");
+    return output_->file();
+}
+
+void TRLCustomSaveFilter::CloseOutput()
+{
+    std::unique_ptr<SafeFileWriter> output = std::move(output_);
+    if (output && !RunFailing())
+        output->Commit();
+}
+
+} // namespace relata

@@ -1,0 +1,41 @@
+#pragma once
+// A filter that writes a file. The file is written under a temporary name
+// beside the target and replaces it only when the run ends normally (a
+// cancelled run ends normally with the pages written so far); after an error
+// the target the user had is left untouched.
+
+#include "filters/CustomFilter.h"
+
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace relata {
+
+class SafeFileWriter;
+
+class TRLCustomSaveFilter : public TRLCustomFilter {
+public:
+    explicit TRLCustomSaveFilter(std::string name = {});
+    ~TRLCustomSaveFilter() override;
+
+    QString FileName;
+    // With its leading ".", set by each writer: ".pdf", ".htm", ".xls".
+    std::string DefaultExtension;
+
+protected:
+    // Creates the output for FileName; throws FileError naming it when it
+    // cannot be created.
+    QIODevice& CreateOutput();
+    QIODevice& Output();
+    // Closes the output: it replaces FileName unless the run is failing, in
+    // which case it is thrown away.
+    void CloseOutput();
+
+private:
+    std::unique_ptr<SafeFileWriter> output_;
+};
+
+} // namespace relata

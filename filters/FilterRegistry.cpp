@@ -1,0 +1,120 @@
+#include "filters/FilterRegistry.h"
+
+#include "filters/CustomPrintFilter.h"
+#include "filters/CustomSaveFilter.h"
+#include "pagemodel/TextUtils.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+struct DefaultPrintFilter {
+    std::mutex mutex;
+    std::function<std::unique_ptr<TRLCustomPrintFilter>()> factory;
+    std::unique_ptr<TRLCustomPrintFilter> filter;
+};
+
+DefaultPrintFilter& defaultPrintFilter()
+{
+    static DefaultPrintFilter instance;
+    return instance;
+}
+
+} // namespace
+
+FilterRegistry& FilterRegistry::Instance()
+{
+    static FilterRegistry* instance = new FilterRegistry; // outlives every filter, static ones included
+    return *instance;
+}
+
+void FilterRegistry::Add(TRLCustomFilter* filter)
+{
+    std::lock_guard lock(mutex_);
+    filters_.push_back(filter);
+}
+
+void FilterRegistry::Remove(TRLCustomFilter* filter)
+{
+    std::lock_guard lock(mutex_);
+    filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
+}
+
+std::vector<TRLCustomFilter*> FilterRegistry::Filters() const
+{
+    std::lock_guard lock(mutex_);
+    return filters_;
+}
+
+std::vector<TRLCustomSaveFilter*> FilterRegistry::SaveFilters() const
+{
+    std::vector<TRLCustomSaveFilter*> result;
+    for (TRLCustomFilter* filter : Filters()) {
+        if (auto* save = dynamic_cast<TRLCustomSaveFilter*>(filter))
+            result.push_back(save);
+    }
+    return result;
+}
+
+std::vector<TRLCustomPrintFilter*> FilterRegistry::PrintFilters() const
+{
+    std::vector<TRLCustomPrintFilter*> result;
+    for (TRLCustomFilter* filter : Filters()) {
+        if (auto* print = dynamic_cast<TRLCustomPrintFilter*>(filter))
+            result.push_back(print);
+    }
+    return result;
+}
+
+TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return nullptr;
+    const QString extension = QString::fromStdString(FixExtension(fileName.mid(dot).toStdString()));
+    for (TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
+        const QString own = QString::fromStdString(FixExtension(filter->DefaultExtension));
+        if (!own.isEmpty() && QString::localeAwareCompare(own.toLower(), extension.toLower()) == 0)
+            return filter;
+    }
+    return nullptr;
+}
+
+std::string SaveFilterDescription(const TRLCustomSaveFilter& filter)
+{
+    return filter.ListCaption() + " (*" + filter.DefaultExtension + ")|*" + filter.DefaultExtension;
+}
+
+void PrintPages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomPrintFilter* printFilter, int firstPage,
+                int lastPage, bool inBackground)
+{
+    if (!printFilter) {
+        DefaultPrintFilter& fallback = defaultPrintFilter();
+        std::lock_guard lock(fallback.mutex);
+        if (!fallback.filter) {
+            if (!fallback.factory)
+                throw Exception("Printing is not available in this version of the program.");
+            fallback.filter = fallback.factory();
+        }
+        printFilter = fallback.filter.get();
+    }
+    printFilter->ProcessPages(storage, firstPage, lastPage, inBackground);
+}
+
+void SetDefaultPrintFilterFactory(std::function<std::unique_ptr<TRLCustomPrintFilter>()> factory)
+{
+    DefaultPrintFilter& fallback = defaultPrintFilter();
+    std::lock_guard lock(fallback.mutex);
+    fallback.factory = std::move(factory);
+}
+
+void ReleaseDefaultPrintFilter()
+{
+    DefaultPrintFilter& fallback = defaultPrintFilter();
+    std::lock_guard lock(fallback.mutex);
+    fallback.filter.reset();
+}
+
+} // namespace relata

@@ -1,0 +1,445 @@
+#include "platform/Canvas.h"
+
+#include "platform/Cp1252.h"
+#include "platform/Graphic.h"
+#include "platform/TextMeasurer.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace relata {
+namespace {
+
+QColor toQColor(Color color)
+{
+    const Color rgb = ColorToRGB(color);
+    return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+Color fromQRgb(QRgb rgb)
+{
+    return static_cast<Color>(qRed(rgb)) | static_cast<Color>(qGreen(rgb)) << 8 | static_cast<Color>(qBlue(rgb)) << 16;
+}
+
+// Inclusive pixel bounds to the QRect that covers exactly them.
+QRect pixelRect(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// How the pen mode combines the pen and brush colours with the device.
+struct Mix {
+    bool draws = true;
+    QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
+    std::optional<Color> color; // replaces the pen or brush colour
+};
+
+Mix mixFor(PenMode mode, bool rasterOps)
+{
+    using CM = QPainter::CompositionMode;
+    const auto op = [rasterOps](CM composition) {
+        return Mix{true, rasterOps ? composition : QPainter::CompositionMode_SourceOver, std::nullopt};
+    };
+    switch (mode) {
+    case PenMode::Black: return Mix{true, QPainter::CompositionMode_SourceOver, clBlack};
+    case PenMode::White: return Mix{true, QPainter::CompositionMode_SourceOver, clWhite};
+    case PenMode::Nop: return Mix{false, QPainter::CompositionMode_SourceOver, std::nullopt};
+    case PenMode::Not: return op(QPainter::RasterOp_NotDestination);
+    case PenMode::Copy: return Mix{};
+    case PenMode::NotCopy: return op(QPainter::RasterOp_NotSource);
+    case PenMode::MergePenNot: return op(QPainter::RasterOp_SourceOrNotDestination);
+    case PenMode::MaskPenNot: return op(QPainter::RasterOp_SourceAndNotDestination);
+    case PenMode::MergeNotPen: return op(QPainter::RasterOp_NotSourceOrDestination);
+    case PenMode::MaskNotPen: return op(QPainter::RasterOp_NotSourceAndDestination);
+    case PenMode::Merge: return op(QPainter::RasterOp_SourceOrDestination);
+    case PenMode::NotMerge: return op(QPainter::RasterOp_NotSourceAndNotDestination);
+    case PenMode::Mask: return op(QPainter::RasterOp_SourceAndDestination);
+    case PenMode::NotMask: return op(QPainter::RasterOp_NotSourceOrNotDestination);
+    case PenMode::Xor: return op(QPainter::RasterOp_SourceXorDestination);
+    case PenMode::NotXor: return op(QPainter::RasterOp_NotSourceXorDestination);
+    }
+    return Mix{};
+}
+
+// The dash pattern of a thin styled pen, in pixels, starting with a dash.
+QList<qreal> thinDashPattern(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Dash: return {18, 6};
+    case PenStyle::Dot: return {3, 3};
+    case PenStyle::DashDot: return {9, 6, 3, 6};
+    case PenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+// The pattern drawing exactly the gaps of pattern: every length moves one
+// place left, so dashes and gaps swap, and the line starts in the gap that
+// stands for the first dash.
+std::pair<QList<qreal>, qreal> gapPattern(const QList<qreal>& pattern)
+{
+    QList<qreal> gaps(pattern.begin() + 1, pattern.end());
+    gaps.append(pattern.front());
+    qreal total = 0;
+    for (qreal length : pattern)
+        total += length;
+    return {gaps, total - pattern.front()};
+}
+
+Qt::BrushStyle qtBrushStyle(BrushStyle style)
+{
+    switch (style) {
+    case BrushStyle::Solid: return Qt::SolidPattern;
+    case BrushStyle::Clear: return Qt::NoBrush;
+    case BrushStyle::Horizontal: return Qt::HorPattern;
+    case BrushStyle::Vertical: return Qt::VerPattern;
+    case BrushStyle::FDiagonal: return Qt::FDiagPattern;
+    case BrushStyle::BDiagonal: return Qt::BDiagPattern;
+    case BrushStyle::Cross: return Qt::CrossPattern;
+    case BrushStyle::DiagCross: return Qt::DiagCrossPattern;
+    }
+    return Qt::SolidPattern;
+}
+
+// Axis-aligned boxes keep their visible part when their corners are pulled in
+// to this range, and their sizes then fit in an int.
+constexpr int kFarAway = 1 << 29;
+
+int near(int coordinate)
+{
+    return std::clamp(coordinate, -kFarAway, kFarAway);
+}
+
+bool isThin(const CanvasPen& pen)
+{
+    return pen.width <= 1;
+}
+
+int strokeWidth(const CanvasPen& pen)
+{
+    return std::max(1, pen.width);
+}
+
+} // namespace
+
+struct Canvas::Impl {
+    explicit Impl(QPaintDevice& paintDevice)
+        : device(paintDevice)
+        , image(paintDevice.devType() == QInternal::Image ? static_cast<QImage*>(&paintDevice) : nullptr)
+        , painter(&paintDevice)
+    {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        rasterOps = painter.paintEngine() != nullptr && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    }
+
+    QPaintDevice& device;
+    const QImage* image;
+    QPainter painter;
+    bool rasterOps = false;
+    std::optional<QRect> clip;
+
+    // The Qt font and its metrics for the last canvas font asked for.
+    std::optional<CanvasFont> cachedFont;
+    QFont qfont;
+    std::optional<QFontMetrics> metrics;
+
+    const QFontMetrics& fontMetrics(const CanvasFont& font, int pixelsPerInch)
+    {
+        if (!cachedFont || *cachedFont != font) {
+            cachedFont = font;
+            qfont = ToQFont(font, pixelsPerInch);
+            metrics.emplace(qfont, &device);
+        }
+        return *metrics;
+    }
+
+    void setMix(const Mix& mix) { painter.setCompositionMode(mix.composition); }
+
+    QBrush fillBrush(const CanvasBrush& brush, const Mix& mix) const
+    {
+        return QBrush(toQColor(mix.color.value_or(brush.color)), qtBrushStyle(brush.style));
+    }
+
+    // Fills the inclusive pixel box with the brush under the pen mode.
+    void fillBox(const QRect& box, const QBrush& qbrush)
+    {
+        if (qbrush.style() != Qt::NoBrush && box.isValid())
+            painter.fillRect(box, qbrush);
+    }
+
+    // Strokes a shape with the pen: draw(painter) draws its outline with the
+    // painter's current pen and no brush. Thin styled pens first lay the brush
+    // colour into their gaps when the brush is solid.
+    template <typename DrawOutline>
+    void stroke(const CanvasPen& pen, const CanvasBrush& brush, const Mix& mix, DrawOutline draw)
+    {
+        painter.setBrush(Qt::NoBrush);
+        const QColor color = toQColor(mix.color.value_or(pen.color));
+        if (!isThin(pen)) {
+            QPen qpen(QBrush(color), strokeWidth(pen), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            painter.setPen(qpen);
+            draw(painter);
+            return;
+        }
+        QPen qpen(QBrush(color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        const QList<qreal> pattern = thinDashPattern(pen.style);
+        if (!pattern.isEmpty()) {
+            if (brush.style == BrushStyle::Solid) {
+                const auto [gaps, offset] = gapPattern(pattern);
+                QPen gapPen = qpen;
+                gapPen.setColor(toQColor(mix.color.value_or(brush.color)));
+                gapPen.setDashPattern(gaps);
+                gapPen.setDashOffset(offset);
+                painter.setPen(gapPen);
+                draw(painter);
+            }
+            qpen.setDashPattern(pattern);
+        }
+        painter.setPen(qpen);
+        draw(painter);
+    }
+};
+
+Canvas::Canvas(QPaintDevice& device, int pixelsPerInch)
+    : impl_(std::make_unique<Impl>(device)), pixelsPerInch_(pixelsPerInch > 0 ? pixelsPerInch : 96)
+{
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::MoveTo(int x, int y)
+{
+    penPos_ = Point{x, y};
+}
+
+void Canvas::LineTo(int x, int y)
+{
+    const Mix mix = mixFor(pen.mode, impl_->rasterOps);
+    if (pen.style != PenStyle::Clear && mix.draws) {
+        impl_->setMix(mix);
+        const QPoint from(penPos_.x, penPos_.y);
+        const QPoint to(x, y);
+        impl_->stroke(pen, brush, mix, [&](QPainter& p) { p.drawLine(from, to); });
+    }
+    penPos_ = Point{x, y};
+}
+
+void Canvas::Rectangle(int left, int top, int right, int bottom)
+{
+    left = near(left);
+    top = near(top);
+    right = near(right);
+    bottom = near(bottom);
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    const Mix mix = mixFor(pen.mode, impl_->rasterOps);
+    if (left == right || top == bottom || !mix.draws)
+        return;
+    impl_->setMix(mix);
+    const QBrush fill = impl_->fillBrush(brush, mix);
+    if (pen.style == PenStyle::Clear) {
+        impl_->fillBox(pixelRect(left, top, right - 1, bottom - 1), fill);
+        return;
+    }
+    const bool styled = !thinDashPattern(pen.style).isEmpty();
+    if (isThin(pen) && styled && right - left > 2 && bottom - top > 2) {
+        impl_->fillBox(pixelRect(left + 1, top + 1, right - 2, bottom - 2), fill);
+        const QRect outline(left, top, right - left - 1, bottom - top - 1);
+        impl_->stroke(pen, brush, mix, [&](QPainter& p) { p.drawRect(outline); });
+        return;
+    }
+    // A solid outline band, w pixels thick, centred on the outline pixels or
+    // inside them for InsideFrame; drawn as four boxes that never overlap so
+    // that raster operations touch every pixel once.
+    const int w = strokeWidth(pen);
+    const int outward = pen.style == PenStyle::InsideFrame ? 0 : w / 2;
+    const int outerLeft = left - outward;
+    const int outerTop = top - outward;
+    const int outerRight = pen.style == PenStyle::InsideFrame ? right - 1 : right - 1 - outward + w - 1;
+    const int outerBottom = pen.style == PenStyle::InsideFrame ? bottom - 1 : bottom - 1 - outward + w - 1;
+    const QBrush band(toQColor(mix.color.value_or(pen.color)));
+    if (outerRight - outerLeft + 1 <= 2 * w || outerBottom - outerTop + 1 <= 2 * w) {
+        impl_->fillBox(pixelRect(outerLeft, outerTop, outerRight, outerBottom), band);
+        return;
+    }
+    impl_->fillBox(pixelRect(outerLeft + w, outerTop + w, outerRight - w, outerBottom - w), fill);
+    impl_->fillBox(pixelRect(outerLeft, outerTop, outerRight, outerTop + w - 1), band);
+    impl_->fillBox(pixelRect(outerLeft, outerBottom - w + 1, outerRight, outerBottom), band);
+    impl_->fillBox(pixelRect(outerLeft, outerTop + w, outerLeft + w - 1, outerBottom - w), band);
+    impl_->fillBox(pixelRect(outerRight - w + 1, outerTop + w, outerRight, outerBottom - w), band);
+}
+
+void Canvas::Ellipse(int left, int top, int right, int bottom)
+{
+    left = near(left);
+    top = near(top);
+    right = near(right);
+    bottom = near(bottom);
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    const Mix mix = mixFor(pen.mode, impl_->rasterOps);
+    if (left == right || top == bottom || !mix.draws)
+        return;
+    impl_->setMix(mix);
+    QPainter& p = impl_->painter;
+    const QBrush fill = impl_->fillBrush(brush, mix);
+    if (fill.style() != Qt::NoBrush) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(left, top, right - left, bottom - top));
+    }
+    if (pen.style == PenStyle::Clear)
+        return;
+    if (isThin(pen)) {
+        const QRect outline(left, top, right - left - 1, bottom - top - 1);
+        impl_->stroke(pen, brush, mix, [&](QPainter& painter) { painter.drawEllipse(outline); });
+        return;
+    }
+    const qreal inset = pen.style == PenStyle::InsideFrame ? strokeWidth(pen) / 2.0 : 0.0;
+    const QRectF path = QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1).adjusted(inset, inset, -inset, -inset);
+    impl_->stroke(pen, brush, mix, [&](QPainter& painter) { painter.drawEllipse(path); });
+}
+
+void Canvas::Polygon(const std::vector<Point>& points)
+{
+    const Mix mix = mixFor(pen.mode, impl_->rasterOps);
+    if (points.size() < 2 || !mix.draws)
+        return;
+    QPolygon polygon;
+    polygon.reserve(static_cast<qsizetype>(points.size()));
+    for (const Point& point : points)
+        polygon.append(QPoint(point.x, point.y));
+    impl_->setMix(mix);
+    QPainter& p = impl_->painter;
+    const QBrush fill = impl_->fillBrush(brush, mix);
+    if (fill.style() != Qt::NoBrush) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(polygon, Qt::OddEvenFill);
+    }
+    if (pen.style != PenStyle::Clear)
+        impl_->stroke(pen, brush, mix, [&](QPainter& painter) { painter.drawPolygon(polygon, Qt::OddEvenFill); });
+}
+
+void Canvas::Polyline(const std::vector<Point>& points)
+{
+    const Mix mix = mixFor(pen.mode, impl_->rasterOps);
+    if (points.size() < 2 || !mix.draws || pen.style == PenStyle::Clear)
+        return;
+    QPolygon polyline;
+    polyline.reserve(static_cast<qsizetype>(points.size()));
+    for (const Point& point : points)
+        polyline.append(QPoint(point.x, point.y));
+    impl_->setMix(mix);
+    impl_->stroke(pen, brush, mix, [&](QPainter& painter) { painter.drawPolyline(polyline); });
+}
+
+void Canvas::FillRect(const Rect& rect)
+{
+    if (rect.isEmpty() || brush.style == BrushStyle::Clear)
+        return;
+    impl_->setMix(Mix{});
+    impl_->fillBox(pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1),
+                   QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
+}
+
+void Canvas::TextOut(int x, int y, std::string_view text)
+{
+    const QFontMetrics& metrics = impl_->fontMetrics(font, pixelsPerInch_);
+    const QString unicode = fromCp1252(text);
+    const int width = metrics.horizontalAdvance(unicode);
+    QPainter& p = impl_->painter;
+    impl_->setMix(Mix{});
+    if (brush.style != BrushStyle::Clear)
+        impl_->fillBox(QRect(x, y, width, metrics.height()), QBrush(toQColor(brush.color)));
+    p.setFont(impl_->qfont);
+    p.setPen(toQColor(font.color));
+    p.drawText(QPoint(x, y + metrics.ascent()), unicode);
+    // The platform's canvas leaves its pen position after the text.
+    penPos_ = Point{near(x) + width, y};
+}
+
+void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
+{
+    const QFontMetrics& metrics = impl_->fontMetrics(font, pixelsPerInch_);
+    QPainter& p = impl_->painter;
+    impl_->setMix(Mix{});
+    const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
+    if (brush.style != BrushStyle::Clear && !rect.isEmpty())
+        impl_->fillBox(box, QBrush(toQColor(brush.color)));
+    const QRect textClip = impl_->clip ? impl_->clip->intersected(box) : box;
+    if (rect.isEmpty() || textClip.isEmpty())
+        return;
+    p.setClipRect(textClip, Qt::ReplaceClip);
+    p.setFont(impl_->qfont);
+    p.setPen(toQColor(font.color));
+    p.drawText(QPoint(x, y + metrics.ascent()), fromCp1252(text));
+    if (impl_->clip)
+        p.setClipRect(*impl_->clip, Qt::ReplaceClip);
+    else
+        p.setClipping(false);
+}
+
+int Canvas::TextWidth(std::string_view text) const
+{
+    return impl_->fontMetrics(font, pixelsPerInch_).horizontalAdvance(fromCp1252(text));
+}
+
+int Canvas::TextHeight(std::string_view text) const
+{
+    (void)text; // a single line: every text of a font is as high as the font
+    return impl_->fontMetrics(font, pixelsPerInch_).height();
+}
+
+void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)
+{
+    impl_->setMix(Mix{});
+    const int left = near(rect.left);
+    const int top = near(rect.top);
+    graphic.Draw(impl_->painter, QRect(left, top, near(rect.right) - left, near(rect.bottom) - top));
+}
+
+void Canvas::RemoveClipping()
+{
+    impl_->clip.reset();
+    impl_->painter.setClipping(false);
+}
+
+void Canvas::ClipToRect(const Rect& rect)
+{
+    const int left = near(std::min(rect.left, rect.right));
+    const int right = near(std::max(rect.left, rect.right));
+    const int top = near(std::min(rect.top, rect.bottom));
+    const int bottom = near(std::max(rect.top, rect.bottom));
+    // An empty rectangle still clips: to nothing.
+    impl_->clip = left == right || top == bottom ? QRect() : pixelRect(left, top, right - 1, bottom - 1);
+    impl_->painter.setClipRect(*impl_->clip, Qt::ReplaceClip);
+}
+
+Color Canvas::Pixel(int x, int y) const
+{
+    const QImage* image = impl_->image;
+    if (image == nullptr || !image->valid(x, y))
+        return kInvalidPixel;
+    return fromQRgb(image->pixel(x, y));
+}
+
+QPainter& Canvas::painter()
+{
+    return impl_->painter;
+}
+
+} // namespace relata

@@ -1,0 +1,297 @@
+#include "platform/Graphic.h"
+
+#include "platform/LittleEndian.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cstdint>
+
+namespace relata {
+namespace {
+
+constexpr std::string_view kNilTag = "NIL";
+constexpr std::string_view kBitmapTag = "BMP";
+constexpr std::string_view kIconTag = "ICO";
+constexpr std::size_t kTagLength = 3;
+
+constexpr std::uint16_t kBitmapMagic = 0x4D42; // "BM"
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint16_t kIconType = 1;
+constexpr std::size_t kIconDirEntrySize = 16;
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw GraphicError("The picture is damaged: " + what + ".");
+}
+
+void checkSize(long long width, long long height, const char* what)
+{
+    if (width <= 0 || height <= 0)
+        fail(std::string(what) + " has no size (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (width > kMaxGraphicSide || height > kMaxGraphicSide || width * height > kMaxGraphicPixels)
+        fail(std::string(what) + " claims " + std::to_string(width) + " x " + std::to_string(height)
+             + " pixels, more than a picture may have");
+}
+
+long long rowBytes(long long width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+struct DibHeader {
+    std::uint32_t size = 0;
+    long long width = 0;
+    long long height = 0; // negative for top-down rows
+    int bitsPerPixel = 0;
+    std::uint32_t compression = kBiRgb;
+};
+
+// The bitmap info header that bitmap files and icon images share.
+DibHeader readDibHeader(LittleEndianReader& reader, const char* what)
+{
+    DibHeader header;
+    header.size = reader.u32();
+    if (header.size == kCoreHeaderSize) {
+        header.width = reader.u16();
+        header.height = reader.u16();
+        reader.skip(2); // planes
+        header.bitsPerPixel = reader.u16();
+    } else if (header.size >= kInfoHeaderSize && header.size <= 124) {
+        header.width = reader.i32();
+        header.height = reader.i32();
+        reader.skip(2);
+        header.bitsPerPixel = reader.u16();
+        header.compression = reader.u32();
+    } else {
+        fail(std::string(what) + " has an unknown header size of " + std::to_string(header.size) + " bytes");
+    }
+    switch (header.bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: fail(std::string(what) + " has " + std::to_string(header.bitsPerPixel) + " bits per pixel");
+    }
+    const bool known = header.compression == kBiRgb
+        || (header.compression == kBiRle8 && header.bitsPerPixel == 8)
+        || (header.compression == kBiRle4 && header.bitsPerPixel == 4)
+        || (header.compression == kBiBitfields && (header.bitsPerPixel == 16 || header.bitsPerPixel == 32));
+    if (!known)
+        fail(std::string(what) + " uses unknown compression " + std::to_string(header.compression)
+             + " at " + std::to_string(header.bitsPerPixel) + " bits per pixel");
+    return header;
+}
+
+void checkBitmapFile(std::string_view bytes)
+{
+    LittleEndianReader reader(bytes);
+    if (reader.remaining() < 2 || reader.u16() != kBitmapMagic)
+        fail("the bitmap file does not start with \"BM\"");
+    reader.skip(8); // file size and reserved words; the platform ignores them as well
+    const std::uint32_t pixelOffset = reader.u32();
+    const DibHeader header = readDibHeader(reader, "the bitmap");
+    checkSize(header.width, header.height < 0 ? -header.height : header.height, "the bitmap");
+    if (pixelOffset > bytes.size())
+        fail("the bitmap's pixels start at offset " + std::to_string(pixelOffset) + " but the file has only "
+             + std::to_string(bytes.size()) + " bytes");
+    if (header.compression == kBiRgb || header.compression == kBiBitfields) {
+        const long long rows = header.height < 0 ? -header.height : header.height;
+        const long long needed = rowBytes(header.width, header.bitsPerPixel) * rows;
+        const long long available = static_cast<long long>(bytes.size()) - pixelOffset;
+        if (needed > available)
+            fail("the bitmap's header claims " + std::to_string(needed) + " bytes of pixels but "
+                 + std::to_string(available) + " remain");
+    }
+}
+
+void checkIconImage(std::string_view image, int index)
+{
+    const std::string what = "icon image " + std::to_string(index + 1);
+    if (image.substr(0, kPngSignature.size()) == kPngSignature)
+        return; // the PNG decoder checks its own chunks and sizes
+    LittleEndianReader reader(image);
+    const DibHeader header = readDibHeader(reader, what.c_str());
+    if (header.compression != kBiRgb && header.compression != kBiBitfields)
+        fail(what + " is compressed, which icons never are");
+    // The height covers the colour rows and the mask rows together.
+    const long long rows = (header.height < 0 ? -header.height : header.height) / 2;
+    checkSize(header.width, rows, what.c_str());
+    const long long needed = rowBytes(header.width, header.bitsPerPixel) * rows + rowBytes(header.width, 1) * rows;
+    const long long available = static_cast<long long>(image.size()) - header.size;
+    if (needed > available)
+        fail(what + " claims " + std::to_string(needed) + " bytes of pixels but " + std::to_string(available)
+             + " remain");
+}
+
+void checkIconFile(std::string_view bytes)
+{
+    LittleEndianReader reader(bytes);
+    if (reader.remaining() < 6)
+        fail("the icon file is only " + std::to_string(bytes.size()) + " bytes long");
+    const std::uint16_t reserved = reader.u16();
+    const std::uint16_t type = reader.u16();
+    const std::uint16_t count = reader.u16();
+    if (reserved != 0 || type != kIconType)
+        fail("the icon file does not start with an icon directory");
+    if (count == 0)
+        fail("the icon file holds no image");
+    if (count * kIconDirEntrySize > reader.remaining())
+        fail("the icon directory lists " + std::to_string(count) + " images but only "
+             + std::to_string(reader.remaining()) + " bytes follow");
+    for (int index = 0; index < count; ++index) {
+        reader.skip(8); // width, height, colours, reserved, planes, bit count
+        const std::uint32_t length = reader.u32();
+        const std::uint32_t offset = reader.u32();
+        if (offset > bytes.size() || length > bytes.size() - offset)
+            fail("icon image " + std::to_string(index + 1) + " claims " + std::to_string(length)
+                 + " bytes at offset " + std::to_string(offset) + " but the file has only "
+                 + std::to_string(bytes.size()) + " bytes");
+        checkIconImage(bytes.substr(offset, length), index);
+    }
+}
+
+QImage readImage(std::string_view bytes, const char* format)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid())
+        checkSize(size.width(), size.height(), "the picture");
+    QImage image = reader.read();
+    if (image.isNull())
+        fail("the picture cannot be read (" + reader.errorString().toStdString() + ")");
+    checkSize(image.width(), image.height(), "the picture");
+    return image;
+}
+
+std::string writeImage(const QImage& image, const char* format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        throw GraphicError("The picture cannot be stored as " + std::string(format) + " ("
+                           + writer.errorString().toStdString() + ").");
+    return data.toStdString();
+}
+
+std::unique_ptr<Graphic> decodeBitmapFile(std::string_view bytes)
+{
+    try {
+        checkBitmapFile(bytes);
+    } catch (const TruncatedData& error) {
+        fail(std::string("the bitmap file ends too early (") + error.what() + ")");
+    }
+    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(bytes, "bmp"));
+}
+
+std::unique_ptr<Graphic> decodeIconFile(std::string_view bytes)
+{
+    try {
+        checkIconFile(bytes);
+    } catch (const TruncatedData& error) {
+        fail(std::string("the icon file ends too early (") + error.what() + ")");
+    }
+    return std::make_unique<Graphic>(Graphic::Kind::Icon, readImage(bytes, "ico"));
+}
+
+QImage onWhiteBitmap(const Graphic& graphic)
+{
+    QImage bitmap(graphic.width(), graphic.height(), QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    graphic.Draw(painter, QRect(0, 0, graphic.width(), graphic.height()));
+    return bitmap;
+}
+
+} // namespace
+
+Graphic::Graphic(Kind kind, const QImage& image) : kind_(kind), image_(std::make_unique<QImage>(image)) {}
+
+Graphic::~Graphic() = default;
+
+int Graphic::width() const
+{
+    return image_->width();
+}
+
+int Graphic::height() const
+{
+    return image_->height();
+}
+
+void Graphic::Draw(QPainter& painter, const QRect& target) const
+{
+    if (isEmpty() || target.width() == 0 || target.height() == 0)
+        return;
+    painter.drawImage(target, *image_);
+}
+
+std::unique_ptr<Graphic> Graphic::LoadFromData(std::string_view bytes)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format == "bmp")
+        return decodeBitmapFile(bytes);
+    if (format == "ico")
+        return decodeIconFile(bytes);
+    if (format.isEmpty())
+        throw GraphicError("The picture's format is not one that can be read.");
+    return std::make_unique<Graphic>(Kind::Picture, readImage(bytes, format.constData()));
+}
+
+std::unique_ptr<Graphic> Graphic::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw GraphicError("The picture " + fileName.toStdString() + " cannot be opened ("
+                           + file.errorString().toStdString() + ").");
+    const QByteArray data = file.readAll();
+    try {
+        return LoadFromData(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    } catch (const GraphicError& error) {
+        throw GraphicError(fileName.toStdString() + ": " + error.what());
+    }
+}
+
+std::string EncodeGraphic(const Graphic* graphic)
+{
+    if (graphic == nullptr || graphic->isEmpty())
+        return std::string(kNilTag);
+    switch (graphic->kind()) {
+    case Graphic::Kind::Bitmap:
+        return std::string(kBitmapTag) + writeImage(graphic->image(), "bmp");
+    case Graphic::Kind::Icon:
+        return std::string(kIconTag) + writeImage(graphic->image(), "ico");
+    case Graphic::Kind::Picture:
+        break;
+    }
+    return std::string(kBitmapTag) + writeImage(onWhiteBitmap(*graphic), "bmp");
+}
+
+std::unique_ptr<Graphic> DecodeGraphic(std::string_view data)
+{
+    const std::string_view tag = data.substr(0, kTagLength);
+    const std::string_view file = data.substr(std::min(data.size(), kTagLength));
+    if (tag == kBitmapTag)
+        return decodeBitmapFile(file);
+    if (tag == kIconTag)
+        return decodeIconFile(file);
+    return nullptr;
+}
+
+} // namespace relata

@@ -1,0 +1,217 @@
+#include "filters/CustomSaveFilter.h"
+#include "filters/FilterProgress.h"
+#include "filters/FilterRegistry.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/GraphicSurface.h"
+#include "platform/Exception.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace relata {
+namespace {
+
+std::shared_ptr<TRLGraphicStorage> storageWithPages(int count)
+{
+    auto storage = TRLGraphicStorage::Create();
+    for (int i = 0; i < count; ++i) {
+        auto page = std::make_shared<TRLGraphicSurface>();
+        page->SetWidth(794);
+        page->SetHeight(1123);
+        page->FillRect(Rect{i, i, i + 10, i + 10});
+        storage->Add(page);
+    }
+    return storage;
+}
+
+// Writes a line per cycle call into its file; can be told to fail or cancel.
+class RecordingFilter : public TRLCustomSaveFilter {
+public:
+    RecordingFilter() : TRLCustomSaveFilter("RecordingFilter") { DefaultExtension = ".rec"; }
+
+    std::vector<std::string> calls;
+    int failOnPage = 0;
+    int cancelOnPage = 0;
+    bool failOnBegin = false;
+
+    void BeginDocument() override
+    {
+        calls.push_back("Begin");
+        if (failOnBegin)
+            throw FileError("cannot begin");
+        if (!FileName.isEmpty())
+            CreateOutput().write("begin\n");
+    }
+    void EndDocument() override
+    {
+        calls.push_back("End");
+        if (!FileName.isEmpty()) {
+            Output().write("end\n");
+            CloseOutput();
+        }
+    }
+    void NewPage() override { calls.push_back("New"); }
+    void DrawPage(TRLGraphicSurface& page) override
+    {
+        const int number = page.PageIndex() + 1;
+        calls.push_back("Draw" + std::to_string(number));
+        if (!FileName.isEmpty())
+            Output().write(("page " + std::to_string(number) + "\n").c_str());
+        if (number == failOnPage)
+            throw Exception("page " + std::to_string(number) + " failed");
+        if (number == cancelOnPage)
+            Canceled = true;
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(FilterCycle, RangesAreClampedAndNewPageSeparatesPages)
+{
+    struct Case {
+        int first;
+        int last;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {0, -1, {"Begin", "Draw1", "New", "Draw2", "New", "Draw3", "End"}},
+        {-3, 2, {"Begin", "Draw1", "New", "Draw2", "End"}},
+        {2, 99, {"Begin", "Draw2", "New", "Draw3", "End"}},
+        {3, 3, {"Begin", "Draw3", "End"}},
+        {3, 2, {"Begin", "End"}},
+    };
+    auto storage = storageWithPages(3);
+    for (const Case& c : cases) {
+        RecordingFilter filter;
+        filter.ShowProgress = false;
+        filter.ProcessPages(storage, c.first, c.last, false);
+        EXPECT_EQ(filter.calls, c.expected) << "range " << c.first << " to " << c.last;
+        EXPECT_EQ(filter.Storage(), nullptr);
+        EXPECT_EQ(storage->ReferenceCount(), 0);
+    }
+}
+
+TEST(FilterCycle, CancelAndErrorsEndTheDocument)
+{
+    auto storage = storageWithPages(3);
+
+    RecordingFilter canceled;
+    canceled.ShowProgress = false;
+    canceled.cancelOnPage = 1;
+    canceled.ProcessPages(storage, 1, -1, false);
+    EXPECT_EQ(canceled.calls, (Calls{"Begin", "Draw1", "End"}));
+
+    RecordingFilter failing;
+    failing.ShowProgress = false;
+    failing.failOnPage = 2;
+    EXPECT_THROW(failing.ProcessPages(storage, 1, -1, false), Exception);
+    EXPECT_EQ(failing.calls, (Calls{"Begin", "Draw1", "New", "Draw2", "End"}));
+    EXPECT_EQ(failing.Storage(), nullptr);
+
+    RecordingFilter notBegun;
+    notBegun.ShowProgress = false;
+    notBegun.failOnBegin = true;
+    EXPECT_THROW(notBegun.ProcessPages(storage, 1, -1, false), FileError);
+    EXPECT_EQ(notBegun.calls, (Calls{"Begin"}));
+    EXPECT_EQ(storage->ReferenceCount(), 0);
+}
+
+TEST(FilterCycle, ProgressRefusesARangeTwoBelowItsStart)
+{
+    auto storage = storageWithPages(3);
+    RecordingFilter filter;
+    filter.ShowProgress = true;
+    EXPECT_THROW(filter.ProcessPages(storage, 3, 1, false), Exception);
+    EXPECT_TRUE(filter.calls.empty());
+    filter.ProcessPages(storage, 3, 2, false); // one below: an empty document
+    EXPECT_EQ(filter.calls, (Calls{"Begin", "End"}));
+}
+
+TEST(FilterCycle, BackgroundRunMakesTheSameCallsAndKeepsItsErrorToItself)
+{
+    auto storage = storageWithPages(4);
+    RecordingFilter filter;
+    filter.ShowProgress = true; // progress steps go through the main thread
+    filter.ProcessPages(storage, 1, -1, true);
+    filter.WaitForRun();
+    EXPECT_EQ(filter.calls, (Calls{"Begin", "Draw1", "New", "Draw2", "New", "Draw3", "New", "Draw4", "End"}));
+    EXPECT_EQ(filter.LastBackgroundError(), nullptr);
+
+    RecordingFilter failing;
+    failing.failOnPage = 1;
+    failing.ProcessPages(storage, 1, -1, true);
+    failing.WaitForRun();
+    EXPECT_NE(failing.LastBackgroundError(), nullptr);
+    EXPECT_EQ(failing.calls, (Calls{"Begin", "Draw1", "End"}));
+    EXPECT_EQ(storage->ReferenceCount(), 0);
+}
+
+TEST(FilterCycle, AFailedSaveLeavesTheUsersFileAndACancelledOneReplacesIt)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("lista.rec");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old file\n");
+    }
+    auto storage = storageWithPages(3);
+    auto contents = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+    };
+
+    RecordingFilter failing;
+    failing.ShowProgress = false;
+    failing.FileName = target;
+    failing.failOnPage = 2;
+    EXPECT_THROW(failing.ProcessPages(storage, 1, -1, false), Exception);
+    EXPECT_EQ(contents(), "old file\n");
+
+    RecordingFilter canceled;
+    canceled.ShowProgress = false;
+    canceled.FileName = target;
+    canceled.cancelOnPage = 1;
+    canceled.ProcessPages(storage, 1, -1, false);
+    EXPECT_EQ(contents(), "begin\npage 1\nend\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"});
+}
+
+TEST(FilterRegistry, ListsLiveFiltersInOrderAndFindsThemByExtension)
+{
+    RecordingFilter first;
+    RecordingFilter second;
+    second.DefaultExtension = ".pdf";
+    second.SetDisplayName("Documento PDF");
+    EXPECT_EQ(SaveFilterDescription(second), "Documento PDF (*.pdf)|*.pdf");
+    {
+        RecordingFilter third;
+        EXPECT_EQ(FilterRegistry::Instance().SaveFilters(),
+                  (std::vector<TRLCustomSaveFilter*>{&first, &second, &third}));
+    }
+    EXPECT_EQ(FilterRegistry::Instance().SaveFilters(), (std::vector<TRLCustomSaveFilter*>{&first, &second}));
+
+    struct Case {
+        const char* fileName;
+        TRLCustomSaveFilter* expected;
+    };
+    const Case cases[] = {
+        {"lista.pdf", &second}, {"/tmp/a.b/LISTA.PDF", &second}, {"lista.Pdf", &second},
+        {"lista", nullptr},     {"lista.txt", nullptr},          {"lista.rec", &first},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveFilterByExtension(c.fileName), c.expected) << c.fileName;
+}
+
+TEST(FilterRegistry, PrintingWithoutAPrinterOutputIsRefusedClearly)
+{
+    auto storage = storageWithPages(1);
+    EXPECT_THROW(PrintPages(storage, nullptr, 1, -1, false), Exception);
+}
+
+} // namespace
+} // namespace relata

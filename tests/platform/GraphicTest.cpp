@@ -1,0 +1,199 @@
+#include "platform/Graphic.h"
+
+#include "platform/LittleEndian.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace relata {
+namespace {
+
+QImage sampleImage(QImage::Format format, int width, int height)
+{
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 40 % 256, y * 70 % 256, (x + y) * 25 % 256, 255));
+    return image;
+}
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+// A bottom-up 24-bit bitmap file whose header says what the caller wants.
+std::string bitmapFile(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel, std::size_t pixelBytes)
+{
+    LittleEndianWriter writer;
+    writer.u16(0x4D42).u32(static_cast<std::uint32_t>(54 + pixelBytes)).u32(0).u32(54);
+    writer.u32(40).i32(width).i32(height).u16(1).u16(bitsPerPixel).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
+    writer.bytes(std::string(pixelBytes, '\x7F'));
+    return writer.take();
+}
+
+// An icon file with one 32-bit image whose header says what the caller wants.
+std::string iconFile(std::uint16_t count, std::uint32_t imageOffset, std::int32_t width, std::int32_t height,
+                     std::size_t pixelBytes)
+{
+    LittleEndianWriter image;
+    image.u32(40).i32(width).i32(height * 2).u16(1).u16(32).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
+    image.bytes(std::string(pixelBytes, '\0'));
+    LittleEndianWriter writer;
+    writer.u16(0).u16(1).u16(count);
+    writer.u8(static_cast<std::uint8_t>(width)).u8(static_cast<std::uint8_t>(height)).u8(0).u8(0).u16(1).u16(32);
+    writer.u32(static_cast<std::uint32_t>(image.size())).u32(imageOffset);
+    writer.bytes(image.data());
+    return writer.take();
+}
+
+TEST(Graphic, NoPictureIsNil)
+{
+    EXPECT_EQ(EncodeGraphic(nullptr), "NIL");
+    const Graphic empty(Graphic::Kind::Bitmap, QImage());
+    EXPECT_EQ(EncodeGraphic(&empty), "NIL");
+    for (const char* data : {"NIL", "", "NI", "XYZ", "PNG\x89PNG", "bmpBM"})
+        EXPECT_EQ(DecodeGraphic(data), nullptr) << '"' << data << '"';
+}
+
+TEST(Graphic, BitmapRoundTripsAsACompleteBitmapFile)
+{
+    const Graphic bitmap(Graphic::Kind::Bitmap, sampleImage(QImage::Format_RGB32, 5, 3));
+    const std::string data = EncodeGraphic(&bitmap);
+    ASSERT_EQ(data.substr(0, 3), "BMP");
+
+    LittleEndianReader file(std::string_view(data).substr(3));
+    EXPECT_EQ(file.u16(), 0x4D42);
+    EXPECT_EQ(file.u32(), data.size() - 3) << "file size in the file header";
+    file.skip(4);
+    const std::uint32_t pixelOffset = file.u32();
+    EXPECT_EQ(file.u32(), 40u) << "bitmap info header";
+    EXPECT_EQ(file.i32(), 5);
+    EXPECT_EQ(file.i32(), 3);
+    EXPECT_EQ(pixelOffset + 3 * 16u, data.size() - 3) << "24-bit rows padded to 16 bytes follow the headers";
+
+    const std::unique_ptr<Graphic> decoded = DecodeGraphic(data);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->kind(), Graphic::Kind::Bitmap);
+    EXPECT_EQ(decoded->width(), 5);
+    EXPECT_EQ(decoded->height(), 3);
+    EXPECT_TRUE(samePixels(decoded->image(), bitmap.image()));
+    EXPECT_EQ(EncodeGraphic(decoded.get()), data);
+}
+
+TEST(Graphic, IconRoundTripsWithItsTransparency)
+{
+    QImage image = sampleImage(QImage::Format_ARGB32, 16, 16);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(15, 15, qRgba(0, 0, 0, 0));
+    const Graphic icon(Graphic::Kind::Icon, image);
+    const std::string data = EncodeGraphic(&icon);
+    ASSERT_EQ(data.substr(0, 9), std::string("ICO\0\0\1\0\1\0", 9)) << "icon directory with one image";
+
+    const std::unique_ptr<Graphic> decoded = DecodeGraphic(data);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->kind(), Graphic::Kind::Icon);
+    ASSERT_EQ(decoded->width(), 16);
+    ASSERT_EQ(decoded->height(), 16);
+    EXPECT_EQ(qAlpha(decoded->image().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(decoded->image().pixel(15, 15)), 0);
+    EXPECT_EQ(decoded->image().pixel(3, 5), image.pixel(3, 5));
+    EXPECT_EQ(decoded->image().pixel(12, 1), image.pixel(12, 1));
+}
+
+TEST(Graphic, OtherPicturesAreStoredAsBitmapsOnWhite)
+{
+    QImage png(4, 2, QImage::Format_ARGB32);
+    png.fill(qRgba(0, 0, 255, 255));
+    png.setPixel(1, 1, qRgba(0, 0, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(png.save(&buffer, "PNG"));
+
+    const std::unique_ptr<Graphic> picture = Graphic::LoadFromData(bytes.toStdString());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->kind(), Graphic::Kind::Picture);
+    const std::string data = EncodeGraphic(picture.get());
+    ASSERT_EQ(data.substr(0, 5), "BMPBM");
+    const std::unique_ptr<Graphic> decoded = DecodeGraphic(data);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->kind(), Graphic::Kind::Bitmap);
+    EXPECT_EQ(decoded->image().pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(decoded->image().pixel(1, 1), qRgb(255, 255, 255));
+
+    EXPECT_EQ(Graphic::LoadFromData(data.substr(3))->kind(), Graphic::Kind::Bitmap);
+    EXPECT_THROW(Graphic::LoadFromData("not a picture"), GraphicError);
+}
+
+TEST(Graphic, MalformedPicturesRaiseAClearError)
+{
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"empty bitmap file", "BMP"},
+        {"not a bitmap file", "BMPXX" + std::string(60, '\0')},
+        {"truncated header", bitmapFile(2, 2, 24, 16).substr(0, 30).insert(0, "BMP")},
+        {"truncated pixels", "BMP" + bitmapFile(100, 100, 24, 200)},
+        {"huge size", "BMP" + bitmapFile(1000000, 1000000, 24, 16)},
+        {"zero width", "BMP" + bitmapFile(0, 4, 24, 16)},
+        {"odd bit count", "BMP" + bitmapFile(2, 2, 7, 16)},
+        {"empty icon file", "ICO"},
+        {"no icon directory", "ICO" + bitmapFile(2, 2, 24, 16)},
+        {"icon directory without entries", "ICO" + iconFile(5, 22, 16, 16, 16 * 16 * 4 + 64).substr(0, 6)},
+        {"icon image past the end", "ICO" + iconFile(1, 5000, 16, 16, 16 * 16 * 4 + 64)},
+        {"truncated icon image", "ICO" + iconFile(1, 22, 16, 16, 40)},
+        {"huge icon image", "ICO" + iconFile(1, 22, 100000, 100000, 64)},
+    };
+    for (const Case& c : cases) {
+        try {
+            DecodeGraphic(c.data);
+            ADD_FAILURE() << c.name << ": decoded";
+        } catch (const GraphicError& error) {
+            EXPECT_NE(std::string(error.what()).find("damaged"), std::string::npos) << c.name << ": " << error.what();
+            EXPECT_STREQ(error.className(), "EInvalidGraphic");
+        }
+    }
+    // The hand-made files themselves are sound when their headers tell the truth.
+    EXPECT_NE(DecodeGraphic("BMP" + bitmapFile(2, 2, 24, 16)), nullptr);
+    EXPECT_NE(DecodeGraphic("ICO" + iconFile(1, 22, 16, 16, 16 * 16 * 4 + 64)), nullptr);
+}
+
+TEST(Graphic, DamagedFilesNeverCrash)
+{
+    const Graphic bitmap(Graphic::Kind::Bitmap, sampleImage(QImage::Format_RGB32, 6, 4));
+    const Graphic icon(Graphic::Kind::Icon, sampleImage(QImage::Format_ARGB32, 8, 8));
+    for (const std::string& sound : {EncodeGraphic(&bitmap), EncodeGraphic(&icon)}) {
+        for (std::size_t length = 3; length < sound.size(); ++length) {
+            try {
+                DecodeGraphic(sound.substr(0, length));
+            } catch (const GraphicError&) {
+            }
+        }
+        // Every header byte in turn set to 0xFF.
+        for (std::size_t at = 3; at < 3 + 62 && at < sound.size(); ++at) {
+            std::string damaged = sound;
+            damaged[at] = '\xFF';
+            try {
+                DecodeGraphic(damaged);
+            } catch (const GraphicError&) {
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace relata
