@@ -112,7 +112,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(RELATA_PROGRAM_DIR "/listaprecos"), {});
+        process.start(QStringLiteral(LISTAPRECOS), {});
         EXPECT_TRUE(process.waitForFinished(60000)) << "the program did not end";
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromLocal8Bit(process.readAllStandardError())};
