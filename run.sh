@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program.
-# Without an alias LOJASYS of the user's own, the program runs on the demo shop
-# (build/demo/loja.db) through an aliases file of its own; the user's settings
+# Installs what is missing, builds, and runs the program; without a display,
+# writes the price list to a file with listaprecos-export instead (PDF when the
+# tool can, else a report page file) and says where it is.
+# Without an alias LOJASYS of the user's own, both run on the demo shop
+# (build/demo/loja.db) through an aliases file of their own; the user's settings
 # are not touched.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
@@ -31,9 +33,22 @@ if ! has_lojasys; then
   export RELATA_ALIASES="$demo/aliases.ini"
 fi
 
-program="$root/build/bin/listaprecos"
-if [ ! -x "$program" ]; then
-  echo "run: the build is done; the program itself is not part of this version yet."
-  exit 0
+# With a screen, the program itself; without one, the price list goes to a file.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+  exec "$root/build/bin/listaprecos" "$@"
 fi
-exec "$program" "$@"
+
+export_tool="$root/build/bin/listaprecos-export"
+format=rpf
+if "$export_tool" --help 2>/dev/null | grep -iE -- '--format' | grep -qiw pdf; then
+  format=pdf
+fi
+output="$root/build/lista-de-precos.$format"
+echo "run: no display (DISPLAY and WAYLAND_DISPLAY are not set); writing the price list to a file instead"
+if "$export_tool" "$output"; then
+  echo "run: the price list is in $output"
+else
+  status=$?
+  echo "run: listaprecos-export could not write the price list (see above)" >&2
+  exit "$status"
+fi

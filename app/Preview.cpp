@@ -271,6 +271,20 @@ void TRLPreview::SetHighlight(const std::optional<ObjectGroup>& group)
     viewport()->update();
 }
 
+std::optional<QRect> TRLPreview::HighlightRect()
+{
+    if (!highlight_)
+        return std::nullopt;
+    const PreviewLayout layout = Layout();
+    const int slot = highlight_->page - pageIndex_;
+    const std::shared_ptr<TRLGraphicSurface> surface = page(highlight_->page);
+    const std::vector<int> objects = GroupObjects(*highlight_);
+    if (slot < 0 || slot >= layout.pagesInView() || !surface || objects.empty())
+        return std::nullopt;
+    const Rect r = deviceRect(*surface, surface->Objects(objects.front()).BoundsRect, slotRect(layout, slot));
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
 std::vector<int> TRLPreview::GroupObjects(const ObjectGroup& group)
 {
     std::vector<int> indexes;

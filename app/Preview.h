@@ -94,6 +94,10 @@ public:
     void SetHighlight(const std::optional<ObjectGroup>& group);
     const std::optional<ObjectGroup>& Highlight() const { return highlight_; }
 
+    // The first framed object of the highlighted group in viewport
+    // coordinates, while its page is in view.
+    std::optional<QRect> HighlightRect();
+
     // The objects of a page that a group frames (object indexes), none when
     // the page cannot be read.
     std::vector<int> GroupObjects(const ObjectGroup& group);

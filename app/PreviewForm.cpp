@@ -22,13 +22,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace relata {
 namespace {
@@ -164,7 +168,7 @@ void TRLPreviewForm::buildToolbar()
     pageNumber_->setObjectName(QStringLiteral("EditPageNo"));
     pageNumber_->setValidator(new QIntValidator(0, 999999999, pageNumber_));
     pageNumber_->setAlignment(Qt::AlignRight);
-    pageNumber_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    pageNumber_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
     pageCount_ = new QLabel(this);
     pageCount_->setObjectName(QStringLiteral("LabelPageCount"));
     pageCount_->setMinimumWidth(fontMetrics().horizontalAdvance(fromCp1252(LocaleOf()) + QStringLiteral(" 000000  ")));
@@ -175,7 +179,10 @@ void TRLPreviewForm::buildToolbar()
     zoomBox_->setInsertPolicy(QComboBox::NoInsert);
     zoomBox_->addItems(ZoomItems());
     zoomBox_->setMaxVisibleItems(zoomBox_->count());
-    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Narrow when closed, wide enough for every item when open.
+    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    zoomBox_->setMinimumContentsLength(10);
+    zoomBox_->view()->setMinimumWidth(zoomBox_->view()->sizeHintForColumn(0) + 24);
 
     toolbar->addWidget(first);
     toolbar->addWidget(prior);
@@ -382,6 +389,26 @@ void TRLPreviewForm::FindNext(const QString& text, const FindOptions& options)
     }
     lastFound_ = found;
     view.SetHighlight(ObjectGroup{found->place.page, found->groupId});
+    moveFindDialogOffHighlight();
+}
+
+void TRLPreviewForm::moveFindDialogOffHighlight()
+{
+    const std::optional<QRect> found = active_->HighlightRect();
+    if (!findDialog_ || !findDialog_->isVisible() || !found)
+        return;
+    const QRect text(active_->viewport()->mapToGlobal(found->topLeft()), found->size());
+    QRect dialog = findDialog_->frameGeometry();
+    if (!dialog.intersects(text))
+        return;
+    // Below the text when there is room on the screen, else above it.
+    const QRect screen = findDialog_->screen() ? findDialog_->screen()->availableGeometry() : QRect();
+    constexpr int kClearance = 24;
+    if (text.bottom() + kClearance + dialog.height() <= screen.bottom())
+        dialog.moveTop(text.bottom() + kClearance);
+    else
+        dialog.moveBottom(text.top() - kClearance);
+    findDialog_->move(dialog.topLeft());
 }
 
 void TRLPreviewForm::keyPressEvent(QKeyEvent* event)
@@ -412,8 +439,15 @@ void TRLPreviewForm::showPageNumber()
 
 void TRLPreviewForm::showZoom()
 {
-    if (active_)
-        zoomBox_->setEditText(FormatZoom(active_->ZoomSetting()));
+    if (!active_)
+        return;
+    // The list opens on the item of the zoom, when it is one.
+    const auto& values = ZoomItemValues();
+    const auto item = std::find(values.begin(), values.end(), active_->ZoomSetting());
+    const QSignalBlocker quiet(zoomBox_);
+    zoomBox_->setCurrentIndex(item != values.end() ? static_cast<int>(item - values.begin()) : -1);
+    zoomBox_->setEditText(FormatZoom(active_->ZoomSetting()));
+    zoomBox_->lineEdit()->setCursorPosition(0);
 }
 
 void TRLPreviewForm::updateButtons()

@@ -82,6 +82,8 @@ private:
     void showZoom();
     void updateButtons();
     void notAvailableYet(const QString& what);
+    // The find dialog steps aside when it covers the text it found.
+    void moveFindDialogOffHighlight();
     void save();
 
     TRLPreview* views_[2] = {nullptr, nullptr};
