@@ -1,32 +1,25 @@
 #pragma once
-// The progress window while the pages are built: "Preparando o relatório...",
-// "Aguarde..." and then "Página" n after each record, a bar over the record
-// count, and "Cancelar", which stops the build at its next check.
+// What a page build reports while it runs, and how it is cancelled. The
+// program shows a progress window (BuildProgressWindow); the command line
+// writes a line now and then, or nothing (ConsoleBuildProgress).
 
-#include "platform/ProgressWindow.h"
-
-#include <atomic>
+#include <cstdint>
 
 namespace relata {
 
 class BuildProgress {
 public:
-    BuildProgress();
-    BuildProgress(const BuildProgress&) = delete;
-    BuildProgress& operator=(const BuildProgress&) = delete;
+    virtual ~BuildProgress() = default;
 
-    // The bar's range: 0 to the number of records.
-    void Start(int recordCount);
-    // One record is done on page pageNumber; lets the window handle the
-    // user's clicks, so a cancel shows in Canceled() right after.
-    void RecordDone(int pageNumber);
-    bool Canceled() const { return canceled_; }
-
-    ProgressWindow& Window() { return window_; }
-
-private:
-    ProgressWindow window_;
-    std::atomic<bool> canceled_ = false;
+    // The build starts over recordCount records.
+    virtual void start(std::int64_t recordCount) = 0;
+    // One record is done; pageNumber is the page being composed.
+    virtual void step(int pageNumber) = 0;
+    // Asked before each group section and before each record: true ends the
+    // build at that point.
+    virtual bool cancelled() = 0;
+    // The build has ended, however it ended.
+    virtual void finish() = 0;
 };
 
 } // namespace relata

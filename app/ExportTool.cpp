@@ -2,7 +2,10 @@
 
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "platform/Bitmap.h"
 #include "platform/Exception.h"
+#include "platform/Geometry.h"
+#include "pagemodel/Units.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -15,6 +18,7 @@ namespace relata {
 namespace {
 
 const QString kPageFileFormat = QStringLiteral("rpf");
+const QString kImageFormat = QStringLiteral("png");
 
 QString message(const std::exception& error)
 {
@@ -51,7 +55,8 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
-    const int result = exportPageFile(options, out, err);
+    const int result = options.format == kImageFormat ? exportImages(options, out, err)
+                                                      : exportPageFile(options, out, err);
     out.flush();
     err.flush();
     return result;
@@ -66,7 +71,7 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Shows this help."));
     const QCommandLineOption formatOption(QStringList{QStringLiteral("f"), QStringLiteral("format")},
-                                          QStringLiteral("Output format (rpf). Default: the output's extension."),
+                                          QStringLiteral("Output format (rpf, png). Default: the output's extension."),
                                           QStringLiteral("FORMAT"));
     const QCommandLineOption pagesOption(QStringList{QStringLiteral("p"), QStringLiteral("pages")},
                                          QStringLiteral("Only pages FROM to TO, counting from 1."),
@@ -75,7 +80,11 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                         QStringLiteral("PAGEFILE"));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Prints nothing but errors."));
-    parser.addOptions({helpOption, formatOption, pagesOption, fromOption, quietOption});
+    const QCommandLineOption zoomOption(QStringLiteral("zoom"),
+                                        QStringLiteral("Page images only: scale in per cent (default 100, one page "
+                                                       "pixel per image pixel)."),
+                                        QStringLiteral("PERCENT"), QStringLiteral("100"));
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
     usage = parser.helpText();
 
@@ -104,11 +113,18 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                     .arg(parser.value(pagesOption));
         return false;
     }
-    if (options.format != kPageFileFormat) {
+    if (options.format != kPageFileFormat && options.format != kImageFormat) {
         error = options.format.isEmpty()
             ? QStringLiteral("Give the format with -f or an OUTPUT name ending in .rpf.")
-            : QStringLiteral("The format \"%1\" is not available yet; this version writes rpf only.")
+            : QStringLiteral("The format \"%1\" is not available yet; this version writes rpf and png.")
                   .arg(options.format);
+        return false;
+    }
+    bool zoomIsNumber = false;
+    options.zoom = parser.value(zoomOption).trimmed().remove(QLatin1Char('%')).replace(QLatin1Char(','), QLatin1Char('.'))
+                       .toDouble(&zoomIsNumber);
+    if (!zoomIsNumber || options.zoom < 1 || options.zoom > 1000) {
+        error = QStringLiteral("The zoom \"%1\" is not a percentage from 1 to 1000.").arg(parser.value(zoomOption));
         return false;
     }
     if (!parser.isSet(fromOption)) {
@@ -120,15 +136,59 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     return true;
 }
 
-int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextStream& err)
+std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options, QTextStream& err)
 {
     auto storage = TRLGraphicStorage::Create();
     try {
         storage->LoadFromFile(options.pageFile);
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
-        return InputFailed;
+        return nullptr;
     }
+    return storage;
+}
+
+int ExportTool::exportImages(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const auto storage = loadPages(options, err);
+    if (!storage)
+        return InputFailed;
+    const int count = storage->PageCount();
+    const int first = options.fromPage == 0 ? 1 : options.fromPage;
+    const int last = options.fromPage == 0 ? count : std::min(options.toPage, count);
+    const QFileInfo output(options.output);
+    const QString name = output.path() + QLatin1Char('/') + output.completeBaseName();
+    const double scale = options.zoom / 100.0;
+    int written = 0;
+    for (int number = first; number <= last; ++number) {
+        const auto page = storage->GetPage(number - 1);
+        if (!page) {
+            err << "listaprecos-export: " << options.pageFile << ": page " << number << " cannot be read.\n";
+            return InputFailed;
+        }
+        const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
+        try {
+            const int width = std::max(1, RoundToInt32(page->Width() * scale));
+            const int height = std::max(1, RoundToInt32(page->Height() * scale));
+            Bitmap bitmap(width, height);
+            page->PaintTo(bitmap.canvas(), Rect{0, 0, width, height});
+            bitmap.SaveToPngFile(fileName);
+        } catch (const std::exception& error) {
+            err << "listaprecos-export: " << fileName << ": " << message(error) << "\n";
+            return OutputFailed;
+        }
+        ++written;
+    }
+    if (!options.quiet)
+        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+    return Done;
+}
+
+int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const auto storage = loadPages(options, err);
+    if (!storage)
+        return InputFailed;
     int exitCode = Done;
     const auto selected = selectPages(storage, options, err, exitCode);
     if (!selected)

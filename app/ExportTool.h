@@ -1,9 +1,10 @@
 #pragma once
 // The command-line export: reads pages and writes them in an output format,
 // without a window. Today the pages come from a report page file (--from) and
-// go to a report page file; later formats plug in beside exportPageFile().
+// go to a report page file or to page images (png, for the command line only);
+// later formats plug in beside exportPageFile().
 //
-//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--from PAGEFILE] [-q] OUTPUT
+//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
 
 #include <QString>
 #include <QStringList>
@@ -37,11 +38,16 @@ private:
         QString pageFile;
         bool quiet = false;
         QString output;
+        double zoom = 100; // per cent, for page images
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.
     bool parse(const QStringList& arguments, Options& options, QString& error, QString& usage, bool& helpAsked);
     int exportPageFile(const Options& options, QTextStream& out, QTextStream& err);
+    // Page n of the range as NAME-n.png, NAME being OUTPUT without its extension.
+    int exportImages(const Options& options, QTextStream& out, QTextStream& err);
+    // The pages of the input; nullptr after writing the reason to err.
+    std::shared_ptr<TRLGraphicStorage> loadPages(const Options& options, QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page. Returns nullptr after writing the reason to err.
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,

@@ -1,16 +1,15 @@
 #include "app/MainForm.h"
 
-#include "app/BuildProgress.h"
-#include "app/InterimPriceList.h"
 #include "app/MessageBoxes.h"
+#include "app/PriceListReport.h"
 #include "app/ShowPreview.h"
-#include "pagemodel/GraphicStorage.h"
+#include "app/TRLReport.h"
 
 #include <QCoreApplication>
 
 namespace relata {
 
-TForm1::TForm1() : pages_(TRLGraphicStorage::Create(this))
+TForm1::TForm1() : report_(CreateRLReport5()), dataSources_(data_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -25,20 +24,11 @@ TForm1::~TForm1() = default;
 void TForm1::FormShow()
 {
     try {
-        ShowPreview(kReportName, pages_, [this](BuildProgress& progress) { return buildPages(progress); });
+        ShowPreview(*report_, dataSources_);
     } catch (const std::exception& error) {
         ShowMessage(nullptr, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
     }
     QCoreApplication::quit();
-}
-
-bool TForm1::buildPages(BuildProgress& progress)
-{
-    // ---- THE BUILD CALL SITE -------------------------------------------------
-    // The band engine's BuildPages is not on main yet. Until it is, an interim
-    // listing (InterimPriceList.h) fills the pages so that the preview can be
-    // used; it goes when BuildPages replaces this call.
-    return InterimBuildPages(data_, *pages_, progress);
 }
 
 } // namespace relata

@@ -6,6 +6,7 @@
 // builds and shows the price list and then ends the program.
 
 #include "app/PriceListData.h"
+#include "app/PriceListDataSources.h"
 
 #include <QWidget>
 
@@ -13,15 +14,12 @@
 
 namespace relata {
 
-class BuildProgress;
-class TRLGraphicStorage;
+class TRLReport;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* kReportName = "RLReport5";
-
     // Throws EngineError or DatabaseError when the data cannot be opened.
     TForm1();
     ~TForm1() override;
@@ -30,21 +28,21 @@ public:
     // application to quit.
     void FormShow();
 
+    TRLReport& RLReport5() { return *report_; }
     PriceListData& Data() { return data_; }
-    // The report's pages.
-    const std::shared_ptr<TRLGraphicStorage>& Pages() const { return pages_; }
 
 private:
-    bool buildPages(BuildProgress& progress);
-
-    // 1. RLReport5: the report, whose pages these are.
-    std::shared_ptr<TRLGraphicStorage> pages_;
-    // 2. rlxlsfltr1 (spreadsheet filter): [save filters] its place, once the writer exists.
-    // 3. QryConsulta, 6. DsConsulta, 7. Table1, 8. DSParametros.
+    // 1. RLReport5, the price list's template and its pages.
+    std::unique_ptr<TRLReport> report_;
+    // 2. rlxlsfltr1, the spreadsheet filter: [save filters] its place, once
+    //    the writer exists.
+    // 3. QryConsulta and 7. Table1.
     PriceListData data_;
-    // 4. rlpdfltr1 (PDF filter), 5. rlhtmlfltr1 (HTML filter): [save filters]
-    // their places, once the writers exist. Made here, each registers itself
-    // for the save dialog.
+    // 4. rlpdfltr1 and 5. rlhtmlfltr1, the PDF and HTML filters: [save
+    //    filters] their places, once the writers exist. Made here, each
+    //    registers itself for the save dialog.
+    // 6. DsConsulta and 8. DSParametros, the report's data sources.
+    PriceListDataSources dataSources_;
 };
 
 } // namespace relata

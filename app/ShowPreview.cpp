@@ -1,41 +1,44 @@
 #include "app/ShowPreview.h"
 
-#include "app/BuildProgress.h"
+#include "app/BuildProgressWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/PreviewDefaults.h"
 #include "app/PreviewForm.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "app/ReportBuildError.h"
+#include "app/TRLReport.h"
 
 #include <exception>
 #include <optional>
 
 namespace relata {
 
-bool ShowPreview(const std::string& reportName, const std::shared_ptr<TRLGraphicStorage>& storage,
-                 const PageBuild& build)
+bool ShowPreview(const std::string& reportName, const PageBuild& build)
 {
-    std::optional<QString> buildError;
-    bool built = false;
-    {
-        BuildProgress progress; // closes before any box or the preview shows
-        try {
-            built = build(progress) && !progress.Canceled();
-        } catch (const std::exception& error) {
-            buildError = QString::fromUtf8(error.what());
-        }
+    std::shared_ptr<TRLGraphicStorage> pages;
+    std::optional<QString> failure;
+    try {
+        pages = build();
+    } catch (const ReportBuildError& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(ReportBuildError(reportName, error).what());
     }
-    if (buildError) {
-        ShowMessage(nullptr, ApplicationTitle(),
-                    QString::fromStdString(reportName) + QStringLiteral(": ") + fromCp1252(LocalePrepareError())
-                        + u'\n' + *buildError,
-                    MessageKind::Error);
+    if (failure) {
+        ShowMessage(nullptr, ApplicationTitle(), *failure, MessageKind::Error);
         return false;
     }
-    if (!built)
+    if (!pages)
         return false;
-    OpenPreviewWindow(storage, PreviewDefaults());
+    OpenPreviewWindow(pages, PreviewDefaults());
     return true;
+}
+
+bool ShowPreview(TRLReport& report, ReportDataSources& data)
+{
+    return ShowPreview(report.Name, [&]() -> std::shared_ptr<TRLGraphicStorage> {
+        BuildProgressWindow progress; // closed by the build, whatever its end
+        return report.BuildPages(data, progress) ? report.Pages() : nullptr;
+    });
 }
 
 } // namespace relata

@@ -4,7 +4,7 @@
 // is a finding. What they accept must save again to bytes that read back the
 // same.
 
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"

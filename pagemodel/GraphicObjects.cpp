@@ -1,9 +1,9 @@
 #include "pagemodel/GraphicObjects.h"
 
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/Rounding.h"
+#include "pagemodel/Units.h"
 
 #include <atomic>
 
@@ -16,7 +16,7 @@ std::atomic<std::int32_t> groupCounter{0};
 
 Point scaled(const Point& point, double scaleX, double scaleY)
 {
-    return {RoundToInt(point.x * scaleX), RoundToInt(point.y * scaleY)};
+    return {RoundToInt32(point.x * scaleX), RoundToInt32(point.y * scaleY)};
 }
 
 Point offset(const Point& point, std::int32_t dx, std::int32_t dy)
@@ -120,10 +120,10 @@ void TRLGraphicObject::Offset(std::int32_t dx, std::int32_t dy)
 
 void TRLGraphicObject::Scale(double scaleX, double scaleY)
 {
-    BoundsRect.left = RoundToInt(BoundsRect.left * scaleX);
-    BoundsRect.right = RoundToInt(BoundsRect.right * scaleX);
-    BoundsRect.top = RoundToInt(BoundsRect.top * scaleY);
-    BoundsRect.bottom = RoundToInt(BoundsRect.bottom * scaleY);
+    BoundsRect.left = RoundToInt32(BoundsRect.left * scaleX);
+    BoundsRect.right = RoundToInt32(BoundsRect.right * scaleX);
+    BoundsRect.top = RoundToInt32(BoundsRect.top * scaleY);
+    BoundsRect.bottom = RoundToInt32(BoundsRect.bottom * scaleY);
 }
 
 TRLGraphicObject& TRLGraphicObject::Clone(TRLGraphicSurface& surface) const
@@ -303,7 +303,7 @@ void TRLTextObject::Scale(double scaleX, double scaleY)
 {
     TRLGraphicObject::Scale(scaleX, scaleY);
     Origin = scaled(Origin, scaleX, scaleY);
-    Font.Size = RoundToInt(Font.Size * scaleY);
+    Font.Size = RoundToInt32(Font.Size * scaleY);
 }
 
 void TRLTextObject::SetFont(const TRLMetaFont& font, const TRLGraphicSurface& fontPage)

@@ -1,6 +1,6 @@
 #include "pagemodel/GraphicStorage.h"
 
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaRecords.h"
 #include "pagemodel/PageModelErrors.h"

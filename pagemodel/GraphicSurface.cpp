@@ -1,10 +1,10 @@
 #include "pagemodel/GraphicSurface.h"
 
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/Rounding.h"
+#include "pagemodel/Units.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/TextMeasurer.h"
 
@@ -303,8 +303,8 @@ void TRLGraphicSurface::CopyRect(const Rect& destRect, const TRLGraphicSurface& 
     startDrawing();
     const double scaleX = static_cast<double>(destRect.width()) / sourceRect.width();
     const double scaleY = static_cast<double>(destRect.height()) / sourceRect.height();
-    const std::int32_t dx = WrappingAdd(destRect.left, -RoundToInt(sourceRect.left * scaleX));
-    const std::int32_t dy = WrappingAdd(destRect.top, -RoundToInt(sourceRect.top * scaleY));
+    const std::int32_t dx = WrappingAdd(destRect.left, -RoundToInt32(sourceRect.left * scaleX));
+    const std::int32_t dy = WrappingAdd(destRect.top, -RoundToInt32(sourceRect.top * scaleY));
     SetClipRect(destRect);
     try {
         // By index and up to the count at the start: source may be this page.

@@ -2,7 +2,7 @@
 
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/Rounding.h"
+#include "pagemodel/Units.h"
 
 namespace relata {
 namespace {
@@ -103,7 +103,7 @@ void ToCanvasFont(const TRLMetaFont& metaFont, const TRLGraphicSurface& page, Ca
     font.pitch = enumOf(metaFont.Pitch, kPitches, FontPitch::Default);
     const double recordResolution = metaFont.PixelsPerInch != 0 ? metaFont.PixelsPerInch : 96;
     const double targetResolution = font.pixelsPerInch != 0 ? font.pixelsPerInch : 96;
-    font.setSize(RoundToInt(metaFont.Size * scale * recordResolution / targetResolution));
+    font.setSize(RoundToInt32(metaFont.Size * scale * recordResolution / targetResolution));
     font.style = metaFont.Style & MetaFontStyleMask;
 }
 

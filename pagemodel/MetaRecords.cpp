@@ -1,7 +1,7 @@
 #include "pagemodel/MetaRecords.h"
 
-#include "pagemodel/ByteStream.h"
-#include "pagemodel/Rounding.h"
+#include "platform/ByteStream.h"
+#include "pagemodel/Units.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ namespace relata {
 void TRLMetaPen::ScaleWidth(double factor)
 {
     if (Width != 0)
-        Width = std::max(1, RoundToInt(Width * factor));
+        Width = std::max(1, RoundToInt32(Width * factor));
 }
 
 void SaveMetaColor(ByteWriter& writer, const TRLMetaColor& color)

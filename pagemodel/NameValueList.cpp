@@ -1,6 +1,6 @@
 #include "pagemodel/NameValueList.h"
 
-#include "pagemodel/Rounding.h"
+#include "pagemodel/Units.h"
 #include "pagemodel/TextUtils.h"
 
 #include <charconv>
@@ -107,7 +107,7 @@ int ReadInteger(std::string_view text, int fallback)
 
 int OrientedMillimetresToPixels(double millimetres)
 {
-    return millimetres < 0 ? -1 : RoundToInt(millimetres * kPixelsPerMillimetre);
+    return millimetres < 0 ? -1 : RoundToInt32(millimetres * kPixelsPerMillimetre);
 }
 
 } // namespace relata

@@ -9,7 +9,7 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaConversions.h"
-#include "pagemodel/Rounding.h"
+#include "pagemodel/Units.h"
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ struct Mapping {
 
     Point map(const Point& point) const
     {
-        return {WrappingAdd(originX, RoundToInt(point.x * scaleX)), WrappingAdd(originY, RoundToInt(point.y * scaleY))};
+        return {WrappingAdd(originX, RoundToInt32(point.x * scaleX)), WrappingAdd(originY, RoundToInt32(point.y * scaleY))};
     }
     Rect map(const Rect& rect) const
     {

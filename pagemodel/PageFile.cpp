@@ -6,7 +6,7 @@
 //   page table  int32 count N, N int32 positions of each page's length field
 //   pages       N times: int32 length L, L bytes of page record
 
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"

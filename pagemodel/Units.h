@@ -44,6 +44,13 @@ inline std::int32_t RoundToInt32(double value)
     return static_cast<std::int32_t>(rounded);
 }
 
+// A coordinate sum that wraps like the 32-bit fields it lives in instead of
+// overflowing.
+inline std::int32_t WrappingAdd(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 inline std::int32_t MillimetresToPixels(double millimetres)
 {
     return RoundToInt32(millimetres * kPagePixelsPerMillimetre);

@@ -1,6 +1,6 @@
 #include "platform/Graphic.h"
 
-#include "platform/LittleEndian.h"
+#include "platform/ByteStream.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -59,21 +59,21 @@ struct DibHeader {
 };
 
 // The bitmap info header that bitmap files and icon images share.
-DibHeader readDibHeader(LittleEndianReader& reader, const char* what)
+DibHeader readDibHeader(ByteReader& reader, const char* what)
 {
     DibHeader header;
-    header.size = reader.u32();
+    header.size = reader.readUInt32();
     if (header.size == kCoreHeaderSize) {
-        header.width = reader.u16();
-        header.height = reader.u16();
+        header.width = reader.readUInt16();
+        header.height = reader.readUInt16();
         reader.skip(2); // planes
-        header.bitsPerPixel = reader.u16();
+        header.bitsPerPixel = reader.readUInt16();
     } else if (header.size >= kInfoHeaderSize && header.size <= 124) {
-        header.width = reader.i32();
-        header.height = reader.i32();
+        header.width = reader.readInt32();
+        header.height = reader.readInt32();
         reader.skip(2);
-        header.bitsPerPixel = reader.u16();
-        header.compression = reader.u32();
+        header.bitsPerPixel = reader.readUInt16();
+        header.compression = reader.readUInt32();
     } else {
         fail(std::string(what) + " has an unknown header size of " + std::to_string(header.size) + " bytes");
     }
@@ -93,11 +93,11 @@ DibHeader readDibHeader(LittleEndianReader& reader, const char* what)
 
 void checkBitmapFile(std::string_view bytes)
 {
-    LittleEndianReader reader(bytes);
-    if (reader.remaining() < 2 || reader.u16() != kBitmapMagic)
+    ByteReader reader(bytes);
+    if (reader.remaining() < 2 || reader.readUInt16() != kBitmapMagic)
         fail("the bitmap file does not start with \"BM\"");
     reader.skip(8); // file size and reserved words; the platform ignores them as well
-    const std::uint32_t pixelOffset = reader.u32();
+    const std::uint32_t pixelOffset = reader.readUInt32();
     const DibHeader header = readDibHeader(reader, "the bitmap");
     checkSize(header.width, header.height < 0 ? -header.height : header.height, "the bitmap");
     if (pixelOffset > bytes.size())
@@ -118,7 +118,7 @@ void checkIconImage(std::string_view image, int index)
     const std::string what = "icon image " + std::to_string(index + 1);
     if (image.substr(0, kPngSignature.size()) == kPngSignature)
         return; // the PNG decoder checks its own chunks and sizes
-    LittleEndianReader reader(image);
+    ByteReader reader(image);
     const DibHeader header = readDibHeader(reader, what.c_str());
     if (header.compression != kBiRgb && header.compression != kBiBitfields)
         fail(what + " is compressed, which icons never are");
@@ -134,12 +134,12 @@ void checkIconImage(std::string_view image, int index)
 
 void checkIconFile(std::string_view bytes)
 {
-    LittleEndianReader reader(bytes);
+    ByteReader reader(bytes);
     if (reader.remaining() < 6)
         fail("the icon file is only " + std::to_string(bytes.size()) + " bytes long");
-    const std::uint16_t reserved = reader.u16();
-    const std::uint16_t type = reader.u16();
-    const std::uint16_t count = reader.u16();
+    const std::uint16_t reserved = reader.readUInt16();
+    const std::uint16_t type = reader.readUInt16();
+    const std::uint16_t count = reader.readUInt16();
     if (reserved != 0 || type != kIconType)
         fail("the icon file does not start with an icon directory");
     if (count == 0)
@@ -149,8 +149,8 @@ void checkIconFile(std::string_view bytes)
              + std::to_string(reader.remaining()) + " bytes follow");
     for (int index = 0; index < count; ++index) {
         reader.skip(8); // width, height, colours, reserved, planes, bit count
-        const std::uint32_t length = reader.u32();
-        const std::uint32_t offset = reader.u32();
+        const std::uint32_t length = reader.readUInt32();
+        const std::uint32_t offset = reader.readUInt32();
         if (offset > bytes.size() || length > bytes.size() - offset)
             fail("icon image " + std::to_string(index + 1) + " claims " + std::to_string(length)
                  + " bytes at offset " + std::to_string(offset) + " but the file has only "
@@ -191,7 +191,7 @@ std::unique_ptr<Graphic> decodeBitmapFile(std::string_view bytes)
 {
     try {
         checkBitmapFile(bytes);
-    } catch (const TruncatedData& error) {
+    } catch (const ByteStreamError& error) {
         fail(std::string("the bitmap file ends too early (") + error.what() + ")");
     }
     return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(bytes, "bmp"));
@@ -201,7 +201,7 @@ std::unique_ptr<Graphic> decodeIconFile(std::string_view bytes)
 {
     try {
         checkIconFile(bytes);
-    } catch (const TruncatedData& error) {
+    } catch (const ByteStreamError& error) {
         fail(std::string("the icon file ends too early (") + error.what() + ")");
     }
     return std::make_unique<Graphic>(Graphic::Kind::Icon, readImage(bytes, "ico"));

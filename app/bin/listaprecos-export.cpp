@@ -3,17 +3,14 @@
 
 #include "app/ExportTool.h"
 #include "pagemodel/LibraryInit.h"
+#include "platform/HeadlessApplication.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
-
 
 int main(int argc, char** argv)
 {
     // No display is needed, nor wanted, for anything this program does.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication application(argc, argv);
+    const auto application = relata::MakeHeadlessApplication(argc, argv);
     relata::LibraryScope library;
     QTextStream out(stdout);
     QTextStream err(stderr);

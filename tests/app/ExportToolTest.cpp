@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -92,7 +93,7 @@ TEST_F(ExportToolTest, ConvertsAPageFileToAPageFile)
     EXPECT_EQ(result.out, "Wrote 4 pages to " + path("copy.rpf") + "\n");
     EXPECT_TRUE(result.err.isEmpty());
     EXPECT_EQ(contents(path("copy.rpf")), contents(path("lista.rpf")));
-    EXPECT_TRUE(QDir(tempFolder()).isEmpty()) << "the cache file is gone";
+    EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the cache file is gone";
 
     const ToolRun quiet = run({"-q", "-f", "RPF", "--from", path("lista.rpf"), path("copy.out")});
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
@@ -153,7 +154,7 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         EXPECT_TRUE(result.out.isEmpty()) << c.name;
     }
     EXPECT_FALSE(QFile::exists(path("x.rpf")));
-    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+    EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ExportToolTest, HelpGoesToStandardOutput)
@@ -161,6 +162,43 @@ TEST_F(ExportToolTest, HelpGoesToStandardOutput)
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
+}
+
+} // namespace
+} // namespace relata
+
+namespace relata {
+namespace {
+
+TEST_F(ExportToolTest, PageImagesAreDrawnAtTheZoomAsked)
+{
+    struct Case {
+        QStringList extra;
+        QString output;
+        QStringList expectedFiles;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{"-p", "2-3"}, "lista.png", {"lista-2.png", "lista-3.png"}, {794, 1123}},
+        {{"-f", "png", "--zoom", "50%"}, "meia", {"meia-1.png", "meia-2.png", "meia-3.png", "meia-4.png"}, {397, 562}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(c.extra + QStringList{"-q", "--from", path("lista.rpf"), path(c.output)});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        for (const QString& file : c.expectedFiles) {
+            const QImage image(path(file));
+            ASSERT_FALSE(image.isNull()) << file.toStdString();
+            EXPECT_EQ(image.size(), c.size) << file.toStdString();
+            EXPECT_EQ(image.pixelColor(0, 0), Qt::white) << file.toStdString();
+            int ink = 0;
+            for (int y = 0; y < image.height() / 20; ++y) {
+                for (int x = 0; x < image.width() / 3; ++x)
+                    ink += image.pixelColor(x, y) != Qt::white;
+            }
+            EXPECT_GT(ink, 10) << "the page's text shows in " << file.toStdString();
+        }
+    }
+    EXPECT_EQ(run({"--zoom", "0", "--from", path("lista.rpf"), path("x.png")}).exitCode, 2);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // The program's start-up and end: ShowPreview with its build outcomes, and
 // the program itself run as a process on fixture databases.
 
-#include "app/BuildProgress.h"
 #include "app/DemoShop.h"
 #include "app/MessageBoxes.h"
 #include "app/Preview.h"
 #include "app/PreviewForm.h"
+#include "app/ReportBuildError.h"
 #include "app/ShowPreview.h"
 #include "platform/DatabaseError.h"
 #include "tests/app/PreviewTestSupport.h"
@@ -44,49 +44,30 @@ protected:
 
 TEST_F(ShowPreviewTest, AFinishedBuildIsPreviewed)
 {
-    int steps = 0;
-    const bool shown = ShowPreview("RLReport5", storage, [&](BuildProgress& progress) {
-        progress.Start(3);
-        for (int i = 0; i < 3; ++i)
-            progress.RecordDone(1);
-        steps = progress.Window().Position();
-        return true;
-    });
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(ShowPreview("RLReport5", [this] { return storage; }));
     EXPECT_EQ(previewedPages, 4);
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ShowPreviewTest, ACancelledBuildEndsQuietlyWithoutPreview)
 {
-    int recordsBuilt = 0;
-    const bool shown = ShowPreview("RLReport5", storage, [&](BuildProgress& progress) {
-        progress.Start(100);
-        for (int i = 0; i < 100 && !progress.Canceled(); ++i) {
-            if (i == 10)
-                progress.Window().ClickCancel();
-            progress.RecordDone(1);
-            ++recordsBuilt;
-        }
-        return !progress.Canceled();
-    });
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(recordsBuilt, 11) << "the build stops at its next check";
+    EXPECT_FALSE(ShowPreview("RLReport5", [] { return std::shared_ptr<TRLGraphicStorage>(); }));
     EXPECT_EQ(previewedPages, -1);
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ShowPreviewTest, ABuildErrorIsShownWithTheReportNameAndNoPreview)
 {
-    const bool shown = ShowPreview("RLReport5", storage, [](BuildProgress&) -> bool {
-        throw DatabaseError("N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
-    });
-    EXPECT_FALSE(shown);
+    const QString expected = QString::fromUtf8("RLReport5: Erro durante a preparação do relatório\n"
+                                               "Não encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
+    const DatabaseError cause("N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
+    EXPECT_FALSE(ShowPreview("RLReport5", [&]() -> std::shared_ptr<TRLGraphicStorage> {
+        throw ReportBuildError("RLReport5", cause);
+    }));
+    EXPECT_FALSE(ShowPreview("RLReport5", [&]() -> std::shared_ptr<TRLGraphicStorage> { throw cause; }))
+        << "any other error is shown the same way";
     EXPECT_EQ(previewedPages, -1);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QString::fromUtf8("RLReport5: Erro durante a preparação do relatório\n"
-                                             "Não encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\""));
+    EXPECT_EQ(messages, QStringList({expected, expected}));
 }
 
 // The program run as a process, with the test aid that closes its windows.

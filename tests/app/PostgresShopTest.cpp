@@ -1,9 +1,14 @@
 // The same demo shop read from SQLite and from a PostgreSQL server must give
-// the same price list. The server comes from scripts/postgres.sh, which CI
-// runs first; without it the test is skipped.
+// the same price list, row by row and page by page. The server comes from
+// scripts/postgres.sh, which CI runs first; without it the tests are skipped.
 
+#include "app/BuildProgress.h"
 #include "app/DemoShop.h"
 #include "app/PriceListData.h"
+#include "app/PriceListReport.h"
+#include "pagemodel/ByteStream.h"
+#include "pagemodel/GraphicStorage.h"
+#include "tests/app/PriceListTestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -63,6 +68,55 @@ TEST(PostgresShop, ListsTheSameProductsAsSqlite)
         return data.displayText(data.Table1(), requireField(data.Table1(), u"RAZAO_SOCIAL", u"RLDBText33", "Not found"));
     };
     EXPECT_EQ(company(fromPostgres), company(fromSqlite));
+}
+
+// Group ids count on from wherever the process's counter stands, so the pages
+// of two builds are compared with the second build's ids moved back by the
+// distance between the two first ids.
+std::string pageBytes(TRLGraphicSurface& page, std::int32_t groupShift)
+{
+    for (int i = 0; i < page.ObjectCount(); ++i)
+        page.Objects(i).GroupId -= groupShift;
+    ByteWriter writer;
+    page.SaveToStream(writer);
+    return writer.take();
+}
+
+class PostgresPages : public testing::PriceListFixture {};
+
+TEST_F(PostgresPages, BuildTheSamePagesAsSqlite)
+{
+    const QString aliases = qEnvironmentVariable("RELATA_TEST_POSTGRES_ALIASES");
+    if (aliases.isEmpty())
+        GTEST_SKIP() << "RELATA_TEST_POSTGRES_ALIASES is not set (scripts/postgres.sh sets up the server)";
+
+    DatabaseAlias sqlite;
+    sqlite.name = "LOJASYS";
+    sqlite.database = folder.filePath("loja.db");
+    DemoShop().write(sqlite.database, DemoShopFormat::Sqlite, false);
+
+    const QDate date(2026, 12, 13);
+    testing::RecordingProgress progress;
+    PriceListData fromSqlite(brazil);
+    fromSqlite.open(sqlite);
+    const auto expected = BuildPriceList(fromSqlite, progress, date);
+    PriceListData fromPostgres(brazil);
+    fromPostgres.open(AliasRegistry::fromFile(aliases));
+    const auto actual = BuildPriceList(fromPostgres, progress, date);
+    ASSERT_TRUE(expected && actual);
+
+    ASSERT_GT(expected->PageCount(), 5); // more than the storage keeps in memory
+    ASSERT_EQ(actual->PageCount(), expected->PageCount());
+    EXPECT_EQ(actual->Properties(), expected->Properties());
+    const std::int32_t shift = actual->GetPage(0)->Objects(0).GroupId - expected->GetPage(0)->Objects(0).GroupId;
+    for (int i = 0; i < expected->PageCount(); ++i) {
+        const auto want = expected->GetPage(i);
+        const auto got = actual->GetPage(i);
+        ASSERT_TRUE(want && got) << "page " << i + 1;
+        ASSERT_EQ(pageBytes(*got, shift), pageBytes(*want, 0))
+            << "page " << i + 1 << "\nPostgreSQL:\n" << testing::describePage(*got) << "SQLite:\n"
+            << testing::describePage(*want);
+    }
 }
 
 } // namespace

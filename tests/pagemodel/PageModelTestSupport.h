@@ -3,7 +3,7 @@
 // files, a page with one object of every kind and every field set away from
 // its default, and a field-by-field comparison of objects.
 
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TempFiles.h"

@@ -1,6 +1,6 @@
 #include "platform/Graphic.h"
 
-#include "platform/LittleEndian.h"
+#include "platform/ByteStream.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -36,10 +36,23 @@ bool samePixels(const QImage& a, const QImage& b)
 // A bottom-up 24-bit bitmap file whose header says what the caller wants.
 std::string bitmapFile(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel, std::size_t pixelBytes)
 {
-    LittleEndianWriter writer;
-    writer.u16(0x4D42).u32(static_cast<std::uint32_t>(54 + pixelBytes)).u32(0).u32(54);
-    writer.u32(40).i32(width).i32(height).u16(1).u16(bitsPerPixel).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
-    writer.bytes(std::string(pixelBytes, '\x7F'));
+    ByteWriter writer;
+    writer.writeUInt16(0x4D42);
+    writer.writeUInt32(static_cast<std::uint32_t>(54 + pixelBytes));
+    writer.writeUInt32(0);
+    writer.writeUInt32(54);
+    writer.writeUInt32(40);
+    writer.writeInt32(width);
+    writer.writeInt32(height);
+    writer.writeUInt16(1);
+    writer.writeUInt16(bitsPerPixel);
+    writer.writeUInt32(0);
+    writer.writeUInt32(0);
+    writer.writeInt32(0);
+    writer.writeInt32(0);
+    writer.writeUInt32(0);
+    writer.writeUInt32(0);
+    writer.writeBytes(std::string(pixelBytes, '\x7F'));
     return writer.take();
 }
 
@@ -47,14 +60,32 @@ std::string bitmapFile(std::int32_t width, std::int32_t height, std::uint16_t bi
 std::string iconFile(std::uint16_t count, std::uint32_t imageOffset, std::int32_t width, std::int32_t height,
                      std::size_t pixelBytes)
 {
-    LittleEndianWriter image;
-    image.u32(40).i32(width).i32(height * 2).u16(1).u16(32).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
-    image.bytes(std::string(pixelBytes, '\0'));
-    LittleEndianWriter writer;
-    writer.u16(0).u16(1).u16(count);
-    writer.u8(static_cast<std::uint8_t>(width)).u8(static_cast<std::uint8_t>(height)).u8(0).u8(0).u16(1).u16(32);
-    writer.u32(static_cast<std::uint32_t>(image.size())).u32(imageOffset);
-    writer.bytes(image.data());
+    ByteWriter image;
+    image.writeUInt32(40);
+    image.writeInt32(width);
+    image.writeInt32(height * 2);
+    image.writeUInt16(1);
+    image.writeUInt16(32);
+    image.writeUInt32(0);
+    image.writeUInt32(0);
+    image.writeInt32(0);
+    image.writeInt32(0);
+    image.writeUInt32(0);
+    image.writeUInt32(0);
+    image.writeBytes(std::string(pixelBytes, '\0'));
+    ByteWriter writer;
+    writer.writeUInt16(0);
+    writer.writeUInt16(1);
+    writer.writeUInt16(count);
+    writer.writeUInt8(static_cast<std::uint8_t>(width));
+    writer.writeUInt8(static_cast<std::uint8_t>(height));
+    writer.writeUInt8(0);
+    writer.writeUInt8(0);
+    writer.writeUInt16(1);
+    writer.writeUInt16(32);
+    writer.writeUInt32(static_cast<std::uint32_t>(image.position()));
+    writer.writeUInt32(imageOffset);
+    writer.writeBytes(image.bytes());
     return writer.take();
 }
 
@@ -73,14 +104,14 @@ TEST(Graphic, BitmapRoundTripsAsACompleteBitmapFile)
     const std::string data = EncodeGraphic(&bitmap);
     ASSERT_EQ(data.substr(0, 3), "BMP");
 
-    LittleEndianReader file(std::string_view(data).substr(3));
-    EXPECT_EQ(file.u16(), 0x4D42);
-    EXPECT_EQ(file.u32(), data.size() - 3) << "file size in the file header";
+    ByteReader file(std::string_view(data).substr(3));
+    EXPECT_EQ(file.readUInt16(), 0x4D42);
+    EXPECT_EQ(file.readUInt32(), data.size() - 3) << "file size in the file header";
     file.skip(4);
-    const std::uint32_t pixelOffset = file.u32();
-    EXPECT_EQ(file.u32(), 40u) << "bitmap info header";
-    EXPECT_EQ(file.i32(), 5);
-    EXPECT_EQ(file.i32(), 3);
+    const std::uint32_t pixelOffset = file.readUInt32();
+    EXPECT_EQ(file.readUInt32(), 40u) << "bitmap info header";
+    EXPECT_EQ(file.readInt32(), 5);
+    EXPECT_EQ(file.readInt32(), 3);
     EXPECT_EQ(pixelOffset + 3 * 16u, data.size() - 3) << "24-bit rows padded to 16 bytes follow the headers";
 
     const std::unique_ptr<Graphic> decoded = DecodeGraphic(data);

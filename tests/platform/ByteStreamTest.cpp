@@ -1,4 +1,4 @@
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>
 

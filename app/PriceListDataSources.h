@@ -1,0 +1,23 @@
+#pragma once
+// The price list's data as the report reads it: DsConsulta and DSParametros,
+// display texts and the date in PriceListData's regional settings.
+
+#include "app/ReportDataSources.h"
+
+namespace relata {
+
+class PriceListData;
+
+class PriceListDataSources : public ReportDataSources {
+public:
+    explicit PriceListDataSources(PriceListData& data) : data_(data) {}
+
+    Dataset* dataSource(QStringView name) override;
+    std::string displayText(const Dataset& dataset, int field) const override;
+    std::string dateText(QDate date) const override;
+
+private:
+    PriceListData& data_;
+};
+
+} // namespace relata

@@ -1,0 +1,72 @@
+#include "app/PriceListExport.h"
+
+#include "app/ConsoleBuildProgress.h"
+#include "app/PriceListData.h"
+#include "app/PriceListReport.h"
+#include "app/ReportBuildError.h"
+#include "pagemodel/GraphicStorage.h"
+#include "platform/Exception.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace relata {
+
+QString PriceListOutputName(const QString& output)
+{
+    if (output.isEmpty() || !QFileInfo(output).suffix().isEmpty())
+        return output;
+    return output + QStringLiteral(".rpf");
+}
+
+QString StartupErrorText(const std::exception& error)
+{
+    const QString message = QString::fromUtf8(error.what());
+    if (const auto* exception = dynamic_cast<const Exception*>(&error))
+        return QString::fromLatin1(exception->className()) + QStringLiteral(": ") + message;
+    return message;
+}
+
+int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet,
+                    std::optional<QDate> buildDate)
+{
+    const QString fileName = PriceListOutputName(output);
+    PriceListData data;
+    try {
+        data.open();
+    } catch (const std::exception& error) {
+        err << StartupErrorText(error) << '\n';
+        err.flush();
+        return ExportFailed;
+    }
+
+    ConsoleBuildProgress progress(quiet ? nullptr : &out);
+    std::shared_ptr<TRLGraphicStorage> pages;
+    try {
+        pages = BuildPriceList(data, progress, buildDate);
+    } catch (const ReportBuildError& error) {
+        err << QString::fromUtf8(error.what()) << '\n';
+        err.flush();
+        return ExportFailed;
+    }
+    if (!pages) {
+        err << "The price list was cancelled; " << fileName << " was not written.\n";
+        err.flush();
+        return ExportFailed;
+    }
+
+    try {
+        pages->SaveToFile(fileName);
+    } catch (const std::exception& error) {
+        err << QString::fromUtf8(error.what()) << '\n';
+        err.flush();
+        return ExportOutputFailed;
+    }
+    if (!quiet) {
+        out << "Wrote " << pages->PageCount() << " pages to " << fileName << '\n';
+        out.flush();
+    }
+    return ExportDone;
+}
+
+} // namespace relata

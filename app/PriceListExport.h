@@ -1,0 +1,39 @@
+#pragma once
+// The price list built on the command line, without a window: opens the
+// alias LOJASYS, builds RLReport5 and saves every page as a report page file.
+// What listaprecos-export does when it is not given --from PAGEFILE.
+
+#include <QDate>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+class QTextStream;
+
+namespace relata {
+
+// Exit statuses of ExportPriceList.
+enum PriceListExportStatus {
+    ExportDone = 0,
+    ExportFailed = 1,       // start-up (data) or build failure, or the build was cancelled
+    ExportOutputFailed = 3, // the page file could not be written
+};
+
+// output, with ".rpf" added when its file name has no extension.
+QString PriceListOutputName(const QString& output);
+
+// The text of the error box that ends a failed start-up: the error's class
+// and its message ("EDBEngineError: ...").
+QString StartupErrorText(const std::exception& error);
+
+// Opens LOJASYS (aliases as PriceListData finds them), builds the price list
+// and saves it to PriceListOutputName(output). Progress and the closing line
+// go to out unless quiet; a failure writes exactly the text the program's
+// error box shows (start-up: StartupErrorText; build: the ReportBuildError
+// text) to err. buildDate fixes the date on the pages. The library must be
+// initialised (InitializeLibrary()).
+int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet = false,
+                    std::optional<QDate> buildDate = std::nullopt);
+
+} // namespace relata

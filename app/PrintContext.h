@@ -1,0 +1,65 @@
+#pragma once
+// What the controls of a band see while they print: the page being composed
+// and its number, the build date, the data, and what is worked out once per
+// build and reused on every record (a data text's field, a font's blank).
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace relata {
+
+class Dataset;
+class ReportDataSources;
+class TRLGraphicSurface;
+
+// A data text's field: its dataset and the field's index there.
+struct FieldBinding {
+    Dataset* dataset = nullptr; // nullptr: no data source named, the text is empty
+    int field = -1;
+};
+
+class PrintContext {
+public:
+    // notFoundText begins the error of a data source or field that does not
+    // exist ("Não encontrado").
+    PrintContext(ReportDataSources& data, std::string dateText, QString notFoundText);
+
+    ReportDataSources& data() const { return data_; }
+    const std::string& dateText() const { return dateText_; }
+    const QString& notFoundText() const { return notFoundText_; }
+
+    // The page being composed and its number; set by the engine.
+    TRLGraphicSurface& page() const { return *page_; }
+    int pageNumber() const { return pageNumber_; }
+    void setPage(TRLGraphicSurface& page, int pageNumber);
+
+    // The field dataField of the data source dataSource, for the control
+    // named controlName; looked up on first use, then kept for the build.
+    // An empty dataSource gives no dataset. Throws DatabaseError naming the
+    // control when the data source or the field does not exist.
+    FieldBinding bindField(const void* control, std::string_view controlName, std::string_view dataSource,
+                           std::string_view dataField);
+
+    // The width of one blank in the page's current font, measured once per
+    // control and build (each control keeps one font).
+    int blankWidth(const void* control);
+
+private:
+    struct ControlCache {
+        FieldBinding binding;
+        bool bound = false;
+        int blankWidth = -1;
+    };
+
+    ReportDataSources& data_;
+    std::string dateText_;
+    QString notFoundText_;
+    TRLGraphicSurface* page_ = nullptr;
+    int pageNumber_ = 0;
+    std::unordered_map<const void*, ControlCache> cache_;
+};
+
+} // namespace relata

@@ -1,0 +1,10 @@
+#include "app/TRLLabel.h"
+
+namespace relata {
+
+std::string TRLLabel::Text(PrintContext&) const
+{
+    return Caption;
+}
+
+} // namespace relata

@@ -1,0 +1,94 @@
+// The two progress adapters of a build: the program's window and the
+// command line's lines.
+
+#include "app/BuildProgressWindow.h"
+#include "app/ConsoleBuildProgress.h"
+#include "app/PriceListReport.h"
+#include "platform/ProgressWindow.h"
+#include "tests/app/PriceListTestSupport.h"
+
+#include <QTextStream>
+
+#include <limits>
+
+namespace relata {
+namespace {
+
+using namespace testing;
+
+class BuildProgressTest : public PriceListFixture {};
+
+TEST_F(BuildProgressTest, WindowShowsTheRecordsAndCancels)
+{
+    BuildProgressWindow progress;
+    EXPECT_EQ(progress.window(), nullptr);
+    progress.start(250);
+    ASSERT_NE(progress.window(), nullptr);
+    EXPECT_EQ(progress.window()->Maximum(), 250);
+    progress.step(1);
+    progress.step(1);
+    EXPECT_EQ(progress.window()->Position(), 2);
+    EXPECT_FALSE(progress.cancelled());
+    progress.window()->ClickCancel();
+    EXPECT_TRUE(progress.cancelled());
+    progress.finish();
+    EXPECT_EQ(progress.window(), nullptr);
+
+    progress.start(std::int64_t{5'000'000'000});
+    EXPECT_EQ(progress.window()->Maximum(), std::numeric_limits<int>::max());
+    EXPECT_FALSE(progress.cancelled()) << "a new build starts uncancelled";
+    progress.finish();
+}
+
+// Presses the window's cancel button after a number of records, as a user would.
+class CancellingWindow : public BuildProgressWindow {
+public:
+    explicit CancellingWindow(int afterSteps) : afterSteps_(afterSteps) {}
+    void step(int pageNumber) override
+    {
+        BuildProgressWindow::step(pageNumber);
+        if (++steps_ == afterSteps_)
+            window()->ClickCancel();
+    }
+    int steps() const { return steps_; }
+
+private:
+    int afterSteps_;
+    int steps_ = 0;
+};
+
+TEST_F(BuildProgressTest, CancelButtonStopsTheBuildAfterTheCurrentRecord)
+{
+    const DatabaseAlias alias = shop({kProductTable, kGroupTable, kParameterTable, insertProducts(30, 1)});
+    PriceListData data(brazil);
+    data.open(alias);
+    CancellingWindow progress(4);
+    EXPECT_EQ(BuildPriceList(data, progress), nullptr);
+    EXPECT_EQ(progress.steps(), 4);
+    EXPECT_EQ(progress.window(), nullptr) << "the window closes when the build ends";
+}
+
+TEST_F(BuildProgressTest, ConsoleWritesATenthAtATimeOrNothing)
+{
+    QString text;
+    QTextStream out(&text);
+    ConsoleBuildProgress progress(&out);
+    progress.start(20);
+    for (int record = 1; record <= 20; ++record)
+        progress.step(record <= 15 ? 1 : 2);
+    progress.finish();
+    EXPECT_EQ(text.split('\n').size(), 1 + 10 + 1) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Preparando o relatório... 20\n10% Página 1\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8("100% Página 2\n"))) << text.toStdString();
+
+    ConsoleBuildProgress silent;
+    silent.start(3);
+    silent.step(1);
+    EXPECT_FALSE(silent.cancelled());
+    silent.requestCancel();
+    EXPECT_TRUE(silent.cancelled());
+}
+
+} // namespace
+} // namespace relata
