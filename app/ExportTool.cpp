@@ -1,5 +1,7 @@
 #include "app/ExportTool.h"
 
+#include "app/PriceListExport.h"
+
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "platform/Bitmap.h"
@@ -104,10 +106,19 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     options.output = positional.front();
     options.quiet = parser.isSet(quietOption);
-    options.format = parser.isSet(formatOption) ? parser.value(formatOption).toLower()
-                                                : QFileInfo(options.output).suffix().toLower();
-    if (options.format.startsWith(QLatin1Char('.')))
-        options.format.remove(0, 1);
+    options.pageFile = parser.value(fromOption);
+    if (parser.isSet(formatOption)) {
+        options.format = parser.value(formatOption).toLower();
+        if (options.format.startsWith(QLatin1Char('.')))
+            options.format.remove(0, 1);
+    } else {
+        // The extension decides; none gets the page file's, and one that no
+        // output claims writes the page file under the name given.
+        options.output = PriceListOutputName(options.output);
+        options.format = QFileInfo(options.output).suffix().toLower();
+        if (options.format != kImageFormat)
+            options.format = kPageFileFormat;
+    }
     if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
         error = QStringLiteral("The page range \"%1\" is not FROM-TO with 1 <= FROM <= TO.")
                     .arg(parser.value(pagesOption));
@@ -127,17 +138,13 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         error = QStringLiteral("The zoom \"%1\" is not a percentage from 1 to 1000.").arg(parser.value(zoomOption));
         return false;
     }
-    if (!parser.isSet(fromOption)) {
-        error = QStringLiteral("Building the price list from the database is not available yet; "
-                               "give the pages with --from PAGEFILE.");
-        return false;
-    }
-    options.pageFile = parser.value(fromOption);
     return true;
 }
 
-std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options, QTextStream& err)
+std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options, QTextStream& out, QTextStream& err)
 {
+    if (options.pageFile.isEmpty())
+        return BuildPriceListPages(out, err, options.quiet);
     auto storage = TRLGraphicStorage::Create();
     try {
         storage->LoadFromFile(options.pageFile);
@@ -150,7 +157,7 @@ std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options,
 
 int ExportTool::exportImages(const Options& options, QTextStream& out, QTextStream& err)
 {
-    const auto storage = loadPages(options, err);
+    const auto storage = loadPages(options, out, err);
     if (!storage)
         return InputFailed;
     const int count = storage->PageCount();
@@ -186,11 +193,12 @@ int ExportTool::exportImages(const Options& options, QTextStream& out, QTextStre
 
 int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextStream& err)
 {
-    const auto storage = loadPages(options, err);
+    const auto storage = loadPages(options, out, err);
     if (!storage)
         return InputFailed;
     int exitCode = Done;
-    const auto selected = selectPages(storage, options, err, exitCode);
+    // The price list's page file always holds every page.
+    const auto selected = options.pageFile.isEmpty() ? storage : selectPages(storage, options, err, exitCode);
     if (!selected)
         return exitCode;
     try {

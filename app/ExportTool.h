@@ -1,8 +1,9 @@
 #pragma once
 // The command-line export: reads pages and writes them in an output format,
-// without a window. Today the pages come from a report page file (--from) and
-// go to a report page file or to page images (png, for the command line only);
-// later formats plug in beside exportPageFile().
+// without a window. The pages are the price list, built from LOJASYS, or
+// those of a report page file (--from); they go to a report page file or to
+// page images (png, for the command line only); later formats plug in beside
+// exportPageFile().
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
 
@@ -47,7 +48,7 @@ private:
     // Page n of the range as NAME-n.png, NAME being OUTPUT without its extension.
     int exportImages(const Options& options, QTextStream& out, QTextStream& err);
     // The pages of the input; nullptr after writing the reason to err.
-    std::shared_ptr<TRLGraphicStorage> loadPages(const Options& options, QTextStream& err);
+    std::shared_ptr<TRLGraphicStorage> loadPages(const Options& options, QTextStream& out, QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page. Returns nullptr after writing the reason to err.
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,

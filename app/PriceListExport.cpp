@@ -27,17 +27,16 @@ QString StartupErrorText(const std::exception& error)
     return message;
 }
 
-int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet,
-                    std::optional<QDate> buildDate)
+std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet,
+                                                       std::optional<QDate> buildDate)
 {
-    const QString fileName = PriceListOutputName(output);
     PriceListData data;
     try {
         data.open();
     } catch (const std::exception& error) {
         err << StartupErrorText(error) << '\n';
         err.flush();
-        return ExportFailed;
+        return nullptr;
     }
 
     ConsoleBuildProgress progress(quiet ? nullptr : &out);
@@ -47,13 +46,22 @@ int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, b
     } catch (const ReportBuildError& error) {
         err << QString::fromUtf8(error.what()) << '\n';
         err.flush();
-        return ExportFailed;
+        return nullptr;
     }
     if (!pages) {
-        err << "The price list was cancelled; " << fileName << " was not written.\n";
+        err << "The price list was cancelled; nothing was written.\n";
         err.flush();
-        return ExportFailed;
     }
+    return pages;
+}
+
+int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet,
+                    std::optional<QDate> buildDate)
+{
+    const QString fileName = PriceListOutputName(output);
+    const std::shared_ptr<TRLGraphicStorage> pages = BuildPriceListPages(out, err, quiet, buildDate);
+    if (!pages)
+        return ExportFailed;
 
     try {
         pages->SaveToFile(fileName);

@@ -7,11 +7,14 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 class QTextStream;
 
 namespace relata {
+
+class TRLGraphicStorage;
 
 // Exit statuses of ExportPriceList.
 enum PriceListExportStatus {
@@ -26,6 +29,11 @@ QString PriceListOutputName(const QString& output);
 // The text of the error box that ends a failed start-up: the error's class
 // and its message ("EDBEngineError: ...").
 QString StartupErrorText(const std::exception& error);
+
+// Opens LOJASYS and builds the price list. nullptr after a start-up or build
+// failure (its error-box text written to err) or a cancel.
+std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet = false,
+                                                       std::optional<QDate> buildDate = std::nullopt);
 
 // Opens LOJASYS (aliases as PriceListData finds them), builds the price list
 // and saves it to PriceListOutputName(output). Progress and the closing line

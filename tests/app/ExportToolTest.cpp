@@ -71,6 +71,7 @@ protected:
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("TMPDIR", tempFolder());
+        environment.insert("RELATA_ALIASES", path("no-aliases.ini"));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
         ToolRun result;
@@ -99,6 +100,20 @@ TEST_F(ExportToolTest, ConvertsAPageFileToAPageFile)
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
     EXPECT_TRUE(quiet.out.isEmpty());
     EXPECT_EQ(contents(path("copy.out")), contents(path("lista.rpf")));
+}
+
+TEST_F(ExportToolTest, TheExtensionDecidesAndAPageFileIsTheFallback)
+{
+    struct Case {
+        QString output;
+        QString written;
+    };
+    const Case cases[] = {{"semextensao", "semextensao.rpf"}, {"lista.txt", "lista.txt"}};
+    for (const Case& c : cases) {
+        const ToolRun result = run({"-q", "--from", path("lista.rpf"), path(c.output)});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(contents(path(c.written)), contents(path("lista.rpf"))) << c.written.toStdString();
+    }
 }
 
 TEST_F(ExportToolTest, PageRangeKeepsThosePagesAsTheyWere)
@@ -135,8 +150,7 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
         {"format not there yet", {"-f", "pdf", "--from", path("lista.rpf"), "x.pdf"}, 2, "\"pdf\" is not available"},
-        {"no format", {"--from", path("lista.rpf"), path("noextension")}, 2, "Give the format"},
-        {"no page file", {path("x.rpf")}, 2, "--from PAGEFILE"},
+        {"no alias for the price list", {path("x.rpf")}, 1, "no-aliases.ini"},
         {"range backwards", {"-p", "3-1", "--from", path("lista.rpf"), path("x.rpf")}, 2, "page range \"3-1\""},
         {"range not numbers", {"-p", "a-b", "--from", path("lista.rpf"), path("x.rpf")}, 2, "page range"},
         {"range past the end", {"-p", "7-8", "--from", path("lista.rpf"), path("x.rpf")}, 2, "has 4 pages"},

@@ -6,7 +6,7 @@
 #include "app/DemoShop.h"
 #include "app/PriceListData.h"
 #include "app/PriceListReport.h"
-#include "pagemodel/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "tests/app/PriceListTestSupport.h"
 
