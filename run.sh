@@ -40,7 +40,7 @@ fi
 
 export_tool="$root/build/bin/listaprecos-export"
 format=rpf
-if "$export_tool" --help 2>/dev/null | grep -iE -- '--format' | grep -qiw pdf; then
+if "$export_tool" --help 2>/dev/null | tr '\n' ' ' | grep -oE 'Output format \([^)]*\)' | grep -qiw pdf; then
   format=pdf
 fi
 output="$root/build/lista-de-precos.$format"

@@ -478,35 +478,47 @@ void TRLPreviewForm::notAvailableYet(const QString& what)
 
 void TRLPreviewForm::save()
 {
+    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
     if (!storage_)
         return;
-    const QString pageFileFilter = fromCp1252(LocaleDefault()) + QStringLiteral(" (*.rpf)");
-    QStringList nameFilters = {pageFileFilter};
-    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
+    // The save path arrives with the file writers; until one is registered
+    // there is nothing to offer beyond the page file, which has no use alone.
+    if (filters.empty()) {
+        notAvailableYet(QStringLiteral("Saving"));
+        return;
+    }
+    QStringList nameFilters = {pageFileNameFilter()};
     for (TRLCustomSaveFilter* filter : filters)
         nameFilters << nameFilterOf(*filter);
     QString chosenFilter;
     const QString fileName = QFileDialog::getSaveFileName(this, fromCp1252(LocaleSaveToFile()), QString(),
                                                           nameFilters.join(QStringLiteral(";;")), &chosenFilter);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        SaveToFile(fileName, chosenFilter);
+}
+
+QString TRLPreviewForm::pageFileNameFilter()
+{
+    return fromCp1252(LocaleDefault()) + QStringLiteral(" (*.rpf)");
+}
+
+void TRLPreviewForm::SaveToFile(const QString& fileName, const QString& chosenFilter)
+{
+    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
+    const auto chosen = std::find_if(filters.begin(), filters.end(), [&](TRLCustomSaveFilter* filter) {
+        return nameFilterOf(*filter) == chosenFilter;
+    });
     QString target = fileName;
-    if (QFileInfo(target).suffix().isEmpty()) {
-        std::string extension = ".rpf";
-        for (TRLCustomSaveFilter* filter : filters)
-            if (nameFilterOf(*filter) == chosenFilter)
-                extension = filter->DefaultExtension;
-        target += QString::fromLatin1(extension);
-    }
+    if (QFileInfo(target).suffix().isEmpty())
+        target += chosen != filters.end() ? QString::fromLatin1((*chosen)->DefaultExtension) : QStringLiteral(".rpf");
     try {
         // The file's extension chooses the format; without a known one, the
-        // format chosen in the dialog.
+        // format chosen in the dialog; else the page file.
         TRLCustomSaveFilter* filter = nullptr;
         if (!target.endsWith(QStringLiteral(".rpf"), Qt::CaseInsensitive)) {
             filter = SaveFilterByExtension(target);
-            for (std::size_t i = 0; !filter && i < filters.size(); ++i)
-                if (nameFilterOf(*filters[i]) == chosenFilter)
-                    filter = filters[i];
+            if (!filter && chosen != filters.end())
+                filter = *chosen;
         }
         if (!filter) {
             storage_->SaveToFile(target);

@@ -69,6 +69,13 @@ public:
     // framed and shown; "not found" in a box otherwise.
     void FindNext(const QString& text, const FindOptions& options);
 
+    // Saves every page to fileName: a page file for ".rpf", else through the
+    // save filter of the file's extension, or of chosenFilter (a name filter
+    // of the file chooser) when the extension names none. A name without
+    // extension takes the chosen format's. Errors are shown in a box; the
+    // window stays open.
+    void SaveToFile(const QString& fileName, const QString& chosenFilter = {});
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
@@ -85,6 +92,7 @@ private:
     // The find dialog steps aside when it covers the text it found.
     void moveFindDialogOffHighlight();
     void save();
+    static QString pageFileNameFilter();
 
     TRLPreview* views_[2] = {nullptr, nullptr};
     TRLPreview* active_ = nullptr;

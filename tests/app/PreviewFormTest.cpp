@@ -6,9 +6,12 @@
 #include "app/Preview.h"
 #include "app/PreviewDefaults.h"
 #include "app/PreviewForm.h"
+#include "filters/CustomSaveFilter.h"
+#include "platform/Exception.h"
 #include "tests/app/PreviewTestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -369,6 +372,78 @@ TEST_F(PreviewFormTest, EscapeAndTheCloseButtonCloseTheWindow)
     form->show();
     form->close();
     EXPECT_FALSE(form->isVisible()) << "the window's own close";
+}
+
+// A writer for the save tests: one line per page; it can be told to fail.
+class LineFilter : public TRLCustomSaveFilter {
+public:
+    LineFilter() : TRLCustomSaveFilter("LineFilter")
+    {
+        SetDisplayName("Linhas");
+        DefaultExtension = ".lin";
+    }
+    void BeginDocument() override { CreateOutput(); }
+    void EndDocument() override { CloseOutput(); }
+    void NewPage() override {}
+    void DrawPage(TRLGraphicSurface& page) override
+    {
+        if (failing)
+            throw FileError("disk full");
+        Output().write(("page " + std::to_string(page.PageIndex() + 1) + "\n").c_str());
+    }
+    bool failing = false;
+};
+
+TEST_F(PreviewFormTest, SaveIsNotAvailableUntilAWriterIsRegistered)
+{
+    button("SpeedButtonSave")->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("not available")) << messages[0].text.toStdString();
+}
+
+TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtension)
+{
+    LineFilter writer;
+    struct Case {
+        const char* name;
+        const char* chosen; // the file chooser's format
+        const char* written;
+        bool pageFile;
+    };
+    const Case cases[] = {
+        {"a.rpf", "", "a.rpf", true},
+        {"b", "", "b.rpf", true},
+        {"c.lin", "", "c.lin", false},
+        {"d", "Linhas (*.lin)", "d.lin", false},
+        {"e.rpf", "Linhas (*.lin)", "e.rpf", true}, // the extension wins
+    };
+    for (const Case& c : cases) {
+        form->SaveToFile(folder.filePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.chosen));
+        const QString written = folder.filePath(QString::fromLatin1(c.written));
+        ASSERT_TRUE(QFile::exists(written)) << c.name;
+        if (c.pageFile) {
+            auto copy = TRLGraphicStorage::Create();
+            copy->LoadFromFile(written);
+            EXPECT_EQ(copy->PageCount(), kPages) << c.name;
+        } else {
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().count('\n'), kPages) << c.name;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+
+    writer.failing = true;
+    form->SaveToFile(folder.filePath(QStringLiteral("f.lin")));
+    form->SaveToFile(folder.filePath(QStringLiteral("no/such/folder/g.rpf")));
+    ASSERT_EQ(messages.size(), 2u);
+    for (const Message& m : messages) {
+        EXPECT_EQ(m.caption, ApplicationTitle());
+        EXPECT_TRUE(m.text.endsWith(u'.')) << m.text.toStdString();
+    }
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("disk full"))) << messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("f.lin")))) << "a failed save leaves no file";
+    EXPECT_TRUE(form->isVisible());
 }
 
 class OpenPreviewWindowTest : public testing::PreviewTest {
