@@ -151,7 +151,7 @@ PreviewLayout TRLPreview::Layout() const
 {
     // The size of the first page in view sets the grid; fetching it is what
     // drawing it needs anyway.
-    return PreviewLayout(zoomSetting_, const_cast<TRLPreview*>(this)->pageSizeAt(pageIndex_), viewport()->size());
+    return PreviewLayout(zoomSetting_, pageSizeAt(pageIndex_), viewport()->size());
 }
 
 void TRLPreview::ScrollBy(int dx, int dy)
@@ -439,7 +439,7 @@ void TRLPreview::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-std::shared_ptr<TRLGraphicSurface> TRLPreview::page(int index)
+std::shared_ptr<TRLGraphicSurface> TRLPreview::page(int index) const
 {
     if (!storage_ || index < 0 || index >= PageCount())
         return nullptr;
@@ -460,7 +460,7 @@ std::shared_ptr<TRLGraphicSurface> TRLPreview::page(int index)
     return surface;
 }
 
-QSize TRLPreview::pageSizeAt(int index)
+QSize TRLPreview::pageSizeAt(int index) const
 {
     const std::shared_ptr<TRLGraphicSurface> surface = page(index);
     if (surface && surface->Width() > 0 && surface->Height() > 0)

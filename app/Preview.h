@@ -121,8 +121,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    std::shared_ptr<TRLGraphicSurface> page(int index);
-    QSize pageSizeAt(int index);
+    // Fetches on demand; the pages fetched last are kept (a cache, hence const).
+    std::shared_ptr<TRLGraphicSurface> page(int index) const;
+    QSize pageSizeAt(int index) const;
     // The page rect of a slot in viewport coordinates.
     QRect slotRect(const PreviewLayout& layout, int slot) const;
     void layoutChanged();
@@ -141,7 +142,7 @@ private:
     int lastPagesInView_ = 1;
     int wheelTurn_ = 0; // wheel travel past the end of the scroll range
     // The pages fetched last, most recent first: the pages in view and a few before.
-    std::vector<std::pair<int, std::shared_ptr<TRLGraphicSurface>>> pages_;
+    mutable std::vector<std::pair<int, std::shared_ptr<TRLGraphicSurface>>> pages_;
 };
 
 } // namespace relata

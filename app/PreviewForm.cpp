@@ -109,7 +109,13 @@ TRLPreviewForm::TRLPreviewForm(QWidget* parent) : QDialog(parent)
     connect(findAgain, &QShortcut::activated, this, &TRLPreviewForm::OpenFindDialog);
 }
 
-TRLPreviewForm::~TRLPreviewForm() = default;
+TRLPreviewForm::~TRLPreviewForm()
+{
+    // The children outlive this part of the window: their last signals (the
+    // page box losing the focus, for one) must not reach it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 QToolButton* TRLPreviewForm::addButton(const char* name, PreviewIcon icon, const std::string& hint)
 {
