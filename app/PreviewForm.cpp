@@ -13,7 +13,9 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QStyle>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -79,6 +81,23 @@ QString nameFilterOf(const TRLCustomSaveFilter& filter)
     return fromCp1252(SaveFilterDescription(filter)).section(u'|', 0, 0);
 }
 
+// The width a toolbar needs to show every item without its overflow button.
+int fullWidth(QToolBar& toolbar)
+{
+    toolbar.ensurePolished(); // sizes as the style will draw them
+    const QStyle* style = toolbar.style();
+    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, &toolbar);
+    int width = 2 * (style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, &toolbar)
+                     + style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, &toolbar));
+    for (QAction* action : toolbar.actions()) {
+        if (action->isSeparator())
+            width += style->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, nullptr, &toolbar) + spacing;
+        else if (QWidget* item = toolbar.widgetForAction(action))
+            width += item->sizeHint().width() + spacing;
+    }
+    return width;
+}
+
 } // namespace
 
 TRLPreviewForm::TRLPreviewForm(QWidget* parent) : QDialog(parent)
@@ -86,7 +105,6 @@ TRLPreviewForm::TRLPreviewForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("RLPreviewForm"));
     setWindowTitle(fromCp1252(LocalePreview()));
     setWindowFlags(windowFlagsFor(PreviewSettings{}));
-    setGeometry(kDesignGeometry);
     setSizeGripEnabled(false);
 
     auto* layout = new QVBoxLayout(this); // the layout and every widget below belong to the window
@@ -107,6 +125,24 @@ TRLPreviewForm::TRLPreviewForm(QWidget* parent) : QDialog(parent)
     auto* findAgain = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3), this);
     connect(find, &QShortcut::activated, this, &TRLPreviewForm::OpenFindDialog);
     connect(findAgain, &QShortcut::activated, this, &TRLPreviewForm::OpenFindDialog);
+    setGeometry(designGeometry());
+}
+
+QRect TRLPreviewForm::designGeometry() const
+{
+    QRect area = kDesignGeometry;
+    if (auto* toolbar = findChild<QToolBar*>(QStringLiteral("ToolBar")))
+        area.setWidth(std::max(area.width(), fullWidth(*toolbar)));
+    // Kept on the screen, whatever the screen's size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        area.setSize(area.size().boundedTo(room.size()));
+        area.moveRight(std::min(area.right(), room.right()));
+        area.moveBottom(std::min(area.bottom(), room.bottom()));
+        area.moveLeft(std::max(area.left(), room.left()));
+        area.moveTop(std::max(area.top(), room.top()));
+    }
+    return area;
 }
 
 TRLPreviewForm::~TRLPreviewForm()
@@ -122,7 +158,7 @@ QToolButton* TRLPreviewForm::addButton(const char* name, PreviewIcon icon, const
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(PreviewIconFor(icon));
-    button->setIconSize(QSize(24, 24));
+    button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     if (!hint.empty())
@@ -177,7 +213,6 @@ void TRLPreviewForm::buildToolbar()
     pageNumber_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
     pageCount_ = new QLabel(this);
     pageCount_->setObjectName(QStringLiteral("LabelPageCount"));
-    pageCount_->setMinimumWidth(fontMetrics().horizontalAdvance(fromCp1252(LocaleOf()) + QStringLiteral(" 000000  ")));
 
     zoomBox_ = new QComboBox(this);
     zoomBox_->setObjectName(QStringLiteral("ComboBoxZoom"));
@@ -187,7 +222,7 @@ void TRLPreviewForm::buildToolbar()
     zoomBox_->setMaxVisibleItems(zoomBox_->count());
     // Narrow when closed, wide enough for every item when open.
     zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    zoomBox_->setMinimumContentsLength(10);
+    zoomBox_->setMinimumContentsLength(8);
     zoomBox_->view()->setMinimumWidth(zoomBox_->view()->sizeHintForColumn(0) + 24);
 
     toolbar->addWidget(first);
@@ -283,7 +318,7 @@ void TRLPreviewForm::ApplySettings(const PreviewSettings& settings)
     Preview().SetZoom(settings.Zoom);
     showZoom();
     setWindowFlags(windowFlagsFor(settings));
-    setGeometry(kDesignGeometry);
+    setGeometry(designGeometry());
     switch (settings.Position) {
     case TPosition::poDesigned:
     case TPosition::poDefaultSizeOnly:

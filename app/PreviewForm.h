@@ -30,7 +30,8 @@ class TRLPreviewForm : public QDialog {
     Q_OBJECT
 
 public:
-    // The window's own size and place before the settings apply.
+    // The window's own size and place before the settings apply; it grows
+    // wider when the toolbar needs more room (designGeometry()).
     static constexpr QRect kDesignGeometry{520, 220, 815, 375};
 
     explicit TRLPreviewForm(QWidget* parent = nullptr);
@@ -93,6 +94,8 @@ private:
     void moveFindDialogOffHighlight();
     void save();
     static QString pageFileNameFilter();
+    // kDesignGeometry, widened so that every toolbar button shows.
+    QRect designGeometry() const;
 
     TRLPreview* views_[2] = {nullptr, nullptr};
     TRLPreview* active_ = nullptr;
