@@ -77,7 +77,7 @@ public:
     std::int32_t FilterTag = 0; // a writer's scratch value: never saved nor copied
 
 protected:
-    TRLGraphicObject(TRLGraphicSurface& surface);
+    explicit TRLGraphicObject(TRLGraphicSurface& surface);
 
     template <class T>
     static T& CreateOn(TRLGraphicSurface& surface);

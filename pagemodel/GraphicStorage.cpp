@@ -107,6 +107,8 @@ void StorageLink::reset()
 
 void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
 {
+    if (!surface)
+        throw Exception("No page was given to add to the report's pages.");
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
     std::lock_guard lock(mutex_);
@@ -184,6 +186,7 @@ void TRLGraphicStorage::clear()
     cachedPages_.clear();
     pageOffsets_.clear();
     properties_.clear();
+    ++generation_;
     if (cacheFile_) {
         if (!cacheFile_->resize(0))
             throw FileError(cacheProblem(*cacheFile_, "cannot be emptied: " + cacheFile_->errorString().toStdString()));
@@ -284,6 +287,15 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
     surface.LoadFromStream(reader);
 }
 
+void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
+{
+    if (offset < 0 || size < 0 || offset > cacheSize_ - size)
+        throw PageFileError(cacheProblem(*cacheFile_, "has lost part of its pages"));
+    entry.resize(static_cast<std::size_t>(size));
+    if (!cacheFile_->seek(offset) || cacheFile_->read(entry.data(), size) != size)
+        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+}
+
 // --- properties -----------------------------------------------------------
 
 NameValueList TRLGraphicStorage::Properties() const
@@ -308,6 +320,12 @@ void TRLGraphicStorage::SetProperty(std::string_view name, std::string_view valu
 {
     std::lock_guard lock(mutex_);
     properties_.setValue(name, value);
+}
+
+void TRLGraphicStorage::SetProperties(const NameValueList& lines)
+{
+    std::lock_guard lock(mutex_);
+    properties_ = lines;
 }
 
 int TRLGraphicStorage::FirstPageNumber() const
@@ -392,12 +410,12 @@ double TRLGraphicStorage::OrientedHeight() const
 
 int TRLGraphicStorage::OrientedPixelWidth() const
 {
-    return MillimetresToPixels(OrientedWidth());
+    return OrientedMillimetresToPixels(OrientedWidth());
 }
 
 int TRLGraphicStorage::OrientedPixelHeight() const
 {
-    return MillimetresToPixels(OrientedHeight());
+    return OrientedMillimetresToPixels(OrientedHeight());
 }
 
 } // namespace relata

@@ -100,6 +100,8 @@ public:
     std::string Property(std::string_view name) const;
     // An empty value removes the property.
     void SetProperty(std::string_view name, std::string_view value);
+    // Replaces every property with lines, kept exactly as they are.
+    void SetProperties(const NameValueList& lines);
 
     int FirstPageNumber() const;   // 0 when missing or not a number
     void SetFirstPageNumber(int number);
@@ -134,6 +136,7 @@ private:
     void storePage(TRLGraphicSurface& surface);
     void retrievePage(TRLGraphicSurface& surface, int index);
     std::int32_t recordLength(int index);
+    void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);
     void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
     void flushPages();
     void clear();
@@ -147,6 +150,7 @@ private:
     std::vector<std::int64_t> pageOffsets_;
     std::unique_ptr<QFile> cacheFile_;
     std::int64_t cacheSize_ = 0;
+    std::uint64_t generation_ = 0; // counts the times the cache file was emptied
     NameValueList properties_;
     std::string scratch_; // reused record buffer
 };

@@ -105,7 +105,7 @@ int ReadInteger(std::string_view text, int fallback)
     return value;
 }
 
-int MillimetresToPixels(double millimetres)
+int OrientedMillimetresToPixels(double millimetres)
 {
     return millimetres < 0 ? -1 : RoundToInt(millimetres * kPixelsPerMillimetre);
 }

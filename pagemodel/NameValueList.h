@@ -44,6 +44,6 @@ double ReadMillimetres(std::string_view text);
 // text is not one or does not fit 32 bits.
 int ReadInteger(std::string_view text, int fallback);
 // round(millimetres x 96 / 25.4), or -1 for a negative value.
-int MillimetresToPixels(double millimetres);
+int OrientedMillimetresToPixels(double millimetres);
 
 } // namespace relata

@@ -23,7 +23,6 @@ namespace relata {
 namespace {
 
 constexpr std::string_view kStorageHeader{"RLGraphicStorage3\x1A", 18};
-constexpr std::int64_t kCopyChunk = 1 << 20;
 constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max();
 
 std::string nameOf(const QIODevice& device)
@@ -161,66 +160,63 @@ std::string readPageEntry(PageFileReader& reader, int pageNumber, std::int64_t p
 void TRLGraphicStorage::SaveToFile(const QString& fileName)
 {
     SafeFileWriter output(fileName);
-    {
-        std::lock_guard lock(mutex_);
-        writePageFile(output.file(), fileName);
-    }
+    writePageFile(output.file(), fileName);
     output.Commit();
 }
 
 void TRLGraphicStorage::SaveToStream(QIODevice& stream)
 {
-    std::lock_guard lock(mutex_);
     writePageFile(stream, QString::fromStdString(nameOf(stream)));
 }
 
 // The page table is worked out before anything is written (from the lengths
 // in the cache file), so the file goes out in one pass, also to a stream that
-// cannot seek back.
+// cannot seek back. The lock is held only while the cache file is read, one
+// page at a time, so that a preview can fetch pages while a page file is
+// saved in the background. Records in the cache file are never overwritten,
+// only appended, so the positions taken at the start stay good unless the
+// storage is emptied meanwhile, which the generation count tells.
 void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamName)
 {
     const std::string name = streamName.toStdString();
-    flushPages();
-
     ByteWriter head;
-    head.writeBytes(kStorageHeader);
-    head.writeInt32(properties_.count());
-    for (const std::string& line : properties_.lines())
-        head.writeCountedString(line);
-    const std::size_t pageCount = pageOffsets_.size();
-    head.writeInt32(static_cast<std::int32_t>(pageCount));
-
+    std::vector<std::int64_t> offsets;
     std::vector<std::int32_t> lengths;
-    lengths.reserve(pageCount);
-    for (std::size_t i = 0; i < pageCount; ++i)
-        lengths.push_back(recordLength(static_cast<int>(i)));
-
-    std::int64_t position = stream.pos() + static_cast<std::int64_t>(head.position() + 4 * pageCount);
-    for (std::size_t i = 0; i < pageCount; ++i) {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        flushPages();
+        head.writeBytes(kStorageHeader);
+        head.writeInt32(properties_.count());
+        for (const std::string& line : properties_.lines())
+            head.writeCountedString(line);
+        offsets = pageOffsets_;
+        lengths.reserve(offsets.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            lengths.push_back(recordLength(static_cast<int>(i)));
+        generation = generation_;
+    }
+    head.writeInt32(static_cast<std::int32_t>(offsets.size()));
+    std::int64_t position = stream.pos() + static_cast<std::int64_t>(head.position() + 4 * offsets.size());
+    for (const std::int32_t length : lengths) {
         if (position > kLargestPosition)
             throw FileError("Cannot write " + name
                             + ": the pages take more than 2 GiB, more than a report page file can hold. Save fewer "
                               "pages at a time.");
         head.writeInt32(static_cast<std::int32_t>(position));
-        position += 4 + std::int64_t{lengths[i]};
+        position += 4 + std::int64_t{length};
     }
     writeAll(stream, name, head.bytes());
 
-    std::string chunk;
-    for (std::size_t i = 0; i < pageCount; ++i) {
-        std::int64_t left = 4 + std::int64_t{lengths[i]};
-        if (!cacheFile_->seek(pageOffsets_[i]))
-            throw FileError("Cannot read the page cache file " + cacheFile_->fileName().toStdString() + ": "
-                            + cacheFile_->errorString().toStdString());
-        while (left > 0) {
-            const std::int64_t count = std::min(left, kCopyChunk);
-            chunk.resize(static_cast<std::size_t>(count));
-            if (cacheFile_->read(chunk.data(), count) != count)
-                throw FileError("Cannot read the page cache file " + cacheFile_->fileName().toStdString() + ": "
-                                + cacheFile_->errorString().toStdString());
-            writeAll(stream, name, chunk);
-            left -= count;
+    std::string entry;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation_ != generation)
+                throw FileError("Cannot write " + name + ": the pages were replaced while they were being saved.");
+            readCacheEntry(offsets[i], 4 + std::int64_t{lengths[i]}, entry);
         }
+        writeAll(stream, name, entry);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace relata {
 namespace {
@@ -459,10 +460,11 @@ TEST_F(GraphicStorageTest, SaveToFileKeepsTheOldFileWhenItCannotWrite)
     EXPECT_EQ(QFileInfo(target).size(), savedBytes(*good).size());
 }
 
-TEST_F(GraphicStorageTest, TwoThreadsReadPagesAtOnce)
+TEST_F(GraphicStorageTest, ThreadsReadAndSavePagesAtOnce)
 {
     constexpr int kPages = 24;
     auto storage = storageOf(kPages);
+    const QByteArray reference = savedBytes(*storage);
     std::atomic<int> wrong = 0;
     const auto check = [&](int index) {
         const auto page = storage->GetPage(index);
@@ -474,6 +476,8 @@ TEST_F(GraphicStorageTest, TwoThreadsReadPagesAtOnce)
         if (text.DisplayText() != "page " + std::to_string(index))
             ++wrong;
     };
+    // The preview pages through in order, a filter reads at random, and a
+    // background save writes the page file meanwhile.
     std::thread inOrder([&] {
         for (int round = 0; round < 20; ++round) {
             for (int i = 0; i < kPages; ++i)
@@ -485,10 +489,44 @@ TEST_F(GraphicStorageTest, TwoThreadsReadPagesAtOnce)
         for (int n = 0; n < 20 * kPages; ++n)
             check(static_cast<int>(random() % kPages));
     });
+    std::thread saving([&] {
+        for (int n = 0; n < 10; ++n) {
+            if (savedBytes(*storage) != reference)
+                ++wrong;
+        }
+    });
     inOrder.join();
     atRandom.join();
+    saving.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(storage->CachedPageCount(), 5);
+}
+
+TEST_F(GraphicStorageTest, SaveFailsClearlyWhenThePagesAreReplacedMeanwhile)
+{
+    // A device that empties the storage as soon as the header is written.
+    class Interfering : public QBuffer {
+    public:
+        std::shared_ptr<TRLGraphicStorage> storage;
+    protected:
+        qint64 writeData(const char* data, qint64 size) override
+        {
+            if (storage) {
+                std::exchange(storage, nullptr)->Clear();
+            }
+            return QBuffer::writeData(data, size);
+        }
+    };
+    auto storage = storageOf(3);
+    Interfering device;
+    device.storage = storage;
+    device.open(QIODevice::WriteOnly);
+    try {
+        storage->SaveToStream(device);
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_STREQ(error.what(), "Cannot write the output: the pages were replaced while they were being saved.");
+    }
 }
 
 } // namespace

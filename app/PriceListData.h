@@ -1,0 +1,96 @@
+#pragma once
+// The price list's data: the product query QryConsulta with its eight
+// persistent fields, the parameters table Table1, and the two data sources
+// the report binds its texts to (DsConsulta, DSParametros). Everything is read
+// from the database alias LOJASYS, read only, once, front to back.
+//
+// The report reads it like this:
+//   PriceListData data;                 // regional settings of the system
+//   data.open();                        // QryConsulta first, then Table1
+//   Query& products = data.QryConsulta();
+//   progress.setMaximum(products.recordCount());
+//   for (; !products.eof(); products.next()) {
+//       data.groupKey();                // the group break compares this
+//       data.displayText(products, products.fieldIndex(u"preco_vend"));
+//   }
+
+#include "platform/DatabaseAlias.h"
+#include "platform/DatabaseError.h"
+#include "platform/Query.h"
+#include "platform/Table.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace relata {
+
+class Database;
+
+class PriceListData {
+public:
+    static constexpr const char* kAliasName = "LOJASYS";
+    static constexpr const char* kParametersTable = "Parametr.DB";
+
+    // The query text, five lines as the program has always run it.
+    static const QStringList& consultaSql();
+    // codigo, nome, referencia, unidade, ncm, preco_vend, grupo, cod_forn.
+    static const std::vector<FieldDef>& consultaFields();
+
+    // Display texts follow locale; the program passes the system's.
+    explicit PriceListData(QLocale locale = QLocale::system());
+    ~PriceListData();
+    PriceListData(const PriceListData&) = delete;
+    PriceListData& operator=(const PriceListData&) = delete;
+
+    // Resolves LOJASYS through the aliases file, connects, opens QryConsulta
+    // and then Table1; when the query fails the table is not opened. Throws
+    // EngineError or DatabaseError with the message the start-up error shows.
+    void open();
+    void open(const AliasRegistry& registry);
+    void open(const DatabaseAlias& alias);
+    bool active() const;
+
+    // Valid after open().
+    Query& QryConsulta();
+    Table& Table1();
+    // "DsConsulta" is QryConsulta, "DSParametros" is Table1 (compared without
+    // regard to case); nullptr for any other name.
+    Dataset* dataSource(QStringView name);
+
+    const QLocale& locale() const { return locale_; }
+
+    // A field's display text in this data's regional settings (see
+    // Dataset::displayText): strings as read, preco_vend as "###,##0.00",
+    // null empty; empty at eof. Windows-1252.
+    std::string displayText(const Dataset& dataset, int field) const;
+
+    // The group key of QryConsulta's current record: grupo's plain value.
+    std::string groupKey() const;
+
+    // The date text of the page heading: date in the short date format.
+    std::string dateText(QDate date = QDate::currentDate()) const;
+
+private:
+    QLocale locale_;
+    std::unique_ptr<Database> database_;
+    std::unique_ptr<Query> consulta_;
+    std::unique_ptr<Table> parametros_;
+    int grupoField_ = -1;
+};
+
+// The error of a report control whose DataField names no field of its
+// dataset, raised while the pages are built:
+//   notFoundText + ": " + controlName + ".DataField \"" + fieldName + "\""
+// e.g. Não encontrado: RLDBText33.DataField "RAZAO_SOCIAL". notFoundText is the
+// locale text LocaleNotFound.
+DatabaseError missingFieldError(const QString& notFoundText, QStringView controlName, QStringView fieldName);
+
+// The field's index in dataset, or throws missingFieldError().
+int requireField(const Dataset& dataset, QStringView fieldName, QStringView controlName, const QString& notFoundText);
+
+} // namespace relata

@@ -1,0 +1,93 @@
+#pragma once
+// Database aliases: a name such as LOJASYS that stands for a database, so the
+// program never holds a path or a server address of its own.
+//
+// The aliases live in one INI file, the first that exists of
+//   $RELATA_ALIASES (when set, it must exist),
+//   $XDG_CONFIG_HOME/relata/aliases.ini (default ~/.config/relata/aliases.ini),
+//   /etc/relata/aliases.ini.
+// One section per alias:
+//   [LOJASYS]                     [LOJASYS]
+//   driver=sqlite                 driver=postgres
+//   database=/srv/loja/loja.db    host=127.0.0.1
+//                                 port=5432
+//                                 database=loja
+//                                 user=loja
+// Passwords never go into this file: PostgreSQL finds them itself in
+// ~/.pgpass, $PGPASSFILE or $PGPASSWORD, or needs none with peer
+// authentication.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace relata {
+
+enum class DatabaseDriver { Sqlite, Postgres };
+
+struct DatabaseAlias {
+    QString name;
+    DatabaseDriver driver = DatabaseDriver::Sqlite;
+    QString database; // SQLite: absolute file path; PostgreSQL: database name
+    QString host;     // empty: libpq's default (the local socket)
+    int port = 0;     // 0: libpq's default
+    QString user;     // empty: libpq's default (the login name)
+    QString sourceFile; // the aliases file that defined it, for messages
+
+    bool operator==(const DatabaseAlias&) const = default;
+};
+
+// The sentence that tells where an alias points, for messages: "SQLite
+// database /srv/loja.db" or "PostgreSQL database loja on 127.0.0.1:5432 as loja".
+QString describeAlias(const DatabaseAlias& alias);
+
+class AliasRegistry {
+public:
+    // The files looked at, in order; an empty $RELATA_ALIASES counts as unset.
+    static QStringList searchPaths(const QProcessEnvironment& environment,
+                                   const QString& systemFolder = QStringLiteral("/etc/relata"));
+
+    // Reads the first file of searchPaths() that exists. Throws EngineError
+    // naming every path tried, with an example section, when none exists, and
+    // when $RELATA_ALIASES names a file that does not exist.
+    static AliasRegistry load(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                              const QString& systemFolder = QStringLiteral("/etc/relata"));
+
+    // Throws EngineError when the file cannot be read or is not a valid aliases file.
+    static AliasRegistry fromFile(const QString& path);
+
+    // sourceFile names the text in messages; relative SQLite paths are taken
+    // relative to its folder.
+    static AliasRegistry parse(const QString& text, const QString& sourceFile);
+
+    // Alias names are matched without regard to case. Throws EngineError when
+    // the alias is not defined.
+    // Also throws when the section is incomplete or holds an unknown setting.
+    DatabaseAlias find(const QString& name) const;
+
+    // The section names in file order.
+    QStringList names() const;
+    const QString& sourceFile() const { return sourceFile_; }
+
+private:
+    struct Setting {
+        QString key; // lower case
+        QString value;
+        int line = 0;
+    };
+    struct Section {
+        QString name;
+        int line = 0;
+        std::vector<Setting> settings;
+    };
+
+    DatabaseAlias makeAlias(const Section& section) const;
+    QString place(int line) const;
+
+    QString sourceFile_;
+    std::vector<Section> sections_;
+};
+
+} // namespace relata

@@ -1,0 +1,40 @@
+#pragma once
+// One running statement of the database layer, read forward only, so memory
+// stays the size of one row whatever the result's length. Created by
+// Database::execute().
+
+#include "platform/Field.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace relata {
+
+class SqlCursor {
+public:
+    struct Private;
+    explicit SqlCursor(std::unique_ptr<Private> d);
+    ~SqlCursor();
+    SqlCursor(const SqlCursor&) = delete;
+    SqlCursor& operator=(const SqlCursor&) = delete;
+
+    // The result's column names and the base types the driver reports.
+    QStringList columnNames() const;
+    FieldType columnType(int column) const;
+
+    // Moves to the next row; false after the last.
+    bool next();
+    // Runs the statement again, before its first row.
+    void rewind();
+
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+} // namespace relata
