@@ -1,7 +1,11 @@
 #include "app/ExportTool.h"
 
+#include "app/TerminalProgress.h"
+#include "filters/FilterRegistry.h"
+#include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/TextUtils.h"
 #include "platform/Exception.h"
 
 #include <QCommandLineParser>
@@ -21,27 +25,64 @@ QString message(const std::exception& error)
     return QString::fromStdString(error.what());
 }
 
-// "FROM-TO" or a single page "N"; pages count from 1.
+// "FROM-TO", "FROM-" up to the last page, or a single page "N"; pages count
+// from 1 (a 0 counts as 1, as a run clamps it).
 bool parseRange(const QString& text, int& from, int& to)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(\d{1,9})\s*(?:-\s*(\d{1,9})\s*)?$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(\d{1,9})\s*(?:(-)\s*(\d{1,9})?\s*)?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return false;
     from = match.captured(1).toInt();
-    to = match.captured(2).isEmpty() ? from : match.captured(2).toInt();
-    return from >= 1 && to >= from;
+    if (match.captured(2).isEmpty())
+        to = from;
+    else
+        to = match.captured(3).isEmpty() ? -1 : match.captured(3).toInt();
+    return to == -1 || to >= from;
 }
 
+QString withoutDot(const std::string& extension)
+{
+    QString format = QString::fromStdString(extension).toLower();
+    if (format.startsWith(QLatin1Char('.')))
+        format.remove(0, 1);
+    return format;
+}
+
+// The progress of the tool's runs goes to the terminal for as long as this lives.
+class TerminalProgressScope {
+public:
+    TerminalProgressScope(bool active, QTextStream& stream) : active_(active)
+    {
+        if (active_)
+            SetFilterProgressFactory([&stream] { return std::make_unique<TerminalProgress>(stream); });
+    }
+    ~TerminalProgressScope()
+    {
+        if (active_)
+            SetFilterProgressFactory(nullptr);
+    }
+    TerminalProgressScope(const TerminalProgressScope&) = delete;
+    TerminalProgressScope& operator=(const TerminalProgressScope&) = delete;
+
+private:
+    bool active_;
+};
+
 } // namespace
+
+ExportTool::ExportTool() : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")) {}
+
+ExportTool::~ExportTool() = default;
 
 int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     Options options;
     QString error;
     QString usage;
+    QString notice;
     bool helpAsked = false;
-    if (!parse(arguments, options, error, usage, helpAsked)) {
+    if (!parse(arguments, options, error, usage, helpAsked, notice)) {
         err << "listaprecos-export: " << error << "\n\n" << usage;
         err.flush();
         return UsageError;
@@ -51,25 +92,39 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
-    const int result = exportPageFile(options, out, err);
+    if (!notice.isEmpty() && !options.quiet)
+        err << "listaprecos-export: " << notice << "\n";
+
+    int result = Done;
+    if (const auto storage = loadPages(options, err, result)) {
+        if (TRLCustomSaveFilter* filter = filterFor(options.format))
+            result = exportThroughFilter(*filter, storage, options, out, err);
+        else
+            result = exportPageFile(storage, options, out, err);
+    }
     out.flush();
     err.flush();
     return result;
 }
 
 bool ExportTool::parse(const QStringList& arguments, Options& options, QString& error, QString& usage,
-                       bool& helpAsked)
+                       bool& helpAsked, QString& notice)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the price list, or the pages of a report page file, "
-                                                    "to a file without opening a window."));
+                                                    "to a file without opening a window. The OUTPUT's extension "
+                                                    "chooses the format (%1).")
+                                         .arg(knownFormats()));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Shows this help."));
     const QCommandLineOption formatOption(QStringList{QStringLiteral("f"), QStringLiteral("format")},
-                                          QStringLiteral("Output format (rpf). Default: the output's extension."),
+                                          QStringLiteral("Output format (%1) for an OUTPUT whose extension names "
+                                                         "none.")
+                                              .arg(knownFormats()),
                                           QStringLiteral("FORMAT"));
     const QCommandLineOption pagesOption(QStringList{QStringLiteral("p"), QStringLiteral("pages")},
-                                         QStringLiteral("Only pages FROM to TO, counting from 1."),
+                                         QStringLiteral("Only pages FROM to TO, counting from 1: 2-5, 3- (to the "
+                                                        "end) or 4 (one page)."),
                                          QStringLiteral("FROM-TO"));
     const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("Takes the pages from a report page file."),
                                         QStringLiteral("PAGEFILE"));
@@ -95,20 +150,32 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     options.output = positional.front();
     options.quiet = parser.isSet(quietOption);
-    options.format = parser.isSet(formatOption) ? parser.value(formatOption).toLower()
-                                                : QFileInfo(options.output).suffix().toLower();
-    if (options.format.startsWith(QLatin1Char('.')))
-        options.format.remove(0, 1);
-    if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
-        error = QStringLiteral("The page range \"%1\" is not FROM-TO with 1 <= FROM <= TO.")
-                    .arg(parser.value(pagesOption));
+
+    // The extension decides, as in the save dialog; -f applies when it names no format.
+    const QString asked = parser.isSet(formatOption) ? withoutDot(parser.value(formatOption).toStdString()) : QString();
+    options.format = formatOfExtension(options.output);
+    if (options.format.isEmpty()) {
+        options.format = asked;
+    } else if (!asked.isEmpty() && asked != options.format) {
+        notice = QStringLiteral("%1 ends in .%2, which decides the format; -f %3 is not used.")
+                     .arg(options.output, options.format, asked);
+    }
+    if (options.format.isEmpty()) {
+        const QString suffix = QFileInfo(options.output).suffix();
+        error = suffix.isEmpty()
+            ? QStringLiteral("Give the format with -f (%1) or an OUTPUT name ending in one of them.").arg(knownFormats())
+            : QStringLiteral("The extension .%1 names no format this tool writes; give the format with -f (%2).")
+                  .arg(suffix, knownFormats());
         return false;
     }
-    if (options.format != kPageFileFormat) {
-        error = options.format.isEmpty()
-            ? QStringLiteral("Give the format with -f or an OUTPUT name ending in .rpf.")
-            : QStringLiteral("The format \"%1\" is not available yet; this version writes rpf only.")
-                  .arg(options.format);
+    if (options.format != kPageFileFormat && !filterFor(options.format)) {
+        error = QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
+        return false;
+    }
+
+    if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
+        error = QStringLiteral("The page range \"%1\" is not FROM-TO, FROM- or a single page, with FROM <= TO.")
+                    .arg(parser.value(pagesOption));
         return false;
     }
     if (!parser.isSet(fromOption)) {
@@ -120,15 +187,74 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     return true;
 }
 
-int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextStream& err)
+QString ExportTool::formatOfExtension(const QString& output)
+{
+    if (const TRLCustomSaveFilter* filter = SaveFilterByExtension(output))
+        return withoutDot(filter->DefaultExtension);
+    return QFileInfo(output).suffix().compare(kPageFileFormat, Qt::CaseInsensitive) == 0 ? kPageFileFormat : QString();
+}
+
+QString ExportTool::knownFormats()
+{
+    QStringList formats;
+    for (const TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
+        const QString format = withoutDot(filter->DefaultExtension);
+        if (!format.isEmpty() && !formats.contains(format))
+            formats << format;
+    }
+    formats << kPageFileFormat;
+    return formats.join(QStringLiteral(", "));
+}
+
+TRLCustomSaveFilter* ExportTool::filterFor(const QString& format)
+{
+    if (format.isEmpty() || format == kPageFileFormat)
+        return nullptr;
+    return SaveFilterByExtension(QStringLiteral("output.") + format);
+}
+
+std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options, QTextStream& err, int& exitCode)
 {
     auto storage = TRLGraphicStorage::Create();
     try {
         storage->LoadFromFile(options.pageFile);
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
-        return InputFailed;
+        exitCode = InputFailed;
+        return nullptr;
     }
+    if (!checkRange(*storage, options, err)) {
+        exitCode = UsageError;
+        return nullptr;
+    }
+    return storage;
+}
+
+// A range is clamped as a run clamps it; one left with no page is refused.
+bool ExportTool::checkRange(const TRLGraphicStorage& storage, const Options& options, QTextStream& err)
+{
+    const bool everyPage = options.fromPage <= 1 && options.toPage == -1;
+    if (everyPage)
+        return true;
+    const int count = storage.PageCount();
+    const int first = std::max(1, options.fromPage);
+    const int last = options.toPage == -1 ? count : std::min(options.toPage, count);
+    if (first > count) {
+        err << "listaprecos-export: " << options.pageFile << " has " << count << " pages; page " << first
+            << " is not among them.\n";
+        return false;
+    }
+    if (first > last) {
+        err << "listaprecos-export: the page range from " << options.fromPage << " to " << options.toPage
+            << " holds no page.\n";
+        return false;
+    }
+    return true;
+}
+
+int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options,
+                               QTextStream& out, QTextStream& err)
+{
     int exitCode = Done;
     const auto selected = selectPages(storage, options, err, exitCode);
     if (!selected)
@@ -144,22 +270,36 @@ int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextSt
     return Done;
 }
 
+int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
+                                    const Options& options, QTextStream& out, QTextStream& err)
+{
+    const bool progress = ProgressOnError && !options.quiet;
+    const TerminalProgressScope scope(progress, err);
+    filter.FileName = options.output;
+    filter.ShowProgress = progress;
+    try {
+        filter.ProcessPages(storage, options.fromPage, options.toPage, false);
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        return OutputFailed;
+    }
+    if (!options.quiet)
+        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
+            << "\n";
+    return Done;
+}
+
 std::shared_ptr<TRLGraphicStorage> ExportTool::selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,
                                                             const Options& options, QTextStream& err, int& exitCode)
 {
-    if (options.fromPage == 0)
-        return storage;
     const int count = storage->PageCount();
-    if (options.fromPage > count) {
-        err << "listaprecos-export: " << options.pageFile << " has " << count << " pages; page " << options.fromPage
-            << " is not among them.\n";
-        exitCode = UsageError;
-        return nullptr;
-    }
+    const int first = std::max(1, options.fromPage);
+    const int last = options.toPage == -1 ? count : std::min(options.toPage, count);
+    if (first == 1 && last == count)
+        return storage;
     auto selected = TRLGraphicStorage::Create();
     selected->SetProperties(storage->Properties());
-    const int last = std::min(options.toPage, count);
-    for (int number = options.fromPage; number <= last; ++number) {
+    for (int number = first; number <= last; ++number) {
         const auto page = storage->GetPage(number - 1);
         if (!page) {
             err << "listaprecos-export: " << options.pageFile << ": page " << number << " cannot be read.\n";

@@ -3,19 +3,22 @@
 
 #include "app/ExportTool.h"
 #include "pagemodel/LibraryInit.h"
+#include "platform/HeadlessApplication.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
 
+#include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    // No display is needed, nor wanted, for anything this program does.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication application(argc, argv);
+    // Writing a PDF measures text with the system's fonts, which wants the
+    // GUI application object; no display is needed, nor wanted.
+    const auto application = relata::CreateHeadlessApplication(argc, argv);
     relata::LibraryScope library;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return relata::ExportTool().run(QCoreApplication::arguments(), out, err);
+    relata::ExportTool tool;
+    tool.ProgressOnError = ::isatty(STDERR_FILENO) == 1;
+    return tool.run(QCoreApplication::arguments(), out, err);
 }

@@ -100,6 +100,12 @@ void TRLPDFFilter::BeginDocument()
 void TRLPDFFilter::DrawPage(TRLGraphicSurface& page)
 {
     checkAddressable(pdf_->WritePosition());
+    // Pages from a storage that names no paper size would all be flipped
+    // off the sheet; they take the size of the first page instead.
+    if (pageSize_.width <= 0)
+        pageSize_.width = page.Width();
+    if (pageSize_.height <= 0)
+        pageSize_.height = page.Height();
     const std::vector<int> imageNumbers = writeImageObjects(page);
     const int pageNumber = writePageObject(page);
     const int lengthNumber = pdf_->NewObjectNumber();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(QDir(folder.path()).mkdir("tmp"));
+        ASSERT_TRUE(QDir(folder.path()).mkdir("runtime"));
+        QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         previous = qgetenv("TMPDIR");
         qputenv("TMPDIR", tempFolder().toLocal8Bit());
         InitializeTempFiles();
@@ -40,6 +43,7 @@ protected:
 
     QString path(const QString& name) const { return folder.filePath(name); }
     QString tempFolder() const { return folder.filePath("tmp"); }
+    QString runtimeFolder() const { return folder.filePath("runtime"); }
 
     static void writePageFile(const QString& name, int pages)
     {
@@ -62,7 +66,8 @@ protected:
     }
 
     // Runs the tool without a display and with its own temporary folder.
-    ToolRun run(const QStringList& arguments) const
+    // Without a runtime folder, as on a server with no desktop session, when asked.
+    ToolRun run(const QStringList& arguments, bool withRuntimeFolder = true) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -70,6 +75,11 @@ protected:
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("TMPDIR", tempFolder());
+        // Qt keeps its runtime folder there, or makes one in TMPDIR.
+        if (withRuntimeFolder)
+            environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
+        else
+            environment.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
         ToolRun result;
@@ -133,8 +143,13 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"no output", {"--from", path("lista.rpf")}, 2, "Name the OUTPUT file"},
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
-        {"format not there yet", {"-f", "pdf", "--from", path("lista.rpf"), "x.pdf"}, 2, "\"pdf\" is not available"},
+        {"unknown format", {"-f", "doc", "--from", path("lista.rpf"), path("noextension")}, 2,
+         "\"doc\" is not one this tool writes (pdf, rpf)"},
         {"no format", {"--from", path("lista.rpf"), path("noextension")}, 2, "Give the format"},
+        {"extension names no format", {"--from", path("lista.rpf"), path("x.dat")}, 2, "The extension .dat"},
+        {"range holding no page", {"-p", "0", "--from", path("lista.rpf"), path("x.pdf")}, 2, "holds no page"},
+        {"pdf range past the end", {"-p", "5-", "--from", path("lista.rpf"), path("x.pdf")}, 2, "has 4 pages"},
+        {"pdf output folder missing", {"--from", path("lista.rpf"), path("no/x.pdf")}, 3, path("no/x.pdf")},
         {"no page file", {path("x.rpf")}, 2, "--from PAGEFILE"},
         {"range backwards", {"-p", "3-1", "--from", path("lista.rpf"), path("x.rpf")}, 2, "page range \"3-1\""},
         {"range not numbers", {"-p", "a-b", "--from", path("lista.rpf"), path("x.rpf")}, 2, "page range"},
@@ -147,13 +162,109 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         const ToolRun result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(c.inMessage)) << c.name << ": " << result.err.toStdString();
-        if (c.exitCode == 2 && !c.arguments.contains("7-8")) {
+        if (c.exitCode == 2 && !c.arguments.contains("7-8") && !c.arguments.contains("5-") && !c.arguments.contains("0")) {
             EXPECT_TRUE(result.err.contains("Usage:")) << c.name << ": usage goes with a usage error";
         }
         EXPECT_TRUE(result.out.isEmpty()) << c.name;
     }
     EXPECT_FALSE(QFile::exists(path("x.rpf")));
+    EXPECT_FALSE(QFile::exists(path("x.pdf")));
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// The text pdftotext reads from a PDF, or "<no pdftotext>" when it is not installed.
+std::string pdfText(const QString& file)
+{
+    const QString program = QStandardPaths::findExecutable("pdftotext");
+    if (program.isEmpty())
+        return "<no pdftotext>";
+    QProcess process;
+    process.start(program, {"-enc", "UTF-8", file, "-"});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
+}
+
+// The numbers n of the "page n" texts in a document, in order.
+std::vector<int> pageTexts(const QString& file)
+{
+    std::vector<int> pages;
+    const std::string text = pdfText(file);
+    for (std::size_t at = text.find("page "); at != std::string::npos; at = text.find("page ", at + 1))
+        pages.push_back(std::stoi(text.substr(at + 5)));
+    return pages;
+}
+
+TEST_F(ExportToolTest, WritesPdfOverAnyPageRange)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty())
+        GTEST_SKIP() << "pdftotext and qpdf are needed; scripts/setup.sh installs them";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"every page", {}, {1, 2, 3, 4}},
+        {"two to three", {"-p", "2-3"}, {2, 3}},
+        {"three to the end", {"-p", "3-"}, {3, 4}},
+        {"one page", {"-p", "4"}, {4}},
+        {"clamped to the last", {"-p", "2-99"}, {2, 3, 4}},
+        {"from zero", {"-p", "0-1"}, {1}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path("out.pdf"));
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path("out.pdf")))
+            << c.name;
+        EXPECT_TRUE(result.err.isEmpty()) << c.name << ": no progress when stderr is no terminal";
+        EXPECT_EQ(pageTexts(path("out.pdf")), c.pages) << c.name << ": " << pdfText(path("out.pdf"));
+        QProcess qpdf;
+        qpdf.start(QStandardPaths::findExecutable("qpdf"), {"--check", path("out.pdf")});
+        qpdf.waitForFinished(60000);
+        EXPECT_EQ(qpdf.exitCode(), 0) << c.name << ": " << qpdf.readAll().toStdString();
+    }
+}
+
+TEST_F(ExportToolTest, TheExtensionDecidesTheFormatAndFormatOptionFillsIn)
+{
+    // -f applies to a name without extension ...
+    const ToolRun named = run({"-q", "-f", ".PDF", "--from", path("lista.rpf"), path("liste")});
+    ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.out.isEmpty() && named.err.isEmpty());
+    EXPECT_TRUE(contents(path("liste")).startsWith("%PDF-1.2\r\n"));
+
+    // ... but not against the extension, which wins as in the save dialog.
+    const ToolRun overruled = run({"-f", "rpf", "--from", path("lista.rpf"), path("lista.PDF")});
+    ASSERT_EQ(overruled.exitCode, 0) << overruled.err.toStdString();
+    EXPECT_TRUE(contents(path("lista.PDF")).startsWith("%PDF-1.2\r\n"));
+    EXPECT_TRUE(overruled.err.contains("-f rpf is not used")) << overruled.err.toStdString();
+    const ToolRun quiet = run({"-q", "-f", "rpf", "--from", path("lista.rpf"), path("lista.pdf")}, false);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << "quiet means quiet, even without a desktop session: "
+                                     << quiet.err.toStdString();
+}
+
+TEST_F(ExportToolTest, AFailedPdfLeavesTheOldFileAlone)
+{
+    QFile old(path("old.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    // A page whose picture is damaged cannot be written.
+    auto storage = TRLGraphicStorage::Create();
+    auto page = std::make_shared<TRLGraphicSurface>();
+    page->SetWidth(794);
+    page->SetHeight(1123);
+    page->Draw(0, 0, "BMPdamaged", 10, 10, false);
+    storage->Add(page);
+    storage->SaveToFile(path("damaged.rpf"));
+
+    const ToolRun result = run({"--from", path("damaged.rpf"), path("old.pdf")});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.err.startsWith("listaprecos-export: ")) << result.err.toStdString();
+    EXPECT_EQ(contents(path("old.pdf")), "old contents");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"damaged.rpf", "lista.rpf", "old.pdf"}));
 }
 
 TEST_F(ExportToolTest, HelpGoesToStandardOutput)

@@ -115,6 +115,20 @@ TEST_F(PdfTest, APageOfItsOwnSizeHasItsOwnMediaBoxButFlipsAgainstTheStorage)
     EXPECT_EQ(pdf.contentLines(1).at(2), "0 834.75 7.5 7.5 re") << "1123 - 10 pixels from the storage's height";
 }
 
+TEST_F(PdfTest, AStorageWithoutPaperTakesItsFirstPagesSize)
+{
+    auto storage = TRLGraphicStorage::Create();
+    for (int i = 0; i < 2; ++i) {
+        auto page = newPage(600, 400);
+        page->FillRect({0, 0, 10, 10});
+        storage->Add(page);
+    }
+    const PdfInspector pdf(write(storage));
+    ASSERT_EQ(pdf.problem(), "");
+    EXPECT_EQ(pdf.lineStarting(3, "/MediaBox"), "/MediaBox [ 0 0 450 300 ]");
+    EXPECT_EQ(pdf.contentLines(1).at(2), "0 292.5 7.5 7.5 re");
+}
+
 TEST_F(PdfTest, InformationHoldsTheTextsThatAreSet)
 {
     filter.DocumentInfo = {"Lista (maio)", "", "Loja", "pre\\347os", "", "Relata"};
