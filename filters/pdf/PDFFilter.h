@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace relata {
@@ -155,6 +156,9 @@ private:
     std::vector<int> imageObjects_; // object number of image k at k - 1
     PdfImageCache imageCache_;
     std::unique_ptr<Bitmap> measuringBitmap_;
+    // Widths already measured, by font, size, style and text: a price list
+    // repeats its units, prices and captions on every page.
+    std::unordered_map<std::string, int> textWidths_;
     std::string line_; // the line being put together
 };
 

@@ -4,11 +4,35 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace relata {
 namespace {
 
 constexpr int kDecimals = 4;
+constexpr double kScale = 10000;
+
+// scaled ten-thousandths as a decimal without trailing zeros: 8422500 -> "842.25".
+void appendScaled(std::string& text, std::int64_t scaled)
+{
+    if (scaled < 0) {
+        text += '-';
+        scaled = -scaled;
+    }
+    char digits[24];
+    const auto whole = std::to_chars(digits, digits + sizeof digits, scaled / 10000);
+    text.append(digits, whole.ptr);
+    int fraction = static_cast<int>(scaled % 10000);
+    if (fraction == 0)
+        return;
+    char decimals[5] = {'.', '0', '0', '0', '0'};
+    for (int i = 4; i >= 1; --i, fraction /= 10)
+        decimals[i] = static_cast<char>('0' + fraction % 10);
+    int length = 5;
+    while (decimals[length - 1] == '0')
+        --length;
+    text.append(decimals, static_cast<std::size_t>(length));
+}
 
 bool isDelimiter(unsigned char byte)
 {
@@ -22,6 +46,14 @@ void AppendReal(std::string& text, double value)
     if (!std::isfinite(value)) {
         // No page coordinate is ever this; a number the file can hold beats a broken token.
         text += '0';
+        return;
+    }
+    // Most values (pixels as points are multiples of 0.75) have four decimals
+    // or fewer: written from the whole number of ten-thousandths, which a
+    // value within an ulp of it rounds to in any case.
+    const double scaled = value * kScale;
+    if (std::fabs(scaled) < 1e15 && scaled == std::trunc(scaled)) {
+        appendScaled(text, static_cast<std::int64_t>(scaled));
         return;
     }
     char digits[64];

@@ -11,6 +11,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +32,18 @@ const char* dashPattern(std::uint8_t style)
     case MetaPenStyleClear: return nullptr;
     default: return "[] 0 d";
     }
+}
+
+// A colour byte as a real from 0 to 1: FormatReal(byte / 255), from a table.
+const std::string& colorComponent(std::uint8_t byte)
+{
+    static const std::array<std::string, 256> components = [] {
+        std::array<std::string, 256> table;
+        for (int i = 0; i < 256; ++i)
+            table[static_cast<std::size_t>(i)] = FormatReal(i / 255.0);
+        return table;
+    }();
+    return components[byte];
 }
 
 bool paints(const TRLMetaPen& pen)
@@ -83,11 +96,11 @@ void TRLPDFFilter::appendRect(const Rect& bounds)
 
 void TRLPDFFilter::appendColor(const TRLMetaColor& color)
 {
-    AppendReal(line_, color.Red / 255.0);
+    line_ += colorComponent(color.Red);
     line_ += ' ';
-    AppendReal(line_, color.Green / 255.0);
+    line_ += colorComponent(color.Green);
     line_ += ' ';
-    AppendReal(line_, color.Blue / 255.0);
+    line_ += colorComponent(color.Blue);
 }
 
 void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, const char* op)
@@ -338,13 +351,25 @@ const TRLMetaFontMetrics* TRLPDFFilter::fontMetrics(int k)
 
 int TRLPDFFilter::textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text)
 {
+    constexpr std::size_t kMostWidthsKept = 50000;
+    std::string key = fontName;
+    key += '\0';
+    key += std::to_string(font.Size);
+    key += static_cast<char>(font.Style);
+    key += text;
+    if (const auto found = textWidths_.find(key); found != textWidths_.end())
+        return found->second;
+    if (textWidths_.size() >= kMostWidthsKept)
+        textWidths_.clear();
     if (!measuringBitmap_)
         measuringBitmap_ = std::make_unique<Bitmap>(1, 1);
     Canvas& canvas = measuringBitmap_->canvas();
     canvas.font.name = fontName;
     canvas.font.style = font.Style;
     canvas.font.setSize(font.Size);
-    return canvas.TextWidth(text);
+    const int width = canvas.TextWidth(text);
+    textWidths_.emplace(std::move(key), width);
+    return width;
 }
 
 } // namespace relata

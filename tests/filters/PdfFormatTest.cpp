@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 namespace relata {
 namespace {
 
@@ -20,6 +23,35 @@ TEST(PdfFormat, FormatRealKeepsFourDecimalsWithoutTrailingZeros)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatReal(c.value), c.expected) << "value " << c.value;
+}
+
+// The plain rule, written out: four decimals as the C library rounds them,
+// trailing zeros and dot removed, no negative zero.
+std::string referenceReal(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string result = text;
+    result.erase(result.find_last_not_of('0') + 1);
+    if (result.back() == '.')
+        result.pop_back();
+    return result == "-0" ? "0" : result;
+}
+
+TEST(PdfFormat, FormatRealAgreesWithThePlainRuleEverywhere)
+{
+    std::vector<double> values;
+    for (int pixels = -3000; pixels <= 3000; ++pixels) {
+        values.push_back(PixelsToPoints(pixels));
+        values.push_back(PixelsToPoints(pixels + 0.5));
+        values.push_back(pixels / 255.0);
+        values.push_back(pixels / 7.0);
+        values.push_back(pixels * 0.00001);
+    }
+    for (const double value : {1e9 + 0.25, -123456789.0625, 0.00005, 0.00015, 2.5e-5, 99999.99995})
+        values.push_back(value);
+    for (const double value : values)
+        ASSERT_EQ(FormatReal(value), referenceReal(value)) << "value " << value;
 }
 
 TEST(PdfFormat, PixelsBecomePointsAtSeventyTwoPerNinetySix)
