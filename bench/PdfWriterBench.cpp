@@ -71,6 +71,9 @@ std::shared_ptr<TRLGraphicSurface> priceListPage(int pageNumber, int first, int 
     page->SetBrush(CanvasBrush{clWhite, BrushStyle::Solid});
     page->Polygon({{38, 30}, {755, 30}, {755, 90}, {38, 90}});
     page->Draw(44, 36, picture, 48, 24, false);
+    // Texts have no background of their own; backgrounds are fill rectangles.
+    const CanvasBrush noBackground{clWhite, BrushStyle::Clear};
+    page->SetBrush(noBackground);
     setFont(*page, 14, fsBold);
     page->TextRectEx({100, 36, 500, 58}, 100, 36, "Loja Exemplo Com\xE9rcio Ltda", 1, 1, 4);
     page->TextRectEx({38, 60, 756, 82}, 38, 60, "Lista de Pre\xE7os", 3, 1, 4);
@@ -84,6 +87,7 @@ std::shared_ptr<TRLGraphicSurface> priceListPage(int pageNumber, int first, int 
             // Group heading on a grey band, with the column captions.
             page->SetBrush(CanvasBrush{0xEAEAEA, BrushStyle::Solid});
             page->Polygon({{38, y}, {755, y}, {755, y + 14}, {38, y + 14}});
+            page->SetBrush(noBackground);
             setFont(*page, 8, fsBold);
             page->TextRectEx({40, y, 500, y + 14}, 40, y, "GRUPO " + std::to_string(product / kProductsPerGroup), 1,
                              3, 4);
@@ -100,6 +104,7 @@ std::shared_ptr<TRLGraphicSurface> priceListPage(int pageNumber, int first, int 
         const std::string code = std::to_string(100000 + product);
         page->SetBrush(CanvasBrush{clWhite, BrushStyle::Solid});
         page->FillRect({38, y, 756, y + 11});
+        page->SetBrush(noBackground);
         page->TextRectEx({38, y, 90, y + 11}, 38, y, code, 1, 1, 4);
         page->TextRectEx({92, y, 400, y + 11}, 92, y, "Produto de exemplo n\xBA " + code + " (caixa c/ 12)", 1, 1, 4);
         page->TextRectEx({402, y, 520, y + 11}, 402, y, "789" + std::to_string(1000000000 + product), 1, 1, 4);

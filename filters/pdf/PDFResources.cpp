@@ -37,7 +37,13 @@ std::vector<int> TRLPDFFilter::writeImageObjects(const TRLGraphicSurface& page)
         const TRLImageFile file{0, Crc16(image.Data), PdfImageCache::FingerprintOf(image.Data)};
         int k = imageCache_.Find(file.Checksum, file.Fingerprint);
         if (k == 0) {
-            const std::unique_ptr<Graphic> graphic = DecodeGraphic(image.Data);
+            std::unique_ptr<Graphic> graphic;
+            try {
+                graphic = DecodeGraphic(image.Data);
+            } catch (const GraphicError& error) {
+                throw GraphicError(fileLabel() + ": the picture of object " + std::to_string(i + 1) + " on page "
+                                   + std::to_string(page.PageIndex() + 1) + " cannot be read: " + error.what());
+            }
             if (graphic && !graphic->isEmpty())
                 k = writeImageObject(*graphic, file);
         }

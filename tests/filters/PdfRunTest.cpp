@@ -188,7 +188,7 @@ TEST_F(PdfTest, ARunThatCannotWriteSaysWhyAndKeepsTheUsersFile)
     const Case cases[] = {
         {"folder missing", priceList(1), path("out/no/such/folder/lista.pdf"), "no/such/folder/lista.pdf"},
         {"target is a folder", priceList(1), outFolder, "it is a folder"},
-        {"picture damaged on page 2", damaged, existing, "bitmap"},
+        {"picture damaged on page 2", damaged, existing, "lista.pdf: the picture of object 33 on page 2 cannot be read"},
     };
     for (const Case& c : cases) {
         filter.FileName = c.target;
