@@ -13,7 +13,6 @@
 
 #include <QFileInfo>
 
-#include <charconv>
 #include <cstdio>
 
 namespace relata {
@@ -21,13 +20,6 @@ namespace {
 
 // A cross-reference entry holds ten digits.
 constexpr std::int64_t kLargestOffset = 9'999'999'999;
-
-void appendNumber(std::string& text, std::int64_t number)
-{
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    text.append(digits, result.ptr);
-}
 
 } // namespace
 
@@ -215,7 +207,7 @@ void TRLPDFFilter::writeLengthObject(int number, std::int64_t length)
 {
     pdf_->BeginValueObject(number);
     line_.clear();
-    appendNumber(line_, length);
+    AppendInteger(line_, length);
     pdf_->WriteLine(line_);
     pdf_->EndValueObject();
 }
@@ -251,7 +243,7 @@ void TRLPDFFilter::writePageTree()
     pdf_->WriteLine(line_);
     line_ = "/Kids [ ";
     for (const int page : pageObjects_) {
-        appendNumber(line_, page);
+        AppendInteger(line_, page);
         line_ += " 0 R ";
     }
     line_ += ']';
@@ -289,7 +281,7 @@ void TRLPDFFilter::writeTrailer(std::int64_t xrefOffset)
     pdf_->WriteLine(">>");
     pdf_->WriteLine("startxref");
     line_.clear();
-    appendNumber(line_, xrefOffset);
+    AppendInteger(line_, xrefOffset);
     pdf_->WriteLine(line_);
     pdf_->WriteLine("%%EOF");
 }

@@ -70,6 +70,13 @@ void AppendReal(std::string& text, double value)
     text.append(begin, end);
 }
 
+void AppendInteger(std::string& text, std::int64_t number)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, result.ptr);
+}
+
 std::string FormatReal(double value)
 {
     std::string text;

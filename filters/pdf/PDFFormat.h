@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ namespace relata {
 std::string FormatReal(double value);
 // Appends FormatReal(value) to text; the writer's hot path.
 void AppendReal(std::string& text, double value);
+// Appends the whole number in decimal.
+void AppendInteger(std::string& text, std::int64_t number);
 
 // Page pixels (96 per inch) as points (72 per inch), the division first.
 inline double PixelsToPoints(double pixels)

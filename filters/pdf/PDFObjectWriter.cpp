@@ -1,20 +1,9 @@
 #include "filters/pdf/PDFObjectWriter.h"
 
+#include "filters/pdf/PDFFormat.h"
 #include "platform/Exception.h"
 
-#include <charconv>
-
 namespace relata {
-namespace {
-
-void appendNumber(std::string& text, std::int64_t number)
-{
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    text.append(digits, result.ptr);
-}
-
-} // namespace
 
 int PdfObjectWriter::NewObjectNumber()
 {
@@ -41,7 +30,7 @@ int PdfObjectWriter::beginObject(int number, std::string_view opening)
                         + " was not reserved or is written twice; the document is not written.");
     offsets_[number - 1] = WritePosition();
     line_.clear();
-    appendNumber(line_, number);
+    AppendInteger(line_, number);
     line_ += opening;
     WriteLine(line_);
     return number;
@@ -50,7 +39,7 @@ int PdfObjectWriter::beginObject(int number, std::string_view opening)
 std::string PdfObjectWriter::Reference(int number)
 {
     std::string text;
-    appendNumber(text, number);
+    AppendInteger(text, number);
     text += " 0 R";
     return text;
 }

@@ -19,9 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
