@@ -119,6 +119,7 @@ private:
     int fontResource(const std::string& fontName, std::uint8_t style);
     // The measurements of font k, taken once; none for a font that cannot be measured.
     const TRLMetaFontMetrics* fontMetrics(int k);
+    double textBaseline(const TRLTextObject& text, int k);
     int textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text);
 
     // Document tail.

@@ -291,8 +291,7 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
     line_.clear();
     appendPixels(x);
     line_ += ' ';
-    // The baseline lies on the bottom edge of the bounds, whatever the layout.
-    appendPixels(pageSize_.height - bounds.bottom);
+    appendPixels(pageSize_.height - textBaseline(text, k));
     line_ += " Td";
     pdf_->WriteLine(line_);
     line_ = "(";
@@ -301,6 +300,28 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
     pdf_->WriteLine(line_);
     pdf_->WriteLine("ET");
     pdf_->WriteLine("Q");
+}
+
+// Where the preview puts the baseline: the text's top at the origin (or at
+// the bottom or centre of the bounds, by layout) and the baseline one ascent
+// below it, so that descenders stay inside the bounds and their clip. The
+// size is in whole pixels, as the preview's font has it. A font that cannot
+// be measured sits on the bottom edge.
+double TRLPDFFilter::textBaseline(const TRLTextObject& text, int k)
+{
+    const Rect& bounds = text.BoundsRect;
+    const TRLMetaFontMetrics* metrics = fontMetrics(k);
+    if (!metrics)
+        return bounds.bottom;
+    const double pixelSize = std::lround(text.Font.Size * 96.0 / 72.0);
+    const double ascent = metrics->FontDescriptor.Ascent * pixelSize / 1000;
+    const double height = ascent + metrics->FontDescriptor.Descent * pixelSize / 1000;
+    double top = text.Origin.y;
+    if (text.Layout == MetaTextLayoutBottom)
+        top = bounds.bottom - height;
+    else if (text.Layout == MetaTextLayoutCenter)
+        top = (static_cast<double>(bounds.top) + bounds.bottom - height) / 2;
+    return top + ascent;
 }
 
 int TRLPDFFilter::fontResource(const std::string& fontName, std::uint8_t style)

@@ -30,6 +30,15 @@ TRLMetaBrush brush(TRLMetaColor color, std::uint8_t style = MetaBrushStyleSolid)
     return {color, style};
 }
 
+// Ascent and descent in page pixels of a font as the preview sizes it.
+std::pair<double, double> verticalMetrics(const std::string& font, int size, std::uint8_t style = 0)
+{
+    TRLMetaFontMetrics metrics;
+    GetFontMetrics(font, style, metrics);
+    const double pixels = std::lround(size * 96.0 / 72.0);
+    return {metrics.FontDescriptor.Ascent * pixels / 1000, metrics.FontDescriptor.Descent * pixels / 1000};
+}
+
 // The Td line of a text at x whose baseline is baseline pixels from the top of a 1123-pixel page.
 std::string moveLine(double x, double baseline)
 {
@@ -187,20 +196,21 @@ TEST_F(PdfTest, AnEllipseIsAClosedPolygonOfThirtySixPointsOnOneLine)
 
 TEST_F(PdfTest, TextIsClippedPlacedOnItsBaselineAndSetInItsFont)
 {
-    // The baseline lies on the bottom edge of the bounds.
+    // The baseline lies one ascent below the origin, where the preview draws it.
+    const double ascent = verticalMetrics("Arial", 10).first;
     auto page = newPage();
     setFont(*page, "Arial", 10);
     page->TextRectEx({100, 200, 180, 216}, 100, 200, "Total", MetaTextAlignmentLeft, MetaTextLayoutTop,
                      TextFlagKeepWhole);
     EXPECT_EQ(contentOf(page), (Lines{"q", "0 0 0 rg", "75 680.25 60 12 re", "W n", "BT", "/F1 10 Tf",
-                                      "75 680.25 Td", "(Total) Tj", "ET", "Q"}));
+                                      moveLine(100, 200 + ascent), "(Total) Tj", "ET", "Q"}));
 
     auto unclipped = newPage();
     setFont(*unclipped, "Arial", 8, 0, clRed);
     unclipped->TextRectEx({100, 200, 180, 216}, 104, 200, "(a\\b)\t\xE7", MetaTextAlignmentJustify,
                           MetaTextLayoutTop, TextFlagsDefault);
     EXPECT_EQ(contentOf(unclipped),
-              (Lines{"q", "1 0 0 rg", "BT", "/F1 8 Tf", "78 680.25 Td", "(\\(a\\\\b\\)\\011\xE7) Tj", "ET", "Q"}))
+              (Lines{"q", "1 0 0 rg", "BT", "/F1 8 Tf", moveLine(104, 200 + verticalMetrics("Arial", 8).first), "(\\(a\\\\b\\)\\011\xE7) Tj", "ET", "Q"}))
         << "origin x for justified text";
 }
 
@@ -243,19 +253,33 @@ TEST_F(PdfTest, RightAndCentredTextIsMeasuredInItsOwnStyle)
         page->TextRectEx(c.bounds, 0, 200, text, c.alignment, MetaTextLayoutTop, TextFlagsDefault);
         const Lines lines = contentOf(page);
         ASSERT_EQ(lines.size(), 8u) << c.name;
-        EXPECT_EQ(lines[4], moveLine(c.x, 216)) << c.name;
+        EXPECT_EQ(lines[4], moveLine(c.x, 200 + verticalMetrics("Arial", 10, fsBold).first)) << c.name;
     }
 }
 
-TEST_F(PdfTest, TextBaselineIsTheBottomEdgeWhateverTheLayout)
+TEST_F(PdfTest, TextSitsInItsBoundsByLayoutWithItsDescendersInside)
 {
-    for (std::uint8_t layout : {MetaTextLayoutTop, MetaTextLayoutBottom, MetaTextLayoutCenter}) {
+    const auto [ascent, descent] = verticalMetrics("Times New Roman", 12);
+    const double height = ascent + descent;
+    struct Case {
+        const char* name;
+        std::uint8_t layout;
+        double baseline;
+    };
+    // Bounds 40 pixels high from y = 300; the origin at their top.
+    const Case cases[] = {
+        {"top", MetaTextLayoutTop, 300 + ascent},
+        {"bottom", MetaTextLayoutBottom, 340 - descent},
+        {"centre", MetaTextLayoutCenter, (640 - height) / 2 + ascent},
+    };
+    for (const Case& c : cases) {
         auto page = newPage();
         setFont(*page, "Times New Roman", 12);
-        page->TextRectEx({10, 300, 400, 340}, 10, 300, "gjpq\xE7y", MetaTextAlignmentLeft, layout, 0);
+        page->TextRectEx({10, 300, 400, 340}, 10, 300, "gjpq\xE7y", MetaTextAlignmentLeft, c.layout, 0);
         const Lines lines = contentOf(page);
-        ASSERT_EQ(lines.size(), 10u) << "layout " << int(layout);
-        EXPECT_EQ(lines[6], moveLine(10, 340)) << "layout " << int(layout);
+        ASSERT_EQ(lines.size(), 10u) << c.name;
+        EXPECT_EQ(lines[6], moveLine(10, c.baseline)) << c.name;
+        EXPECT_LE(c.baseline + descent, 340 + 1e-9) << c.name << ": descenders inside the clip";
     }
 }
 
