@@ -1,13 +1,16 @@
 #include "app/ExportTool.h"
 
 #include "app/PriceListExport.h"
-
+#include "app/TerminalProgress.h"
+#include "filters/FilterRegistry.h"
+#include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/TextUtils.h"
+#include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
-#include "pagemodel/Units.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -20,34 +23,71 @@ namespace relata {
 namespace {
 
 const QString kPageFileFormat = QStringLiteral("rpf");
-const QString kImageFormat = QStringLiteral("png");
+const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
 
 QString message(const std::exception& error)
 {
     return QString::fromStdString(error.what());
 }
 
-// "FROM-TO" or a single page "N"; pages count from 1.
+// "FROM-TO", "FROM-" up to the last page, or a single page "N"; pages count
+// from 1 (a 0 counts as 1, as a run clamps it).
 bool parseRange(const QString& text, int& from, int& to)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(\d{1,9})\s*(?:-\s*(\d{1,9})\s*)?$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(\d{1,9})\s*(?:(-)\s*(\d{1,9})?\s*)?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return false;
     from = match.captured(1).toInt();
-    to = match.captured(2).isEmpty() ? from : match.captured(2).toInt();
-    return from >= 1 && to >= from;
+    if (match.captured(2).isEmpty())
+        to = from;
+    else
+        to = match.captured(3).isEmpty() ? -1 : match.captured(3).toInt();
+    return to == -1 || to >= from;
 }
 
+QString withoutDot(const std::string& extension)
+{
+    QString format = QString::fromStdString(extension).toLower();
+    if (format.startsWith(QLatin1Char('.')))
+        format.remove(0, 1);
+    return format;
+}
+
+// The progress of the tool's runs goes to the terminal for as long as this lives.
+class TerminalProgressScope {
+public:
+    TerminalProgressScope(bool active, QTextStream& stream) : active_(active)
+    {
+        if (active_)
+            SetFilterProgressFactory([&stream] { return std::make_unique<TerminalProgress>(stream); });
+    }
+    ~TerminalProgressScope()
+    {
+        if (active_)
+            SetFilterProgressFactory(nullptr);
+    }
+    TerminalProgressScope(const TerminalProgressScope&) = delete;
+    TerminalProgressScope& operator=(const TerminalProgressScope&) = delete;
+
+private:
+    bool active_;
+};
+
 } // namespace
+
+ExportTool::ExportTool() : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")) {}
+
+ExportTool::~ExportTool() = default;
 
 int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     Options options;
     QString error;
     QString usage;
+    QString notice;
     bool helpAsked = false;
-    if (!parse(arguments, options, error, usage, helpAsked)) {
+    if (!parse(arguments, options, error, usage, helpAsked, notice)) {
         err << "listaprecos-export: " << error << "\n\n" << usage;
         err.flush();
         return UsageError;
@@ -57,34 +97,49 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
-    const int result = options.format == kImageFormat ? exportImages(options, out, err)
-                                                      : exportPageFile(options, out, err);
+    if (!notice.isEmpty() && !options.quiet)
+        err << "listaprecos-export: " << notice << "\n";
+
+    int result = Done;
+    if (const auto storage = loadPages(options, out, err, result)) {
+        if (options.format == kImageFormat)
+            result = exportImages(storage, options, out, err);
+        else if (TRLCustomSaveFilter* filter = filterFor(options.format))
+            result = exportThroughFilter(*filter, storage, options, out, err);
+        else
+            result = exportPageFile(storage, options, out, err);
+    }
     out.flush();
     err.flush();
     return result;
 }
 
 bool ExportTool::parse(const QStringList& arguments, Options& options, QString& error, QString& usage,
-                       bool& helpAsked)
+                       bool& helpAsked, QString& notice)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the price list, or the pages of a report page file, "
-                                                    "to a file without opening a window."));
+                                                    "to a file without opening a window. The OUTPUT's extension "
+                                                    "chooses the format (%1).")
+                                         .arg(knownFormats()));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Shows this help."));
     const QCommandLineOption formatOption(QStringList{QStringLiteral("f"), QStringLiteral("format")},
-                                          QStringLiteral("Output format (rpf, png). Default: the output's extension."),
+                                          QStringLiteral("Output format (%1) for an OUTPUT whose extension names "
+                                                         "none.")
+                                              .arg(knownFormats()),
                                           QStringLiteral("FORMAT"));
     const QCommandLineOption pagesOption(QStringList{QStringLiteral("p"), QStringLiteral("pages")},
-                                         QStringLiteral("Only pages FROM to TO, counting from 1."),
+                                         QStringLiteral("Only pages FROM to TO, counting from 1: 2-5, 3- (to the "
+                                                        "end) or 4 (one page)."),
                                          QStringLiteral("FROM-TO"));
     const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("Takes the pages from a report page file."),
                                         QStringLiteral("PAGEFILE"));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Prints nothing but errors."));
     const QCommandLineOption zoomOption(QStringLiteral("zoom"),
-                                        QStringLiteral("Page images only: scale in per cent (default 100, one page "
-                                                       "pixel per image pixel)."),
+                                        QStringLiteral("Page images: scale in per cent (default 100, one page pixel "
+                                                       "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
@@ -106,29 +161,37 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     options.output = positional.front();
     options.quiet = parser.isSet(quietOption);
-    options.pageFile = parser.value(fromOption);
-    if (parser.isSet(formatOption)) {
-        options.format = parser.value(formatOption).toLower();
-        if (options.format.startsWith(QLatin1Char('.')))
-            options.format.remove(0, 1);
-    } else {
-        // The extension decides; none gets the page file's, and one that no
-        // output claims writes the page file under the name given.
+
+    // The extension decides, as in the save dialog; -f applies when it names no format.
+    const QString asked = parser.isSet(formatOption) ? withoutDot(parser.value(formatOption).toStdString()) : QString();
+    options.format = formatOfExtension(options.output);
+    if (options.format.isEmpty() && asked.isEmpty()) {
+        // No format named: a name without extension gets the page file's, and
+        // an extension that no output claims gets the page file under that name.
         options.output = PriceListOutputName(options.output);
-        options.format = QFileInfo(options.output).suffix().toLower();
-        if (options.format != kImageFormat)
-            options.format = kPageFileFormat;
+        options.format = kPageFileFormat;
+    } else if (options.format.isEmpty()) {
+        options.format = asked;
+    } else if (!asked.isEmpty() && asked != options.format) {
+        notice = QStringLiteral("%1 ends in .%2, which decides the format; -f %3 is not used.")
+                     .arg(options.output, options.format, asked);
     }
-    if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
-        error = QStringLiteral("The page range \"%1\" is not FROM-TO with 1 <= FROM <= TO.")
-                    .arg(parser.value(pagesOption));
+    if (options.format.isEmpty()) {
+        const QString suffix = QFileInfo(options.output).suffix();
+        error = suffix.isEmpty()
+            ? QStringLiteral("Give the format with -f (%1) or an OUTPUT name ending in one of them.").arg(knownFormats())
+            : QStringLiteral("The extension .%1 names no format this tool writes; give the format with -f (%2).")
+                  .arg(suffix, knownFormats());
         return false;
     }
-    if (options.format != kPageFileFormat && options.format != kImageFormat) {
-        error = options.format.isEmpty()
-            ? QStringLiteral("Give the format with -f or an OUTPUT name ending in .rpf.")
-            : QStringLiteral("The format \"%1\" is not available yet; this version writes rpf and png.")
-                  .arg(options.format);
+    if (options.format != kPageFileFormat && options.format != kImageFormat && !filterFor(options.format)) {
+        error = QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
+        return false;
+    }
+
+    if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
+        error = QStringLiteral("The page range \"%1\" is not FROM-TO, FROM- or a single page, with FROM <= TO.")
+                    .arg(parser.value(pagesOption));
         return false;
     }
     bool zoomIsNumber = false;
@@ -138,64 +201,98 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         error = QStringLiteral("The zoom \"%1\" is not a percentage from 1 to 1000.").arg(parser.value(zoomOption));
         return false;
     }
+    options.pageFile = parser.value(fromOption);
     return true;
 }
 
-std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options, QTextStream& out, QTextStream& err)
+QString ExportTool::formatOfExtension(const QString& output)
 {
-    if (options.pageFile.isEmpty())
-        return BuildPriceListPages(out, err, options.quiet);
+    if (const TRLCustomSaveFilter* filter = SaveFilterByExtension(output))
+        return withoutDot(filter->DefaultExtension);
+    const QString suffix = QFileInfo(output).suffix();
+    for (const QString& own : {kPageFileFormat, kImageFormat}) {
+        if (suffix.compare(own, Qt::CaseInsensitive) == 0)
+            return own;
+    }
+    return {};
+}
+
+QString ExportTool::knownFormats()
+{
+    QStringList formats;
+    for (const TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
+        const QString format = withoutDot(filter->DefaultExtension);
+        if (!format.isEmpty() && !formats.contains(format))
+            formats << format;
+    }
+    formats << kPageFileFormat << kImageFormat;
+    return formats.join(QStringLiteral(", "));
+}
+
+TRLCustomSaveFilter* ExportTool::filterFor(const QString& format)
+{
+    if (format.isEmpty() || format == kPageFileFormat)
+        return nullptr;
+    return SaveFilterByExtension(QStringLiteral("output.") + format);
+}
+
+std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options, QTextStream& out, QTextStream& err,
+                                                          int& exitCode)
+{
+    if (options.pageFile.isEmpty()) {
+        // The price list from the shop's database; its messages are those of
+        // the program's error boxes.
+        auto pages = BuildPriceListPages(out, err, options.quiet);
+        if (!pages) {
+            exitCode = InputFailed;
+            return nullptr;
+        }
+        if (options.format != kPageFileFormat && !checkRange(*pages, options, err)) {
+            exitCode = UsageError;
+            return nullptr;
+        }
+        return pages;
+    }
     auto storage = TRLGraphicStorage::Create();
     try {
         storage->LoadFromFile(options.pageFile);
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
+        exitCode = InputFailed;
+        return nullptr;
+    }
+    if (!checkRange(*storage, options, err)) {
+        exitCode = UsageError;
         return nullptr;
     }
     return storage;
 }
 
-int ExportTool::exportImages(const Options& options, QTextStream& out, QTextStream& err)
+// A range is clamped as a run clamps it; one left with no page is refused.
+bool ExportTool::checkRange(const TRLGraphicStorage& storage, const Options& options, QTextStream& err)
 {
-    const auto storage = loadPages(options, out, err);
-    if (!storage)
-        return InputFailed;
-    const int count = storage->PageCount();
-    const int first = options.fromPage == 0 ? 1 : options.fromPage;
-    const int last = options.fromPage == 0 ? count : std::min(options.toPage, count);
-    const QFileInfo output(options.output);
-    const QString name = output.path() + QLatin1Char('/') + output.completeBaseName();
-    const double scale = options.zoom / 100.0;
-    int written = 0;
-    for (int number = first; number <= last; ++number) {
-        const auto page = storage->GetPage(number - 1);
-        if (!page) {
-            err << "listaprecos-export: " << options.pageFile << ": page " << number << " cannot be read.\n";
-            return InputFailed;
-        }
-        const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
-        try {
-            const int width = std::max(1, RoundToInt32(page->Width() * scale));
-            const int height = std::max(1, RoundToInt32(page->Height() * scale));
-            Bitmap bitmap(width, height);
-            page->PaintTo(bitmap.canvas(), Rect{0, 0, width, height});
-            bitmap.SaveToPngFile(fileName);
-        } catch (const std::exception& error) {
-            err << "listaprecos-export: " << fileName << ": " << message(error) << "\n";
-            return OutputFailed;
-        }
-        ++written;
+    const bool everyPage = options.fromPage <= 1 && options.toPage == -1;
+    if (everyPage)
+        return true;
+    const int count = storage.PageCount();
+    const int first = std::max(1, options.fromPage);
+    const int last = options.toPage == -1 ? count : std::min(options.toPage, count);
+    if (first > count) {
+        err << "listaprecos-export: " << options.pageFile << " has " << count << " pages; page " << first
+            << " is not among them.\n";
+        return false;
     }
-    if (!options.quiet)
-        out << "Wrote " << written << " page images to " << name << "-N.png\n";
-    return Done;
+    if (first > last) {
+        err << "listaprecos-export: the page range from " << options.fromPage << " to " << options.toPage
+            << " holds no page.\n";
+        return false;
+    }
+    return true;
 }
 
-int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextStream& err)
+int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options,
+                               QTextStream& out, QTextStream& err)
 {
-    const auto storage = loadPages(options, out, err);
-    if (!storage)
-        return InputFailed;
     int exitCode = Done;
     // The price list's page file always holds every page.
     const auto selected = options.pageFile.isEmpty() ? storage : selectPages(storage, options, err, exitCode);
@@ -212,22 +309,70 @@ int ExportTool::exportPageFile(const Options& options, QTextStream& out, QTextSt
     return Done;
 }
 
+int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
+                                    const Options& options, QTextStream& out, QTextStream& err)
+{
+    const bool progress = ProgressOnError && !options.quiet;
+    const TerminalProgressScope scope(progress, err);
+    filter.FileName = options.output;
+    filter.ShowProgress = progress;
+    try {
+        filter.ProcessPages(storage, options.fromPage, options.toPage, false);
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        return OutputFailed;
+    }
+    if (!options.quiet)
+        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
+            << "\n";
+    return Done;
+}
+
+int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options,
+                             QTextStream& out, QTextStream& err)
+{
+    const int count = storage->PageCount();
+    const int first = std::max(1, options.fromPage);
+    const int last = options.toPage == -1 ? count : std::min(options.toPage, count);
+    const QFileInfo output(options.output);
+    const QString name = output.path() + QLatin1Char('/') + output.completeBaseName();
+    const double scale = options.zoom / 100.0;
+    int written = 0;
+    for (int number = first; number <= last; ++number) {
+        const auto page = storage->GetPage(number - 1);
+        if (!page) {
+            err << "listaprecos-export: page " << number << " cannot be read.\n";
+            return InputFailed;
+        }
+        const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
+        try {
+            const int width = std::max(1, RoundToInt32(page->Width() * scale));
+            const int height = std::max(1, RoundToInt32(page->Height() * scale));
+            Bitmap bitmap(width, height);
+            page->PaintTo(bitmap.canvas(), Rect{0, 0, width, height});
+            bitmap.SaveToPngFile(fileName);
+        } catch (const std::exception& error) {
+            err << "listaprecos-export: " << message(error) << "\n";
+            return OutputFailed;
+        }
+        ++written;
+    }
+    if (!options.quiet)
+        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+    return Done;
+}
+
 std::shared_ptr<TRLGraphicStorage> ExportTool::selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,
                                                             const Options& options, QTextStream& err, int& exitCode)
 {
-    if (options.fromPage == 0)
-        return storage;
     const int count = storage->PageCount();
-    if (options.fromPage > count) {
-        err << "listaprecos-export: " << options.pageFile << " has " << count << " pages; page " << options.fromPage
-            << " is not among them.\n";
-        exitCode = UsageError;
-        return nullptr;
-    }
+    const int first = std::max(1, options.fromPage);
+    const int last = options.toPage == -1 ? count : std::min(options.toPage, count);
+    if (first == 1 && last == count)
+        return storage;
     auto selected = TRLGraphicStorage::Create();
     selected->SetProperties(storage->Properties());
-    const int last = std::min(options.toPage, count);
-    for (int number = options.fromPage; number <= last; ++number) {
+    for (int number = first; number <= last; ++number) {
         const auto page = storage->GetPage(number - 1);
         if (!page) {
             err << "listaprecos-export: " << options.pageFile << ": page " << number << " cannot be read.\n";

@@ -1,9 +1,10 @@
 #pragma once
 // The command-line export: reads pages and writes them in an output format,
-// without a window. The pages are the price list, built from LOJASYS, or
-// those of a report page file (--from); they go to a report page file or to
-// page images (png, for the command line only); later formats plug in beside
-// exportPageFile().
+// without a window. The pages are the price list, built from the shop's
+// database, or those of a report page file (--from). They go to a report page
+// file, through any registered save filter (the PDF writer today), or to page
+// images (png, for the command line only), chosen by the output's extension
+// as the save dialog does; -f names the format when the extension names none.
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
 
@@ -16,7 +17,9 @@ class QTextStream;
 
 namespace relata {
 
+class TRLCustomSaveFilter;
 class TRLGraphicStorage;
+class TRLPDFFilter;
 
 class ExportTool {
 public:
@@ -27,15 +30,23 @@ public:
         OutputFailed = 3, // the output could not be written
     };
 
-    // arguments as the program got them, the program's name first. Progress
-    // goes to out (unless -q), every error to err.
+    // Creates the save filters, which register themselves.
+    ExportTool();
+    ~ExportTool();
+
+    // When set, a run that is not quiet shows its progress on err, which is
+    // then taken to be a terminal.
+    bool ProgressOnError = false;
+
+    // arguments as the program got them, the program's name first. The
+    // summary goes to out (unless -q), every error to err.
     int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 private:
     struct Options {
         QString format;    // lower case, without the dot
-        int fromPage = 0;  // 1-based; 0 for every page
-        int toPage = 0;
+        int fromPage = 1;  // 1-based, as given (0 counts as 1)
+        int toPage = -1;   // inclusive; -1 for the last page
         QString pageFile;
         bool quiet = false;
         QString output;
@@ -43,16 +54,33 @@ private:
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.
-    bool parse(const QStringList& arguments, Options& options, QString& error, QString& usage, bool& helpAsked);
-    int exportPageFile(const Options& options, QTextStream& out, QTextStream& err);
+    bool parse(const QStringList& arguments, Options& options, QString& error, QString& usage, bool& helpAsked,
+               QString& notice);
+    // The format OUTPUT's extension names ("pdf", "rpf"), or empty.
+    static QString formatOfExtension(const QString& output);
+    // Every format this tool writes, for messages: "pdf, rpf".
+    static QString knownFormats();
+    // The save filter that writes format, or none for the page file.
+    static TRLCustomSaveFilter* filterFor(const QString& format);
+
+    // The pages to export; nullptr after writing the reason to err.
+    std::shared_ptr<TRLGraphicStorage> loadPages(const Options& options, QTextStream& out, QTextStream& err,
+                                                 int& exitCode);
+    // Checks the range against the pages there are; false after writing the reason to err.
+    bool checkRange(const TRLGraphicStorage& storage, const Options& options, QTextStream& err);
+    int exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options, QTextStream& out,
+                       QTextStream& err);
     // Page n of the range as NAME-n.png, NAME being OUTPUT without its extension.
-    int exportImages(const Options& options, QTextStream& out, QTextStream& err);
-    // The pages of the input; nullptr after writing the reason to err.
-    std::shared_ptr<TRLGraphicStorage> loadPages(const Options& options, QTextStream& out, QTextStream& err);
+    int exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options, QTextStream& out,
+                     QTextStream& err);
+    int exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
+                            const Options& options, QTextStream& out, QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page. Returns nullptr after writing the reason to err.
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,
                                                    const Options& options, QTextStream& err, int& exitCode);
+
+    std::unique_ptr<TRLPDFFilter> pdfFilter_;
 };
 
 } // namespace relata

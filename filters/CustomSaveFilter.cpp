@@ -32,4 +32,9 @@ void TRLCustomSaveFilter::CloseOutput()
         output->Commit();
 }
 
+void TRLCustomSaveFilter::DiscardOutput()
+{
+    output_.reset();
+}
+
 } // namespace relata

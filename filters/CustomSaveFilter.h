@@ -33,6 +33,9 @@ protected:
     // Closes the output: it replaces FileName unless the run is failing, in
     // which case it is thrown away.
     void CloseOutput();
+    // Throws the output away, leaving FileName as it was: for a writer whose
+    // document cannot be finished.
+    void DiscardOutput();
 
 private:
     std::unique_ptr<SafeFileWriter> output_;

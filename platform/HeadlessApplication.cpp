@@ -1,38 +1,38 @@
 #include "platform/HeadlessApplication.h"
 
-#include <QDir>
 #include <QGuiApplication>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 namespace relata {
 namespace {
 
-// Qt wants a private runtime folder and warns on stderr when the session has
-// none (as under cron or in a container); it then makes the same folder this
-// makes, so taking it quietly changes nothing but the warning.
-void ensureRuntimeFolder()
+QtMessageHandler previousHandler = nullptr;
+
+// Without a desktop session Qt says, while it starts, that it falls back to
+// a runtime folder of its own; a command-line program has no use for that
+// notice on its error output, which belongs to its own messages.
+void dropStartUpNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
-    const QByteArray user = qgetenv("USER").isEmpty() ? QByteArray::number(::getuid()) : qgetenv("USER");
-    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/runtime-" + user;
-    ::mkdir(folder.constData(), 0700);
-    struct stat info {};
-    if (::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
-        && (info.st_mode & 0077) == 0)
-        qputenv("XDG_RUNTIME_DIR", folder);
+    if (previousHandler) {
+        previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 } // namespace
 
-std::unique_ptr<QCoreApplication> MakeHeadlessApplication(int& argc, char** argv)
+std::unique_ptr<QCoreApplication> CreateHeadlessApplication(int& argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ensureRuntimeFolder();
-    return std::make_unique<QGuiApplication>(argc, argv);
+    previousHandler = qInstallMessageHandler(dropStartUpNotices);
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    return application;
 }
 
 } // namespace relata

@@ -1,7 +1,7 @@
 #pragma once
-// The application object of a program that draws without ever showing a
-// window (the command-line export): fonts and painting work, no display is
-// needed or touched.
+// The application object of a command-line program that draws: fonts,
+// pictures and painting work as in the windowed program, yet no display is
+// needed (the offscreen platform, unless the caller chose another).
 
 #include <QCoreApplication>
 
@@ -9,8 +9,7 @@
 
 namespace relata {
 
-// Chooses the offscreen platform unless the caller set one, then makes the
-// application. argc and argv must outlive it.
-std::unique_ptr<QCoreApplication> MakeHeadlessApplication(int& argc, char** argv);
+// argc and argv must outlive the application, as Qt requires.
+std::unique_ptr<QCoreApplication> CreateHeadlessApplication(int& argc, char** argv);
 
 } // namespace relata

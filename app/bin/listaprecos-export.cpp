@@ -1,4 +1,4 @@
-// listaprecos-export [-f FORMAT] [-p FROM-TO] [--from PAGEFILE] [-q] OUTPUT
+// listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
 // Exit status: 0 done, 1 input unreadable, 2 usage error, 3 output not written.
 
 #include "app/ExportTool.h"
@@ -7,12 +7,18 @@
 
 #include <QTextStream>
 
+#include <cstdio>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
-    // No display is needed, nor wanted, for anything this program does.
-    const auto application = relata::MakeHeadlessApplication(argc, argv);
+    // Writing a PDF measures text with the system's fonts, which wants the
+    // GUI application object; no display is needed, nor wanted.
+    const auto application = relata::CreateHeadlessApplication(argc, argv);
     relata::LibraryScope library;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return relata::ExportTool().run(QCoreApplication::arguments(), out, err);
+    relata::ExportTool tool;
+    tool.ProgressOnError = ::isatty(STDERR_FILENO) == 1;
+    return tool.run(QCoreApplication::arguments(), out, err);
 }

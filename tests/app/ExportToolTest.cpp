@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(QDir(folder.path()).mkdir("tmp"));
+        ASSERT_TRUE(QDir(folder.path()).mkdir("runtime"));
+        QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         previous = qgetenv("TMPDIR");
         qputenv("TMPDIR", tempFolder().toLocal8Bit());
         InitializeTempFiles();
@@ -41,6 +44,7 @@ protected:
 
     QString path(const QString& name) const { return folder.filePath(name); }
     QString tempFolder() const { return folder.filePath("tmp"); }
+    QString runtimeFolder() const { return folder.filePath("runtime"); }
 
     static void writePageFile(const QString& name, int pages)
     {
@@ -63,7 +67,8 @@ protected:
     }
 
     // Runs the tool without a display and with its own temporary folder.
-    ToolRun run(const QStringList& arguments) const
+    // Without a runtime folder, as on a server with no desktop session, when asked.
+    ToolRun run(const QStringList& arguments, bool withRuntimeFolder = true) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -72,6 +77,11 @@ protected:
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("TMPDIR", tempFolder());
         environment.insert("RELATA_ALIASES", path("no-aliases.ini"));
+        // Qt keeps its runtime folder there, or makes one in TMPDIR.
+        if (withRuntimeFolder)
+            environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
+        else
+            environment.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
         ToolRun result;
@@ -94,7 +104,7 @@ TEST_F(ExportToolTest, ConvertsAPageFileToAPageFile)
     EXPECT_EQ(result.out, "Wrote 4 pages to " + path("copy.rpf") + "\n");
     EXPECT_TRUE(result.err.isEmpty());
     EXPECT_EQ(contents(path("copy.rpf")), contents(path("lista.rpf")));
-    EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the cache file is gone";
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty()) << "the cache file is gone";
 
     const ToolRun quiet = run({"-q", "-f", "RPF", "--from", path("lista.rpf"), path("copy.out")});
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
@@ -102,17 +112,47 @@ TEST_F(ExportToolTest, ConvertsAPageFileToAPageFile)
     EXPECT_EQ(contents(path("copy.out")), contents(path("lista.rpf")));
 }
 
-TEST_F(ExportToolTest, TheExtensionDecidesAndAPageFileIsTheFallback)
+TEST_F(ExportToolTest, WithoutAFormatTheOutputIsAPageFile)
 {
     struct Case {
         QString output;
         QString written;
     };
-    const Case cases[] = {{"semextensao", "semextensao.rpf"}, {"lista.txt", "lista.txt"}};
+    const Case cases[] = {{"semextensao", "semextensao.rpf"}, {"lista.dat", "lista.dat"}};
     for (const Case& c : cases) {
         const ToolRun result = run({"-q", "--from", path("lista.rpf"), path(c.output)});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         EXPECT_EQ(contents(path(c.written)), contents(path("lista.rpf"))) << c.written.toStdString();
+    }
+}
+
+TEST_F(ExportToolTest, PageImagesAreDrawnAtTheZoomAsked)
+{
+    struct Case {
+        QStringList extra;
+        QString output;
+        QStringList expectedFiles;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{"-p", "2-3"}, "lista.png", {"lista-2.png", "lista-3.png"}, {794, 1123}},
+        {{"-f", "png", "--zoom", "50%"}, "meia", {"meia-1.png", "meia-2.png", "meia-3.png", "meia-4.png"}, {397, 562}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(c.extra + QStringList{"-q", "--from", path("lista.rpf"), path(c.output)});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        for (const QString& file : c.expectedFiles) {
+            const QImage image(path(file));
+            ASSERT_FALSE(image.isNull()) << file.toStdString();
+            EXPECT_EQ(image.size(), c.size) << file.toStdString();
+            EXPECT_EQ(image.pixelColor(0, 0), Qt::white) << file.toStdString();
+            int ink = 0;
+            for (int y = 0; y < image.height() / 20; ++y) {
+                for (int x = 0; x < image.width() / 3; ++x)
+                    ink += image.pixelColor(x, y) != Qt::white;
+            }
+            EXPECT_GT(ink, 10) << "the page's text shows in " << file.toStdString();
+        }
     }
 }
 
@@ -149,8 +189,13 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"no output", {"--from", path("lista.rpf")}, 2, "Name the OUTPUT file"},
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
-        {"format not there yet", {"-f", "pdf", "--from", path("lista.rpf"), "x.pdf"}, 2, "\"pdf\" is not available"},
+        {"unknown format", {"-f", "doc", "--from", path("lista.rpf"), path("noextension")}, 2,
+         "\"doc\" is not one this tool writes (pdf, rpf, png)"},
+        {"range holding no page", {"-p", "0", "--from", path("lista.rpf"), path("x.pdf")}, 2, "holds no page"},
+        {"pdf range past the end", {"-p", "5-", "--from", path("lista.rpf"), path("x.pdf")}, 2, "has 4 pages"},
+        {"pdf output folder missing", {"--from", path("lista.rpf"), path("no/x.pdf")}, 3, path("no/x.pdf")},
         {"no alias for the price list", {path("x.rpf")}, 1, "no-aliases.ini"},
+        {"zoom out of range", {"--zoom", "0", "--from", path("lista.rpf"), path("x.png")}, 2, "zoom \"0\""},
         {"range backwards", {"-p", "3-1", "--from", path("lista.rpf"), path("x.rpf")}, 2, "page range \"3-1\""},
         {"range not numbers", {"-p", "a-b", "--from", path("lista.rpf"), path("x.rpf")}, 2, "page range"},
         {"range past the end", {"-p", "7-8", "--from", path("lista.rpf"), path("x.rpf")}, 2, "has 4 pages"},
@@ -162,13 +207,109 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         const ToolRun result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(c.inMessage)) << c.name << ": " << result.err.toStdString();
-        if (c.exitCode == 2 && !c.arguments.contains("7-8")) {
+        if (c.exitCode == 2 && !c.arguments.contains("7-8") && !c.arguments.contains("5-") && !c.arguments.contains("0")) {
             EXPECT_TRUE(result.err.contains("Usage:")) << c.name << ": usage goes with a usage error";
         }
         EXPECT_TRUE(result.out.isEmpty()) << c.name;
     }
     EXPECT_FALSE(QFile::exists(path("x.rpf")));
-    EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(path("x.pdf")));
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// The text pdftotext reads from a PDF, or "<no pdftotext>" when it is not installed.
+std::string pdfText(const QString& file)
+{
+    const QString program = QStandardPaths::findExecutable("pdftotext");
+    if (program.isEmpty())
+        return "<no pdftotext>";
+    QProcess process;
+    process.start(program, {"-enc", "UTF-8", file, "-"});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
+}
+
+// The numbers n of the "page n" texts in a document, in order.
+std::vector<int> pageTexts(const QString& file)
+{
+    std::vector<int> pages;
+    const std::string text = pdfText(file);
+    for (std::size_t at = text.find("page "); at != std::string::npos; at = text.find("page ", at + 1))
+        pages.push_back(std::stoi(text.substr(at + 5)));
+    return pages;
+}
+
+TEST_F(ExportToolTest, WritesPdfOverAnyPageRange)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty())
+        GTEST_SKIP() << "pdftotext and qpdf are needed; scripts/setup.sh installs them";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"every page", {}, {1, 2, 3, 4}},
+        {"two to three", {"-p", "2-3"}, {2, 3}},
+        {"three to the end", {"-p", "3-"}, {3, 4}},
+        {"one page", {"-p", "4"}, {4}},
+        {"clamped to the last", {"-p", "2-99"}, {2, 3, 4}},
+        {"from zero", {"-p", "0-1"}, {1}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path("out.pdf"));
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path("out.pdf")))
+            << c.name;
+        EXPECT_TRUE(result.err.isEmpty()) << c.name << ": no progress when stderr is no terminal";
+        EXPECT_EQ(pageTexts(path("out.pdf")), c.pages) << c.name << ": " << pdfText(path("out.pdf"));
+        QProcess qpdf;
+        qpdf.start(QStandardPaths::findExecutable("qpdf"), {"--check", path("out.pdf")});
+        qpdf.waitForFinished(60000);
+        EXPECT_EQ(qpdf.exitCode(), 0) << c.name << ": " << qpdf.readAll().toStdString();
+    }
+}
+
+TEST_F(ExportToolTest, TheExtensionDecidesTheFormatAndFormatOptionFillsIn)
+{
+    // -f applies to a name without extension ...
+    const ToolRun named = run({"-q", "-f", ".PDF", "--from", path("lista.rpf"), path("liste")});
+    ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.out.isEmpty() && named.err.isEmpty());
+    EXPECT_TRUE(contents(path("liste")).startsWith("%PDF-1.2\r\n"));
+
+    // ... but not against the extension, which wins as in the save dialog.
+    const ToolRun overruled = run({"-f", "rpf", "--from", path("lista.rpf"), path("lista.PDF")});
+    ASSERT_EQ(overruled.exitCode, 0) << overruled.err.toStdString();
+    EXPECT_TRUE(contents(path("lista.PDF")).startsWith("%PDF-1.2\r\n"));
+    EXPECT_TRUE(overruled.err.contains("-f rpf is not used")) << overruled.err.toStdString();
+    const ToolRun quiet = run({"-q", "-f", "rpf", "--from", path("lista.rpf"), path("lista.pdf")}, false);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << "quiet means quiet, even without a desktop session: "
+                                     << quiet.err.toStdString();
+}
+
+TEST_F(ExportToolTest, AFailedPdfLeavesTheOldFileAlone)
+{
+    QFile old(path("old.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    // A page whose picture is damaged cannot be written.
+    auto storage = TRLGraphicStorage::Create();
+    auto page = std::make_shared<TRLGraphicSurface>();
+    page->SetWidth(794);
+    page->SetHeight(1123);
+    page->Draw(0, 0, "BMPdamaged", 10, 10, false);
+    storage->Add(page);
+    storage->SaveToFile(path("damaged.rpf"));
+
+    const ToolRun result = run({"--from", path("damaged.rpf"), path("old.pdf")});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.err.startsWith("listaprecos-export: ")) << result.err.toStdString();
+    EXPECT_EQ(contents(path("old.pdf")), "old contents");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"damaged.rpf", "lista.rpf", "old.pdf"}));
 }
 
 TEST_F(ExportToolTest, HelpGoesToStandardOutput)
@@ -176,43 +317,6 @@ TEST_F(ExportToolTest, HelpGoesToStandardOutput)
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
-}
-
-} // namespace
-} // namespace relata
-
-namespace relata {
-namespace {
-
-TEST_F(ExportToolTest, PageImagesAreDrawnAtTheZoomAsked)
-{
-    struct Case {
-        QStringList extra;
-        QString output;
-        QStringList expectedFiles;
-        QSize size;
-    };
-    const Case cases[] = {
-        {{"-p", "2-3"}, "lista.png", {"lista-2.png", "lista-3.png"}, {794, 1123}},
-        {{"-f", "png", "--zoom", "50%"}, "meia", {"meia-1.png", "meia-2.png", "meia-3.png", "meia-4.png"}, {397, 562}},
-    };
-    for (const Case& c : cases) {
-        const ToolRun result = run(c.extra + QStringList{"-q", "--from", path("lista.rpf"), path(c.output)});
-        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-        for (const QString& file : c.expectedFiles) {
-            const QImage image(path(file));
-            ASSERT_FALSE(image.isNull()) << file.toStdString();
-            EXPECT_EQ(image.size(), c.size) << file.toStdString();
-            EXPECT_EQ(image.pixelColor(0, 0), Qt::white) << file.toStdString();
-            int ink = 0;
-            for (int y = 0; y < image.height() / 20; ++y) {
-                for (int x = 0; x < image.width() / 3; ++x)
-                    ink += image.pixelColor(x, y) != Qt::white;
-            }
-            EXPECT_GT(ink, 10) << "the page's text shows in " << file.toStdString();
-        }
-    }
-    EXPECT_EQ(run({"--zoom", "0", "--from", path("lista.rpf"), path("x.png")}).exitCode, 2);
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The progress of a filter run on a terminal: the run's caption ("Salvando o
+// relatório...") and a page count that updates in place on one line.
+
+#include "filters/FilterProgress.h"
+
+class QTextStream;
+
+namespace relata {
+
+class TerminalProgress : public FilterProgress {
+public:
+    // Writes to stream, which must outlive the progress.
+    explicit TerminalProgress(QTextStream& stream) : stream_(stream) {}
+
+    void Open(const std::string& caption, std::function<void()> onCancel) override;
+    void Init(int pageCount) override;
+    void Step() override;
+    void Close() override;
+
+private:
+    void show();
+
+    QTextStream& stream_;
+    std::string caption_;
+    int pageCount_ = 0;
+    int done_ = 0;
+    bool shown_ = false;
+};
+
+} // namespace relata

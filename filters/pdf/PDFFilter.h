@@ -1,0 +1,165 @@
+#pragma once
+// The PDF writer: report pages as a PDF 1.2 file, written strictly forward.
+// Every object is written once; numbers that are needed before their object
+// exists are reserved, and the length of each stream follows it as an object
+// of its own. Nothing is compressed: content streams are plain text, pictures
+// are hex-encoded and shared between pages, fonts are named, never embedded.
+//
+// File order: header, information dictionary (1), catalog (2); per page its
+// new pictures (each followed by its length object), the page object, its
+// content stream and the stream's length; then the fonts (a TrueType font
+// followed by its descriptor), the resources (4), the page tree (3), the
+// cross-reference table and the trailer.
+
+#include "filters/CustomSaveFilter.h"
+#include "filters/pdf/PDFFilterDocumentInfo.h"
+#include "filters/pdf/PDFFilterOptions.h"
+#include "filters/pdf/PDFFontTable.h"
+#include "filters/pdf/PDFImageCache.h"
+#include "pagemodel/MetaRecords.h"
+#include "platform/FontMetrics.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace relata {
+
+class Bitmap;
+class BufferedOutput;
+class Graphic;
+class PdfObjectWriter;
+class TRLEllipseObject;
+class TRLFillRectObject;
+class TRLGraphicObject;
+class TRLImageObject;
+class TRLLineObject;
+class TRLPixelObject;
+class TRLPolygonObject;
+class TRLPolylineObject;
+class TRLRectangleObject;
+class TRLTextObject;
+
+class TRLPDFFilter : public TRLCustomSaveFilter {
+public:
+    // Starts from the process-wide default document info; DefaultExtension
+    // ".pdf", display name the locale's "PDF document".
+    explicit TRLPDFFilter(std::string name = {});
+    ~TRLPDFFilter() override;
+
+    TRLPDFFilterDocumentInfo DocumentInfo;
+    // Reset to these defaults when a document begins; they change nothing in
+    // the file.
+    TRLPDFFilterViewerOptions ViewerOptions{voRegular};
+    TRLPDFFilterPageMode PageMode = pmRegular;
+    TRLPDFFilterPageMode FullPageMode = pmRegular;
+    TRLPDFFilterPageLayout PageLayout = plRegular;
+    TRLPDFFilterFontEncoding FontEncoding = feWinAnsiEncoding;
+    bool ForceASCII = false;
+
+    // The moment a document begins, for its creation date: the local clock
+    // unless set.
+    std::function<QDateTime()> Clock;
+
+    void BeginDocument() override;
+    void EndDocument() override;
+    void NewPage() override {}
+    void DrawPage(TRLGraphicSurface& page) override;
+
+private:
+    struct PageSize {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+
+    void resetDocument();
+    void releaseOutput();
+    // The file for messages: FileName as an absolute path.
+    std::string fileLabel() const;
+    void checkAddressable(std::int64_t offset) const;
+
+    // Document head.
+    void writeHeader();
+    void writeInfoDictionary();
+    void writeInfoEntry(const char* key, const std::string& text);
+    void writeCatalog();
+
+    // One page.
+    std::vector<int> writeImageObjects(const TRLGraphicSurface& page);
+    int writeImageObject(const Graphic& graphic, TRLImageFile file);
+    void writeImagePixels(const Bitmap& bitmap);
+    int writePageObject(const TRLGraphicSurface& page);
+    void writeContentStream(const TRLGraphicSurface& page, int contentsNumber, int lengthNumber,
+                            const std::vector<int>& imageNumbers);
+    void writeLengthObject(int number, std::int64_t length);
+
+    // Content stream operators, one function per kind of page object.
+    void writeObjectContent(const TRLGraphicObject& object, int imageNumber);
+    void writePixel(const TRLPixelObject& pixel);
+    void writeLineObject(const TRLLineObject& line);
+    void writeRectangle(const TRLRectangleObject& rectangle);
+    void writeText(const TRLTextObject& text);
+    void writeFillRect(const TRLFillRectObject& fillRect);
+    void writeEllipse(const TRLEllipseObject& ellipse);
+    void writePolygon(const TRLPolygonObject& polygon);
+    void writePolyline(const TRLPolylineObject& polyline);
+    void writePolygonPoints(const TRLMetaPointArray& points);
+    void writeImage(const TRLImageObject& image, int imageNumber);
+    void writeSetClipRect(const TRLGraphicObject& clip);
+    void writeResetClipRect();
+    void writePenSetup(const TRLMetaPen& pen);
+    void writeColorLine(const TRLMetaColor& color, const char* op);
+    void writeRectLine(const Rect& bounds, const char* op);
+    int fontResource(const std::string& fontName, std::uint8_t style);
+    // The measurements of font k, taken once; none for a font that cannot be measured.
+    const TRLMetaFontMetrics* fontMetrics(int k);
+    double textBaseline(const TRLTextObject& text, int k);
+    int textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text);
+
+    // Document tail.
+    void writeFontObjects();
+    void writeStandardFont(const PdfFontTable::Entry& font, int k, const std::string& baseName);
+    void writeTrueTypeFont(const PdfFontTable::Entry& font, int k, std::string baseName);
+    void writeFontWidths(const TRLMetaFontMetrics& metrics);
+    void writeFontDescriptor(int number, const std::string& baseName, const TRLMetaFontMetrics& metrics);
+    void writeResources();
+    void writePageTree();
+    std::int64_t writeXrefTable();
+    void writeTrailer(std::int64_t xrefOffset);
+
+    // Line pieces.
+    void appendColor(const TRLMetaColor& color);
+    void appendPoint(double x, double y);
+    void appendRect(const Rect& bounds);
+    void appendPixels(double pixels);
+
+    std::unique_ptr<BufferedOutput> output_;
+    std::unique_ptr<PdfObjectWriter> pdf_;
+    PageSize pageSize_;
+    int infoNumber_ = 0;
+    int catalogNumber_ = 0;
+    int pagesNumber_ = 0;
+    int resourcesNumber_ = 0;
+    std::vector<int> pageObjects_;
+    PdfFontTable fontTable_;
+    struct FontMeasure {
+        bool tried = false;
+        std::optional<TRLMetaFontMetrics> metrics;
+    };
+    std::vector<FontMeasure> fontMeasures_; // of font k at k - 1
+    std::vector<int> imageObjects_; // object number of image k at k - 1
+    PdfImageCache imageCache_;
+    std::unique_ptr<Bitmap> measuringBitmap_;
+    // Widths already measured, by font, size, style and text: a price list
+    // repeats its units, prices and captions on every page.
+    std::unordered_map<std::string, int> textWidths_;
+    std::string line_; // the line being put together
+};
+
+} // namespace relata

@@ -1,0 +1,62 @@
+#include "filters/pdf/PDFObjectWriter.h"
+
+#include "filters/pdf/PDFFormat.h"
+#include "platform/Exception.h"
+
+namespace relata {
+
+int PdfObjectWriter::NewObjectNumber()
+{
+    offsets_.push_back(-1);
+    return ObjectCount();
+}
+
+int PdfObjectWriter::BeginObject(int number)
+{
+    return beginObject(number, " 0 obj <<");
+}
+
+int PdfObjectWriter::BeginValueObject(int number)
+{
+    return beginObject(number, " 0 obj");
+}
+
+int PdfObjectWriter::beginObject(int number, std::string_view opening)
+{
+    if (number == 0)
+        number = NewObjectNumber();
+    if (number < 1 || number > ObjectCount() || offsets_[number - 1] >= 0)
+        throw Exception("PDF writer: object " + std::to_string(number)
+                        + " was not reserved or is written twice; the document is not written.");
+    offsets_[number - 1] = WritePosition();
+    line_.clear();
+    AppendInteger(line_, number);
+    line_ += opening;
+    WriteLine(line_);
+    return number;
+}
+
+std::string PdfObjectWriter::Reference(int number)
+{
+    std::string text;
+    AppendInteger(text, number);
+    text += " 0 R";
+    return text;
+}
+
+std::int64_t PdfObjectWriter::BeginStream()
+{
+    WriteLine(">>");
+    WriteLine("stream");
+    return WritePosition();
+}
+
+std::int64_t PdfObjectWriter::EndStream()
+{
+    const std::int64_t end = WritePosition();
+    WriteLine("endstream");
+    WriteLine("endobj");
+    return end;
+}
+
+} // namespace relata

@@ -1,0 +1,375 @@
+// What a page's content stream holds for each kind of page object. Points are
+// written in points from the bottom-left corner, flipped against the
+// storage's page height. The graphics state is not saved around shapes: each
+// sets the width, cap, dash and colours it uses.
+
+#include "filters/pdf/PDFFilter.h"
+
+#include "filters/pdf/PDFFormat.h"
+#include "filters/pdf/PDFObjectWriter.h"
+#include "pagemodel/GraphicObjects.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace relata {
+namespace {
+
+constexpr int kEllipseSides = 36;
+
+// The dash pattern of a pen style code; none for Clear, whose pattern would
+// not show anyway. Codes outside the table draw solid.
+const char* dashPattern(std::uint8_t style)
+{
+    switch (style) {
+    case 2: return "[3] 0 d";
+    case 3: return "[1] 0 d";
+    case 4: return "[2 1] 0 d";
+    case 5: return "[3 5] 6 d";
+    case MetaPenStyleClear: return nullptr;
+    default: return "[] 0 d";
+    }
+}
+
+// A colour byte as a real from 0 to 1: FormatReal(byte / 255), from a table.
+const std::string& colorComponent(std::uint8_t byte)
+{
+    static const std::array<std::string, 256> components = [] {
+        std::array<std::string, 256> table;
+        for (int i = 0; i < 256; ++i)
+            table[static_cast<std::size_t>(i)] = FormatReal(i / 255.0);
+        return table;
+    }();
+    return components[byte];
+}
+
+bool paints(const TRLMetaPen& pen)
+{
+    return pen.Style != MetaPenStyleClear;
+}
+
+bool paints(const TRLMetaBrush& brush)
+{
+    return brush.Style != MetaBrushStyleClear;
+}
+
+// The operator that ends a closed path: filled and outlined ("b"), or only
+// what the pen and the brush really draw, so that a Clear pen leaves no
+// hairline and a Clear brush leaves what lies below visible.
+const char* closedPathPaint(bool stroke, bool fill)
+{
+    if (stroke)
+        return fill ? "b" : "s";
+    return fill ? "f" : "n";
+}
+
+const char* openPathPaint(bool stroke)
+{
+    return stroke ? "S" : "n";
+}
+
+} // namespace
+
+void TRLPDFFilter::appendPixels(double pixels)
+{
+    AppendReal(line_, PixelsToPoints(pixels));
+}
+
+void TRLPDFFilter::appendPoint(double x, double y)
+{
+    appendPixels(x);
+    line_ += ' ';
+    appendPixels(pageSize_.height - y);
+}
+
+void TRLPDFFilter::appendRect(const Rect& bounds)
+{
+    appendPoint(bounds.left, bounds.bottom);
+    line_ += ' ';
+    appendPixels(static_cast<double>(bounds.right) - bounds.left);
+    line_ += ' ';
+    appendPixels(static_cast<double>(bounds.bottom) - bounds.top);
+}
+
+void TRLPDFFilter::appendColor(const TRLMetaColor& color)
+{
+    line_ += colorComponent(color.Red);
+    line_ += ' ';
+    line_ += colorComponent(color.Green);
+    line_ += ' ';
+    line_ += colorComponent(color.Blue);
+}
+
+void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, const char* op)
+{
+    line_.clear();
+    appendColor(color);
+    line_ += op;
+    pdf_->WriteLine(line_);
+}
+
+void TRLPDFFilter::writeRectLine(const Rect& bounds, const char* op)
+{
+    line_.clear();
+    appendRect(bounds);
+    line_ += op;
+    pdf_->WriteLine(line_);
+}
+
+void TRLPDFFilter::writePenSetup(const TRLMetaPen& pen)
+{
+    line_.clear();
+    appendPixels(paints(pen) ? pen.Width : 0);
+    line_ += " w";
+    pdf_->WriteLine(line_);
+    pdf_->WriteLine("0 J");
+    if (const char* dash = dashPattern(pen.Style))
+        pdf_->WriteLine(dash);
+    writeColorLine(pen.Color, " RG");
+}
+
+void TRLPDFFilter::writeObjectContent(const TRLGraphicObject& object, int imageNumber)
+{
+    switch (object.Kind()) {
+    case ObjectKind::Pixel: writePixel(static_cast<const TRLPixelObject&>(object)); break;
+    case ObjectKind::Line: writeLineObject(static_cast<const TRLLineObject&>(object)); break;
+    case ObjectKind::Rectangle: writeRectangle(static_cast<const TRLRectangleObject&>(object)); break;
+    case ObjectKind::Text: writeText(static_cast<const TRLTextObject&>(object)); break;
+    case ObjectKind::FillRect: writeFillRect(static_cast<const TRLFillRectObject&>(object)); break;
+    case ObjectKind::Ellipse: writeEllipse(static_cast<const TRLEllipseObject&>(object)); break;
+    case ObjectKind::Polygon: writePolygon(static_cast<const TRLPolygonObject&>(object)); break;
+    case ObjectKind::Polyline: writePolyline(static_cast<const TRLPolylineObject&>(object)); break;
+    case ObjectKind::Image: writeImage(static_cast<const TRLImageObject&>(object), imageNumber); break;
+    case ObjectKind::SetClipRect: writeSetClipRect(object); break;
+    case ObjectKind::ResetClipRect: writeResetClipRect(); break;
+    }
+}
+
+void TRLPDFFilter::writePixel(const TRLPixelObject& pixel)
+{
+    pdf_->WriteLine("0 w");
+    pdf_->WriteLine("0 J");
+    writeColorLine(pixel.Color, " rg");
+    writeRectLine(pixel.BoundsRect, " re");
+    pdf_->WriteLine("f");
+}
+
+void TRLPDFFilter::writeLineObject(const TRLLineObject& line)
+{
+    writePenSetup(line.Pen);
+    line_.clear();
+    appendPoint(line.FromPoint.x, line.FromPoint.y);
+    line_ += " m";
+    pdf_->WriteLine(line_);
+    line_.clear();
+    appendPoint(line.ToPoint.x, line.ToPoint.y);
+    line_ += " l";
+    pdf_->WriteLine(line_);
+    pdf_->WriteLine(openPathPaint(paints(line.Pen)));
+}
+
+void TRLPDFFilter::writeRectangle(const TRLRectangleObject& rectangle)
+{
+    writePenSetup(rectangle.Pen);
+    writeColorLine(rectangle.Brush.Color, " rg");
+    writeRectLine(rectangle.BoundsRect, " re");
+    pdf_->WriteLine(closedPathPaint(paints(rectangle.Pen), paints(rectangle.Brush)));
+}
+
+void TRLPDFFilter::writeFillRect(const TRLFillRectObject& fillRect)
+{
+    pdf_->WriteLine("0 w");
+    writeColorLine(fillRect.Brush.Color, " rg");
+    writeRectLine(fillRect.BoundsRect, " re");
+    pdf_->WriteLine(closedPathPaint(false, paints(fillRect.Brush)));
+}
+
+void TRLPDFFilter::writeEllipse(const TRLEllipseObject& ellipse)
+{
+    writePenSetup(ellipse.Pen);
+    writeColorLine(ellipse.Brush.Color, " rg");
+    const Rect& bounds = ellipse.BoundsRect;
+    const double cx = (static_cast<double>(bounds.left) + bounds.right) / 2;
+    const double cy = (static_cast<double>(bounds.top) + bounds.bottom) / 2;
+    const double rx = (static_cast<double>(bounds.right) - bounds.left) / 2;
+    const double ry = (static_cast<double>(bounds.bottom) - bounds.top) / 2;
+    line_.clear();
+    for (int i = 0; i < kEllipseSides; ++i) {
+        const double angle = i * 2 * std::numbers::pi / kEllipseSides;
+        appendPoint(cx + rx * std::cos(angle), cy + ry * std::sin(angle));
+        line_ += i == 0 ? " m " : " l ";
+    }
+    line_ += closedPathPaint(paints(ellipse.Pen), paints(ellipse.Brush));
+    pdf_->WriteLine(line_);
+}
+
+void TRLPDFFilter::writePolygonPoints(const TRLMetaPointArray& points)
+{
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        line_.clear();
+        appendPoint(points[i].x, points[i].y);
+        line_ += i == 0 ? " m " : " l ";
+        pdf_->WriteLine(line_);
+    }
+}
+
+void TRLPDFFilter::writePolygon(const TRLPolygonObject& polygon)
+{
+    writePenSetup(polygon.Pen);
+    writeColorLine(polygon.Brush.Color, " rg");
+    writePolygonPoints(polygon.Points);
+    pdf_->WriteLine(closedPathPaint(paints(polygon.Pen), paints(polygon.Brush)));
+}
+
+void TRLPDFFilter::writePolyline(const TRLPolylineObject& polyline)
+{
+    writePenSetup(polyline.Pen);
+    writePolygonPoints(polyline.Points);
+    pdf_->WriteLine(openPathPaint(paints(polyline.Pen)));
+}
+
+void TRLPDFFilter::writeImage(const TRLImageObject& image, int imageNumber)
+{
+    if (imageNumber == 0)
+        return;
+    const Rect& bounds = image.BoundsRect;
+    pdf_->WriteLine("q");
+    line_ = "1 0 0 1 ";
+    appendPoint(bounds.left, bounds.bottom);
+    line_ += " cm";
+    pdf_->WriteLine(line_);
+    line_.clear();
+    appendPixels(static_cast<double>(bounds.right) - bounds.left);
+    line_ += " 0 0 ";
+    appendPixels(static_cast<double>(bounds.bottom) - bounds.top);
+    line_ += " 0 0 cm";
+    pdf_->WriteLine(line_);
+    pdf_->WriteLine("/Image" + std::to_string(imageNumber) + " Do");
+    pdf_->WriteLine("Q");
+}
+
+void TRLPDFFilter::writeSetClipRect(const TRLGraphicObject& clip)
+{
+    pdf_->WriteLine("q");
+    writeRectLine(clip.BoundsRect, " re");
+    pdf_->WriteLine("W n");
+}
+
+void TRLPDFFilter::writeResetClipRect()
+{
+    pdf_->WriteLine("Q");
+}
+
+// Justified text is written as left-aligned text, not spread.
+void TRLPDFFilter::writeText(const TRLTextObject& text)
+{
+    const std::string displayText = text.DisplayText();
+    const std::string fontName = text.FontName();
+    const Rect& bounds = text.BoundsRect;
+    pdf_->WriteLine("q");
+    writeColorLine(text.Font.Color, " rg");
+    if ((text.TextFlags & TextFlagUnclipped) == 0) {
+        writeRectLine(bounds, " re");
+        pdf_->WriteLine("W n");
+    }
+    std::int32_t x = text.Origin.x;
+    if (text.Alignment == MetaTextAlignmentRight)
+        x = bounds.right - textWidth(fontName, text.Font, displayText);
+    else if (text.Alignment == MetaTextAlignmentCenter)
+        x = (bounds.left + bounds.right - textWidth(fontName, text.Font, displayText)) / 2;
+    const int k = fontResource(fontName, text.Font.Style);
+    pdf_->WriteLine("BT");
+    line_ = "/F";
+    line_ += std::to_string(k);
+    line_ += ' ';
+    line_ += std::to_string(text.Font.Size);
+    line_ += " Tf";
+    pdf_->WriteLine(line_);
+    line_.clear();
+    appendPixels(x);
+    line_ += ' ';
+    appendPixels(pageSize_.height - textBaseline(text, k));
+    line_ += " Td";
+    pdf_->WriteLine(line_);
+    line_ = "(";
+    line_ += EscapePdfText(displayText);
+    line_ += ") Tj";
+    pdf_->WriteLine(line_);
+    pdf_->WriteLine("ET");
+    pdf_->WriteLine("Q");
+}
+
+// Where the preview puts the baseline: the text's top at the origin (or at
+// the bottom or centre of the bounds, by layout) and the baseline one ascent
+// below it, so that descenders stay inside the bounds and their clip. The
+// size is in whole pixels, as the preview's font has it. A font that cannot
+// be measured sits on the bottom edge.
+double TRLPDFFilter::textBaseline(const TRLTextObject& text, int k)
+{
+    const Rect& bounds = text.BoundsRect;
+    const TRLMetaFontMetrics* metrics = fontMetrics(k);
+    if (!metrics)
+        return bounds.bottom;
+    const double pixelSize = std::lround(text.Font.Size * 96.0 / 72.0);
+    const double ascent = metrics->FontDescriptor.Ascent * pixelSize / 1000;
+    const double height = ascent + metrics->FontDescriptor.Descent * pixelSize / 1000;
+    double top = text.Origin.y;
+    if (text.Layout == MetaTextLayoutBottom)
+        top = bounds.bottom - height;
+    else if (text.Layout == MetaTextLayoutCenter)
+        top = (static_cast<double>(bounds.top) + bounds.bottom - height) / 2;
+    return top + ascent;
+}
+
+int TRLPDFFilter::fontResource(const std::string& fontName, std::uint8_t style)
+{
+    if (const int k = fontTable_.Find(fontName, style))
+        return k;
+    fontMeasures_.emplace_back();
+    return fontTable_.Add(fontName, style, pdf_->NewObjectNumber());
+}
+
+const TRLMetaFontMetrics* TRLPDFFilter::fontMetrics(int k)
+{
+    FontMeasure& measure = fontMeasures_.at(static_cast<std::size_t>(k) - 1);
+    if (!measure.tried) {
+        measure.tried = true;
+        const PdfFontTable::Entry& font = fontTable_.Entries().at(static_cast<std::size_t>(k) - 1);
+        try {
+            TRLMetaFontMetrics metrics;
+            GetFontMetrics(font.Name, font.Style, metrics);
+            measure.metrics = std::move(metrics);
+        } catch (const FontMetricsError&) {
+            // Left unmeasured; the font pass reports it for a font it must describe.
+        }
+    }
+    return measure.metrics ? &*measure.metrics : nullptr;
+}
+
+int TRLPDFFilter::textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text)
+{
+    constexpr std::size_t kMostWidthsKept = 50000;
+    std::string key = fontName;
+    key += '\0';
+    key += std::to_string(font.Size);
+    key += static_cast<char>(font.Style);
+    key += text;
+    if (const auto found = textWidths_.find(key); found != textWidths_.end())
+        return found->second;
+    if (textWidths_.size() >= kMostWidthsKept)
+        textWidths_.clear();
+    if (!measuringBitmap_)
+        measuringBitmap_ = std::make_unique<Bitmap>(1, 1);
+    Canvas& canvas = measuringBitmap_->canvas();
+    canvas.font.name = fontName;
+    canvas.font.style = font.Style;
+    canvas.font.setSize(font.Size);
+    const int width = canvas.TextWidth(text);
+    textWidths_.emplace(std::move(key), width);
+    return width;
+}
+
+} // namespace relata
