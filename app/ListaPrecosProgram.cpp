@@ -4,10 +4,14 @@
 #include "app/MessageBoxes.h"
 #include "app/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
+#include "pagemodel/LocaleTexts.h"
+#include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -27,6 +31,22 @@ void installAutoClose()
         line.replace(u'\n', u' ');
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     });
+}
+
+// Qt's own dialogs (the file chooser, the message boxes' buttons) in the
+// language the library's texts are in, when Qt's translations are installed.
+void installQtTranslations(QApplication& application)
+{
+    const char* name = nullptr;
+    switch (LocaleLanguageFor(SystemPrimaryLanguage())) {
+    case LocaleLanguage::Portuguese: name = "qtbase_pt_BR"; break;
+    case LocaleLanguage::Spanish: name = "qtbase_es"; break;
+    case LocaleLanguage::French: name = "qtbase_fr"; break;
+    case LocaleLanguage::English: return;
+    }
+    auto* translator = new QTranslator(&application); // the application owns it
+    if (translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
 }
 
 QString startUpErrorText(const char* className, const char* message)
@@ -54,6 +74,7 @@ int RunListaPrecos(int argc, char** argv)
     QApplication application(argc, argv);
     // The program ends when FormShow says so, not when a window closes.
     application.setQuitOnLastWindowClosed(false);
+    installQtTranslations(application);
     installAutoClose();
 
     std::unique_ptr<TForm1> form;

@@ -4,12 +4,16 @@
 #include "app/PriceListReport.h"
 #include "app/ShowPreview.h"
 #include "app/TRLReport.h"
+#include "filters/pdf/PDFFilter.h"
 
 #include <QCoreApplication>
 
 namespace relata {
 
-TForm1::TForm1() : report_(CreateRLReport5()), dataSources_(data_)
+TForm1::TForm1()
+    : report_(CreateRLReport5())
+    , rlpdfltr1_(std::make_unique<TRLPDFFilter>("rlpdfltr1"))
+    , dataSources_(data_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));

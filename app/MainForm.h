@@ -14,6 +14,7 @@
 
 namespace relata {
 
+class TRLPDFFilter;
 class TRLReport;
 
 class TForm1 : public QWidget {
@@ -38,9 +39,11 @@ private:
     //    the writer exists.
     // 3. QryConsulta and 7. Table1.
     PriceListData data_;
-    // 4. rlpdfltr1 and 5. rlhtmlfltr1, the PDF and HTML filters: [save
-    //    filters] their places, once the writers exist. Made here, each
-    //    registers itself for the save dialog.
+    // 4. rlpdfltr1, the PDF filter. Made, a filter registers itself for the
+    //    save dialog; nothing else refers to it.
+    std::unique_ptr<TRLPDFFilter> rlpdfltr1_;
+    // 5. rlhtmlfltr1, the HTML filter: [save filters] its place, once the
+    //    writer exists.
     // 6. DsConsulta and 8. DSParametros, the report's data sources.
     PriceListDataSources dataSources_;
 };

@@ -7,6 +7,7 @@
 #include "app/PreviewDefaults.h"
 #include "app/PreviewForm.h"
 #include "filters/CustomSaveFilter.h"
+#include "filters/pdf/PDFFilter.h"
 #include "platform/Exception.h"
 #include "tests/app/PreviewTestSupport.h"
 
@@ -431,6 +432,13 @@ TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtens
             EXPECT_EQ(file.readAll().count('\n'), kPages) << c.name;
         }
     }
+    EXPECT_TRUE(messages.empty());
+
+    TRLPDFFilter pdf;
+    form->SaveToFile(folder.filePath(QStringLiteral("lista.pdf")));
+    QFile document(folder.filePath(QStringLiteral("lista.pdf")));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(document.readAll().startsWith("%PDF-1.2")) << "the PDF writer, chosen by the extension";
     EXPECT_TRUE(messages.empty());
 
     writer.failing = true;
