@@ -216,7 +216,7 @@ void DemoShop::forEachRow(const DemoTable& table, const std::function<void(const
     }
     if (table.name == u"parametr") {
         if (!options_.emptyParameters) {
-            row({QString::fromUtf8("Mercearia e Armazém São José Ltda."), QString::fromUtf8("Armazém São José"),
+            row({QString::fromUtf8("Mercearia São José Ltda."), QString::fromUtf8("Armazém São José"),
                  QStringLiteral("12.345.678/0001-90"), QString::fromUtf8("São João del-Rei"), QStringLiteral("MG")});
         }
         return;

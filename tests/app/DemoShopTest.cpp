@@ -124,7 +124,7 @@ TEST(DemoShop, SqliteShopOpensAsThePriceListData)
     EXPECT_TRUE(std::is_sorted(runs.begin(), runs.end()));
 
     const int razao = requireField(data.Table1(), u"RAZAO_SOCIAL", u"RLDBText33", "Not found");
-    EXPECT_EQ(data.displayText(data.Table1(), razao), "Mercearia e Armaz\xE9m S\xE3o Jos\xE9 Ltda.");
+    EXPECT_EQ(data.displayText(data.Table1(), razao), "Mercearia S\xE3o Jos\xE9 Ltda.");
 }
 
 TEST(DemoShop, OutputIsReplacedOnlyWhenAskedTo)
@@ -165,7 +165,7 @@ TEST(DemoShop, SqlScriptHoldsTheSameRows)
     EXPECT_TRUE(script.contains("drop table if exists acadprod, acadgprd, parametr;"));
     EXPECT_TRUE(script.contains("create table acadprod (codigo varchar(20) primary key, nome varchar(60)"));
     EXPECT_TRUE(script.contains(QString::fromUtf8("(6, 'Açougue')")));
-    EXPECT_TRUE(script.contains(QString::fromUtf8("'Mercearia e Armazém São José Ltda.'")));
+    EXPECT_TRUE(script.contains(QString::fromUtf8("'Mercearia São José Ltda.'")));
     for (const QVariantList& row : rowsOf(DemoShop({3}), "acadprod")) {
         const QString start = "('" + row[0].toString() + "', '" + row[1].toString() + "', ";
         EXPECT_TRUE(script.contains(start)) << start.toStdString();
