@@ -17,28 +17,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PeakMemory.h"
+
 #include <fstream>
 #include <map>
 #include <string>
 
 namespace {
 
-// The peak resident size since the last reset, in KiB.
-long peakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::peakKiB;
+using bench::resetPeak;
 
 QTemporaryDir& workFolder()
 {

@@ -1,5 +1,6 @@
 #include "pagemodel/CanvasRoutines.h"
 
+#include "pagemodel/MetaRecords.h"
 #include "platform/Graphic.h"
 
 #include <algorithm>
@@ -9,13 +10,6 @@
 
 namespace relata {
 namespace {
-
-constexpr std::uint8_t kAlignRight = 2;
-constexpr std::uint8_t kAlignCenter = 3;
-constexpr std::uint8_t kAlignJustify = 4;
-constexpr std::uint8_t kLayoutBottom = 2;
-constexpr std::uint8_t kLayoutCenter = 3;
-constexpr std::uint16_t kFlagUnclipped = 1;
 
 // No real line of text needs more; the bound keeps a damaged rectangle or a
 // font without a space width from growing the text for ever.
@@ -99,19 +93,19 @@ void CanvasTextRectEx(Canvas& canvas, const Rect& rect, int x, int y, std::strin
     const int width = canvas.TextWidth(line + " ");
     const int height = canvas.TextHeight(line + " ");
 
-    if (alignment == kAlignRight)
+    if (alignment == MetaTextAlignmentRight)
         x = clampToInt(static_cast<long long>(half) + rect.right - width);
-    else if (alignment == kAlignCenter)
+    else if (alignment == MetaTextAlignmentCenter)
         x = clampToInt(half + (static_cast<long long>(rect.left) + rect.right - width) / 2);
     else
         x = clampToInt(static_cast<long long>(x) + half);
 
-    if (layout == kLayoutBottom)
+    if (layout == MetaTextLayoutBottom)
         y = clampToInt(static_cast<long long>(rect.bottom) - height);
-    else if (layout == kLayoutCenter)
+    else if (layout == MetaTextLayoutCenter)
         y = clampToInt((static_cast<long long>(rect.top) + rect.bottom - height) / 2);
 
-    if (alignment == kAlignJustify) {
+    if (alignment == MetaTextAlignmentJustify) {
         const long long room = static_cast<long long>(rect.right) - x;
         int pos = static_cast<int>(std::min<std::size_t>(line.size(), std::numeric_limits<int>::max()));
         int lastWidth = -1;
@@ -125,7 +119,7 @@ void CanvasTextRectEx(Canvas& canvas, const Rect& rect, int x, int y, std::strin
         }
     }
 
-    if (flags & kFlagUnclipped)
+    if (flags & TextFlagUnclipped)
         canvas.TextOut(x, y, line);
     else
         canvas.TextRect(rect, x, y, line);

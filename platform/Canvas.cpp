@@ -118,6 +118,20 @@ int near(int coordinate)
     return std::clamp(coordinate, -kFarAway, kFarAway);
 }
 
+// A box's corners brought into range and put in order, left above right and
+// top above bottom, as the platform takes a rectangle either way round.
+void orderedBox(int& left, int& top, int& right, int& bottom)
+{
+    left = near(left);
+    top = near(top);
+    right = near(right);
+    bottom = near(bottom);
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+}
+
 bool isThin(const CanvasPen& pen)
 {
     return pen.width <= 1;
@@ -235,14 +249,7 @@ void Canvas::LineTo(int x, int y)
 
 void Canvas::Rectangle(int left, int top, int right, int bottom)
 {
-    left = near(left);
-    top = near(top);
-    right = near(right);
-    bottom = near(bottom);
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
+    orderedBox(left, top, right, bottom);
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (left == right || top == bottom || !mix.draws)
         return;
@@ -282,14 +289,7 @@ void Canvas::Rectangle(int left, int top, int right, int bottom)
 
 void Canvas::Ellipse(int left, int top, int right, int bottom)
 {
-    left = near(left);
-    top = near(top);
-    right = near(right);
-    bottom = near(bottom);
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
+    orderedBox(left, top, right, bottom);
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (left == right || top == bottom || !mix.draws)
         return;

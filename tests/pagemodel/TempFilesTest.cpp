@@ -1,5 +1,7 @@
 #include "pagemodel/TempFiles.h"
 
+#include "PageModelTestSupport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,24 +16,7 @@
 namespace relata {
 namespace {
 
-// Points TMPDIR at a private folder for the test's length.
-class TempFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", folder.path().toLocal8Bit());
-        InitializeTempFiles();
-    }
-    void TearDown() override
-    {
-        FinalizeTempFiles();
-        qputenv("TMPDIR", previous);
-    }
-    QTemporaryDir folder;
-    QByteArray previous;
-};
+using TempFilesTest = testing::TempFolderTest;
 
 TEST_F(TempFilesTest, NamesLookLikeTheLibrarysOwn)
 {
