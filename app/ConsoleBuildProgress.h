@@ -3,7 +3,7 @@
 // at every tenth of the records, or nothing at all. A build runs to its end
 // unless requestCancel() is called (from a signal handler, for instance).
 
-#include "app/BuildProgress.h"
+#include "report/BuildProgress.h"
 
 #include <atomic>
 

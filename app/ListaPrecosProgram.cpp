@@ -1,8 +1,8 @@
 #include "app/ListaPrecosProgram.h"
 
 #include "app/MainForm.h"
-#include "app/MessageBoxes.h"
-#include "app/PreviewForm.h"
+#include "windows/MessageBoxes.h"
+#include "windows/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
 #include "platform/SystemLanguage.h"

@@ -1,9 +1,9 @@
 #include "app/MainForm.h"
 
-#include "app/MessageBoxes.h"
+#include "windows/MessageBoxes.h"
 #include "app/PriceListReport.h"
-#include "app/ShowPreview.h"
-#include "app/TRLReport.h"
+#include "windows/ShowPreview.h"
+#include "report/TRLReport.h"
 #include "filters/pdf/PDFFilter.h"
 
 #include <QCoreApplication>

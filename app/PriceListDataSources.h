@@ -2,7 +2,7 @@
 // The price list's data as the report reads it: DsConsulta and DSParametros,
 // display texts and the date in PriceListData's regional settings.
 
-#include "app/ReportDataSources.h"
+#include "report/ReportDataSources.h"
 
 namespace relata {
 

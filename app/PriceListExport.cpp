@@ -3,7 +3,7 @@
 #include "app/ConsoleBuildProgress.h"
 #include "app/PriceListData.h"
 #include "app/PriceListReport.h"
-#include "app/ReportBuildError.h"
+#include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/Exception.h"
 

@@ -1,13 +1,13 @@
 #include "app/PriceListReport.h"
 
 #include "app/PriceListDataSources.h"
-#include "app/TRLBand.h"
-#include "app/TRLDBText.h"
-#include "app/TRLDraw.h"
-#include "app/TRLGroup.h"
-#include "app/TRLLabel.h"
-#include "app/TRLReport.h"
-#include "app/TRLSystemInfo.h"
+#include "report/TRLBand.h"
+#include "report/TRLDBText.h"
+#include "report/TRLDraw.h"
+#include "report/TRLGroup.h"
+#include "report/TRLLabel.h"
+#include "report/TRLReport.h"
+#include "report/TRLSystemInfo.h"
 
 #include <cmath>
 #include <cstdlib>

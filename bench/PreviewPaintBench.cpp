@@ -6,8 +6,8 @@
 
 #include "app/ConsoleBuildProgress.h"
 #include "app/DemoShop.h"
-#include "app/Preview.h"
-#include "app/PreviewDefaults.h"
+#include "windows/Preview.h"
+#include "windows/PreviewDefaults.h"
 #include "app/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "pagemodel/GraphicStorage.h"

@@ -3,11 +3,11 @@
 
 #include "app/PriceListDataSources.h"
 #include "app/PriceListReport.h"
-#include "app/ReportBuildError.h"
-#include "app/TRLReport.h"
+#include "report/ReportBuildError.h"
+#include "report/TRLReport.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/TextMeasurer.h"
-#include "tests/app/PriceListTestSupport.h"
+#include "tests/support/PriceListTestSupport.h"
 
 namespace relata {
 namespace {

@@ -1,11 +1,11 @@
 // The two progress adapters of a build: the program's window and the
 // command line's lines.
 
-#include "app/BuildProgressWindow.h"
+#include "windows/BuildProgressWindow.h"
 #include "app/ConsoleBuildProgress.h"
 #include "app/PriceListReport.h"
 #include "platform/ProgressWindow.h"
-#include "tests/app/PriceListTestSupport.h"
+#include "tests/support/PriceListTestSupport.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,7 @@
 #include "app/DemoShop.h"
 
 #include "app/PriceListData.h"
+#include "report/FieldLookup.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,13 +2,13 @@
 // the program itself run as a process on fixture databases.
 
 #include "app/DemoShop.h"
-#include "app/MessageBoxes.h"
-#include "app/Preview.h"
-#include "app/PreviewForm.h"
-#include "app/ReportBuildError.h"
-#include "app/ShowPreview.h"
+#include "windows/MessageBoxes.h"
+#include "windows/Preview.h"
+#include "windows/PreviewForm.h"
+#include "report/ReportBuildError.h"
+#include "windows/ShowPreview.h"
 #include "platform/DatabaseError.h"
-#include "tests/app/PreviewTestSupport.h"
+#include "tests/support/PreviewTestSupport.h"
 #include "tests/support/SqliteFixture.h"
 
 #include <QProcess>

@@ -2,13 +2,14 @@
 // the same price list, row by row and page by page. The server comes from
 // scripts/postgres.sh, which CI runs first; without it the tests are skipped.
 
-#include "app/BuildProgress.h"
+#include "report/BuildProgress.h"
 #include "app/DemoShop.h"
 #include "app/PriceListData.h"
+#include "report/FieldLookup.h"
 #include "app/PriceListReport.h"
 #include "platform/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
-#include "tests/app/PriceListTestSupport.h"
+#include "tests/support/PriceListTestSupport.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,5 @@
 #include "app/PriceListData.h"
+#include "report/FieldLookup.h"
 
 #include "tests/support/SqliteFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/PriceListExport.h"
 #include "pagemodel/GraphicStorage.h"
-#include "tests/app/PriceListTestSupport.h"
+#include "tests/support/PriceListTestSupport.h"
 
 #include <QFile>
 #include <QTextStream>

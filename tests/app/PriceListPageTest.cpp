@@ -4,7 +4,7 @@
 #include "app/PriceListReport.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/TextMeasurer.h"
-#include "tests/app/PriceListTestSupport.h"
+#include "tests/support/PriceListTestSupport.h"
 
 namespace relata {
 namespace {

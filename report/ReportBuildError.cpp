@@ -1,0 +1,21 @@
+#include "report/ReportBuildError.h"
+
+#include "pagemodel/LocaleTexts.h"
+#include "platform/Cp1252.h"
+
+namespace relata {
+namespace {
+
+std::string composeMessage(std::string_view reportName, const std::exception& cause)
+{
+    return std::string(reportName) + ": " + fromCp1252(LocalePrepareError()).toStdString() + "\n" + cause.what();
+}
+
+} // namespace
+
+ReportBuildError::ReportBuildError(std::string_view reportName, const std::exception& cause)
+    : Exception(composeMessage(reportName, cause)), cause_(cause.what())
+{
+}
+
+} // namespace relata

@@ -1,0 +1,92 @@
+#include "report/TRLCustomText.h"
+
+#include "report/PrintContext.h"
+#include "pagemodel/GraphicObjects.h"
+#include "pagemodel/GraphicSurface.h"
+
+namespace relata {
+namespace {
+
+bool alignedLeft(TextAlignment alignment)
+{
+    return alignment == taLeftJustify || alignment == taJustify;
+}
+
+bool laidOutAtTop(TextLayout layout)
+{
+    return layout == tlTop || layout == tlJustify;
+}
+
+// The text followed by one blank, measured in the page's current font,
+// unless it was measured already.
+void measure(const TRLGraphicSurface& page, const std::string& text, int& width, int& height)
+{
+    if (width >= 0)
+        return;
+    const std::string padded = text + ' ';
+    width = page.TextWidth(padded);
+    height = page.TextHeight(padded);
+}
+
+} // namespace
+
+PreparedControl TRLCustomText::Prepare(PrintContext& context) const
+{
+    PreparedControl prepared = TRLCustomControl::Prepare(context);
+    prepared.text = Text(context);
+    if (!AutoSize)
+        return prepared;
+    TRLGraphicSurface& page = context.page();
+    page.SetFont(Font);
+    measure(page, prepared.text, prepared.textWidth, prepared.textHeight);
+    Rect& box = prepared.box;
+    const int width = prepared.textWidth;
+    const int height = prepared.textHeight;
+    if (alignedLeft(Alignment))
+        box.right = box.left + width;
+    else if (Alignment == taRightJustify)
+        box.left = box.right - width;
+    else {
+        box.left += (box.width() - width) / 2;
+        box.right = box.left + width;
+    }
+    if (laidOutAtTop(Layout))
+        box.bottom = box.top + height;
+    else if (Layout == tlBottom)
+        box.top = box.bottom - height;
+    else {
+        box.top += (box.height() - height) / 2;
+        box.bottom = box.top + height;
+    }
+    return prepared;
+}
+
+void TRLCustomText::PrintContents(PrintContext& context, const PreparedControl& prepared, Point origin) const
+{
+    TRLGraphicSurface& page = context.page();
+    page.SetFont(Font);
+    int textWidth = prepared.textWidth;
+    int textHeight = prepared.textHeight;
+    if (!alignedLeft(Alignment) || !laidOutAtTop(Layout))
+        measure(page, prepared.text, textWidth, textHeight);
+    const Rect& box = prepared.box;
+    const int blank = context.blankWidth(this);
+    // Divisions truncate towards zero, as the layout has always computed them.
+    std::int32_t x = box.left + blank / 2;
+    if (Alignment == taRightJustify)
+        x = box.right - textWidth + blank / 2;
+    else if (Alignment == taCenter)
+        x = (box.left + box.right - textWidth) / 2 + blank / 2;
+    std::int32_t y = box.top;
+    if (Layout == tlBottom)
+        y = box.bottom - textHeight;
+    else if (Layout == tlCenter)
+        y = box.top + (box.height() - textHeight) / 2;
+
+    page.SetBrush({Color, BrushStyle::Clear});
+    const std::uint16_t flags = AutoSize ? TextFlagsDefault : TextFlagKeepWhole;
+    page.TextRectEx(OffsetRect(box, origin), x + origin.x, y + origin.y, prepared.text, MetaTextAlignment(Alignment),
+                    MetaTextLayout(Layout), flags);
+}
+
+} // namespace relata

@@ -1,0 +1,17 @@
+#include "report/TRLDBText.h"
+
+#include "report/PrintContext.h"
+#include "report/ReportDataSources.h"
+#include "platform/Dataset.h"
+
+namespace relata {
+
+std::string TRLDBText::Text(PrintContext& context) const
+{
+    const FieldBinding binding = context.bindField(this, Name, DataSource, DataField);
+    if (binding.dataset == nullptr || !binding.dataset->active() || binding.dataset->eof())
+        return {};
+    return context.data().displayText(*binding.dataset, binding.field);
+}
+
+} // namespace relata

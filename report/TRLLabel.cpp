@@ -1,0 +1,10 @@
+#include "report/TRLLabel.h"
+
+namespace relata {
+
+std::string TRLLabel::Text(PrintContext&) const
+{
+    return Caption;
+}
+
+} // namespace relata

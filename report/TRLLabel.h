@@ -1,0 +1,18 @@
+#pragma once
+// A fixed text.
+
+#include "report/TRLCustomText.h"
+
+namespace relata {
+
+class TRLLabel : public TRLCustomText {
+public:
+    using TRLCustomText::TRLCustomText;
+
+    // The caption, unchanged.
+    std::string Text(PrintContext& context) const override;
+
+    std::string Caption; // Windows-1252
+};
+
+} // namespace relata

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Fails when a folder includes a header from a folder above it. The order, top
+# to bottom: app -> windows -> report and filters -> pagemodel -> platform;
+# report and filters stand side by side and know nothing of each other.
+set -uo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root" || exit 2
+
+declare -A forbidden=(
+  [platform]="pagemodel filters report windows app"
+  [pagemodel]="filters report windows app"
+  [filters]="report windows app"
+  [report]="filters windows app"
+  [windows]="app"
+)
+
+status=0
+for folder in "${!forbidden[@]}"; do
+  for upper in ${forbidden[$folder]}; do
+    hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$upper/" "$folder" --include='*.h' --include='*.cpp' || true)
+    if [ -n "$hits" ]; then
+      echo "$folder/ must not include from $upper/:"
+      echo "$hits"
+      status=1
+    fi
+  done
+done
+[ "$status" -eq 0 ] && echo "layout: every include points down"
+exit "$status"

@@ -1,0 +1,507 @@
+// The preview window driven as a user would: keys, buttons, the zoom and page
+// boxes, split view, select mode and find, on made-up pages.
+
+#include "windows/FindDialog.h"
+#include "windows/MessageBoxes.h"
+#include "windows/Preview.h"
+#include "windows/PreviewDefaults.h"
+#include "windows/PreviewForm.h"
+#include "filters/CustomSaveFilter.h"
+#include "filters/pdf/PDFFilter.h"
+#include "platform/Exception.h"
+#include "tests/support/PreviewTestSupport.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace relata {
+namespace {
+
+struct Message {
+    QString caption;
+    QString text;
+};
+
+class PreviewFormTest : public testing::PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        SetMessageInterceptor([this](const QString& caption, const QString& text, MessageKind) {
+            messages.push_back({caption, text});
+        });
+        storage = testing::madeUpStorage(kPages);
+        form = std::make_unique<TRLPreviewForm>();
+        form->SetStorage(storage);
+        form->resize(1000, 800);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        storage.reset();
+        SetMessageInterceptor({});
+        PreviewTest::TearDown();
+    }
+
+    TRLPreview& view() { return form->ActivePreview(); }
+    QToolButton* button(const char* name) { return form->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    QLineEdit* pageBox() { return form->findChild<QLineEdit*>(QStringLiteral("EditPageNo")); }
+    QComboBox* zoomBox() { return form->findChild<QComboBox*>(QStringLiteral("ComboBoxZoom")); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&view(), static_cast<Qt::Key>(key), modifiers);
+    }
+    void typeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->clear();
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClicks(edit, QString(c));
+            else
+                edit->insert(QString(c)); // Qt Test types ASCII only
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QPoint at(int page, Point pagePoint)
+    {
+        const std::optional<QPoint> point = view().ViewportPoint(page, pagePoint);
+        EXPECT_TRUE(point) << "page " << page << " is not in view";
+        return point.value_or(QPoint());
+    }
+
+    static constexpr int kPages = 20;
+    std::shared_ptr<TRLGraphicStorage> storage;
+    std::unique_ptr<TRLPreviewForm> form;
+    std::vector<Message> messages;
+};
+
+TEST_F(PreviewFormTest, OpensOnThePreviewCaptionWithPageOneOfAll)
+{
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Pré-visualização"));
+    EXPECT_EQ(pageBox()->text(), "1");
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("LabelPageCount"))->text().trimmed(), "de 20");
+    EXPECT_EQ(view().PagesInView(), 1);
+    EXPECT_EQ(zoomBox()->currentText(), "100%");
+}
+
+TEST_F(PreviewFormTest, ButtonsCarryTheirHintsAndAccessLetters)
+{
+    struct Case {
+        const char* name;
+        const char* hint;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"SpeedButtonFirst", "Primeira página", ""},   {"SpeedButtonPrior", "Página anterior", ""},
+        {"SpeedButtonNext", "Próxima página", ""},     {"SpeedButtonLast", "Última página", ""},
+        {"SpeedButtonViews", "Dividir a tela", ""},    {"SpeedButtonEdit", "Editar", ""},
+        {"SpeedButtonPrint", "Imprimir", "&Imprimir"}, {"SpeedButtonSetup", "Configurar impressora", ""},
+        {"SpeedButtonSave", "Salvar em disco", "&Salvar"}, {"SpeedButtonSend", "Enviar para", "&Enviar"},
+        {"SpeedButtonClose", "Fechar", "&Fechar"},
+    };
+    for (const Case& c : cases) {
+        QToolButton* b = button(c.name);
+        ASSERT_TRUE(b) << c.name;
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(c.hint)) << c.name;
+        if (*c.caption) {
+            EXPECT_EQ(b->text(), QString::fromUtf8(c.caption)) << c.name;
+        }
+    }
+    EXPECT_FALSE(button("SpeedButtonSend")->isEnabled()) << "send is never available";
+    for (const char* name : {"SpeedButtonPrior", "SpeedButtonNext"}) {
+        EXPECT_TRUE(button(name)->autoRepeat()) << name;
+        EXPECT_EQ(button(name)->autoRepeatDelay(), 500) << name;
+        EXPECT_EQ(button(name)->autoRepeatInterval(), 100) << name;
+    }
+}
+
+TEST_F(PreviewFormTest, PagingKeysStopAtTheEndsOfTheList)
+{
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(view().PageIndex(), 0) << "PgUp on the first page stays there";
+    key(Qt::Key_PageDown);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), 2);
+    EXPECT_EQ(pageBox()->text(), "3");
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), kPages - 1);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), kPages - 1) << "PgDn on the last page stays there";
+    EXPECT_FALSE(button("SpeedButtonNext")->isEnabled());
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(view().PageIndex(), kPages - 2);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), 0) << "Ctrl+Home shows page 1";
+    EXPECT_EQ(pageBox()->text(), "1");
+
+    button("SpeedButtonLast")->click();
+    EXPECT_EQ(view().PageIndex(), kPages - 1);
+    button("SpeedButtonPrior")->click();
+    EXPECT_EQ(view().PageIndex(), kPages - 2);
+    button("SpeedButtonFirst")->click();
+    button("SpeedButtonNext")->click();
+    EXPECT_EQ(view().PageIndex(), 1);
+}
+
+TEST_F(PreviewFormTest, WithSeveralPagesInViewPagingGoesByThatMany)
+{
+    view().SetZoom(25);
+    const int n = view().PagesInView();
+    ASSERT_GT(n, 1);
+    ASSERT_LT(n, kPages);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), n);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), kPages - n) << "the last pages fill the view";
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), kPages - n);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(view().PageIndex(), std::max(0, kPages - 2 * n));
+}
+
+TEST_F(PreviewFormTest, ZoomButtonsStepByTenAndNeverGoBelowTen)
+{
+    view().SetZoom(35);
+    button("SpeedButtonZoomDown")->click();
+    EXPECT_EQ(view().ZoomSetting(), 25);
+    button("SpeedButtonZoomDown")->click();
+    EXPECT_EQ(view().ZoomSetting(), 15);
+    button("SpeedButtonZoomDown")->click();
+    EXPECT_EQ(view().ZoomSetting(), 10);
+    view().ZoomOut();
+    EXPECT_EQ(view().ZoomSetting(), 10);
+    EXPECT_FALSE(button("SpeedButtonZoomDown")->isEnabled());
+    button("SpeedButtonZoomUp")->click();
+    EXPECT_EQ(view().ZoomSetting(), 20);
+    EXPECT_EQ(zoomBox()->currentText(), "20%");
+
+    view().SetZoom(kZoomWholePage);
+    const double whole = view().Zoom();
+    view().ZoomIn();
+    EXPECT_NEAR(view().ZoomSetting(), std::round(whole) + 10, 1e-9) << "from a fitting zoom, on from what it came to";
+}
+
+TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
+{
+    QLineEdit* typed = zoomBox()->lineEdit();
+    struct Case {
+        const char* typed;
+        double zoom; // the setting afterwards; unchanged from 100 for a refused value
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"85%", 85, "85%"},
+        {"85,5", 85.5, "85,5%"},
+        {"5", 85.5, "85,5%"},
+        {"abc", 85.5, "85,5%"},
+        {"10", 10, "10%"},
+        {"Página inteira", kZoomWholePage, "Página inteira"},
+        {"200%", 200, "200%"},
+    };
+    for (const Case& c : cases) {
+        typeInto(typed, QString::fromUtf8(c.typed));
+        EXPECT_EQ(view().ZoomSetting(), c.zoom) << "typed " << c.typed;
+        EXPECT_EQ(zoomBox()->currentText(), QString::fromUtf8(c.shown)) << "typed " << c.typed;
+    }
+    zoomBox()->activated(9); // "Página inteira" picked from the list
+    EXPECT_EQ(view().ZoomSetting(), kZoomWholePage);
+    zoomBox()->activated(10);
+    EXPECT_EQ(view().ZoomSetting(), kZoomSeveralPages);
+    EXPECT_GT(view().PagesInView(), 3);
+    zoomBox()->activated(8);
+    EXPECT_EQ(view().ZoomSetting(), kZoomPageWidth);
+    EXPECT_EQ(view().Layout().pageSize().width(), view().viewport()->width() - 2 * PreviewLayout::kMargin);
+}
+
+TEST_F(PreviewFormTest, GoToPageOutsideTheListChangesNothing)
+{
+    typeInto(pageBox(), "5");
+    EXPECT_EQ(view().PageIndex(), 4);
+    for (const char* outside : {"0", "21", "999999"}) {
+        typeInto(pageBox(), outside);
+        EXPECT_EQ(view().PageIndex(), 4) << "page " << outside;
+        EXPECT_EQ(pageBox()->text(), "5") << "page " << outside;
+    }
+    form->ApplyPageNumberText("abc");
+    EXPECT_EQ(view().PageIndex(), 4);
+    typeInto(pageBox(), "20");
+    EXPECT_EQ(view().PageIndex(), 19);
+}
+
+TEST_F(PreviewFormTest, SplitViewAddsASecondViewAndTakesItAway)
+{
+    key(Qt::Key_PageDown);
+    button("SpeedButtonViews")->click();
+    ASSERT_NE(form->SecondPreview(), nullptr);
+    EXPECT_EQ(form->SecondPreview()->PageIndex(), 1);
+    EXPECT_EQ(form->SecondPreview()->Storage(), storage);
+
+    // The view with the focus is the one the commands act on.
+    form->SecondPreview()->setFocus();
+    QTest::mouseClick(form->SecondPreview()->viewport(), Qt::LeftButton);
+    ASSERT_EQ(&form->ActivePreview(), form->SecondPreview());
+    button("SpeedButtonLast")->click();
+    EXPECT_EQ(form->SecondPreview()->PageIndex(), kPages - 1);
+    EXPECT_EQ(form->Preview().PageIndex(), 1);
+    EXPECT_EQ(pageBox()->text(), "20");
+
+    button("SpeedButtonViews")->click();
+    EXPECT_EQ(form->SecondPreview(), nullptr);
+    EXPECT_EQ(&form->ActivePreview(), &form->Preview());
+    EXPECT_EQ(pageBox()->text(), "2");
+}
+
+TEST_F(PreviewFormTest, SelectModeFramesEveryObjectOfTheClickedGroup)
+{
+    button("SpeedButtonEdit")->click();
+    ASSERT_TRUE(view().SelectMode());
+    struct Case {
+        const char* name;
+        Point point;
+        std::optional<std::int32_t> group;
+        std::size_t framed;
+    };
+    const Case cases[] = {
+        {"one of two texts sharing a group", {350, 210}, testing::pairGroup(0), 2},
+        {"a text over a box: the smaller one", {150, 110}, testing::titleGroup(0), 1},
+        {"the box beside its text", {350, 130}, testing::boxGroup(0), 1},
+        {"inside only the clip area", {600, 700}, std::nullopt, 0},
+        {"outside the page", {-5, -5}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, at(0, c.point));
+        const std::optional<ObjectGroup> selected = view().Selection();
+        ASSERT_EQ(selected.has_value(), c.group.has_value()) << c.name;
+        if (selected) {
+            EXPECT_EQ(selected->groupId, *c.group) << c.name;
+            EXPECT_EQ(view().GroupObjects(*selected).size(), c.framed) << c.name;
+        }
+    }
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, at(0, {350, 210}));
+    ASSERT_TRUE(view().Selection());
+    button("SpeedButtonEdit")->click();
+    EXPECT_FALSE(view().SelectMode());
+    EXPECT_FALSE(view().Selection()) << "leaving the mode clears the selection";
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, at(0, {350, 210}));
+    EXPECT_FALSE(view().Selection()) << "outside the mode a click selects nothing";
+}
+
+TEST_F(PreviewFormTest, FindHighlightsTheFoundTextsGroupPageByPage)
+{
+    QTest::keyClick(&view(), Qt::Key_F, Qt::ControlModifier);
+    TRLFindDialog* dialog = form->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Procurar");
+
+    dialog->SetText("parafuso");
+    dialog->ClickFindNext();
+    ASSERT_TRUE(view().Highlight());
+    EXPECT_EQ(*view().Highlight(), (ObjectGroup{2, testing::bodyGroup(2)}));
+    EXPECT_EQ(view().PageIndex(), 2) << "the found text's page is shown";
+    dialog->ClickFindNext();
+    EXPECT_EQ(view().Highlight()->page, 5);
+    dialog->SetOptions({true, false, true}); // whole words: "Parafusos" on page 8 does not count
+    dialog->ClickFindNext();
+    EXPECT_EQ(view().Highlight()->page, 5);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Não encontrado"));
+
+    dialog->SetOptions({false, true, false}); // match case, going up from page 6
+    dialog->SetText("Parafuso");
+    dialog->ClickFindNext();
+    EXPECT_EQ(*view().Highlight(), (ObjectGroup{2, testing::bodyGroup(2)}));
+
+    messages.clear();
+    dialog->SetOptions({false, false, true});
+    dialog->SetText("Prego");
+    dialog->ClickFindNext();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Não encontrado"));
+
+    dialog->close();
+    QTest::keyClick(&view(), Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_TRUE(dialog->isVisible()) << "Ctrl+F3 opens it as well";
+}
+
+TEST_F(PreviewFormTest, ScrollKeysMoveOverAPageLargerThanTheView)
+{
+    view().SetZoom(200);
+    key(Qt::Key_Down);
+    EXPECT_EQ(view().ScrollPosition(), QPoint(0, TRLPreview::kScrollStep));
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view().ScrollPosition().y(), TRLPreview::kScrollStep + TRLPreview::kLargeScrollStep);
+    key(Qt::Key_End);
+    EXPECT_GT(view().ScrollPosition().x(), 0) << "End goes to the right edge";
+    key(Qt::Key_Home);
+    EXPECT_EQ(view().ScrollPosition().x(), 0);
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    const int bottom = view().ScrollPosition().y();
+    EXPECT_GT(bottom, TRLPreview::kLargeScrollStep);
+    key(Qt::Key_Up);
+    EXPECT_EQ(view().ScrollPosition().y(), bottom - TRLPreview::kScrollStep);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(view().ScrollPosition().y(), 0);
+    EXPECT_EQ(view().PageIndex(), 0) << "Ctrl+PgUp and Ctrl+PgDn scroll, they do not page";
+}
+
+TEST_F(PreviewFormTest, PrintAndSetupSayTheyAreNotAvailableYet)
+{
+    button("SpeedButtonPrint")->click();
+    button("SpeedButtonSetup")->click();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].text.contains("not available")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains("not available")) << messages[1].text.toStdString();
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(PreviewFormTest, EscapeAndTheCloseButtonCloseTheWindow)
+{
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible()) << "Esc in the page view";
+    form->show();
+    button("SpeedButtonClose")->click();
+    EXPECT_FALSE(form->isVisible()) << "the close button";
+    form->show();
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << "the window's own close";
+}
+
+// A writer for the save tests: one line per page; it can be told to fail.
+class LineFilter : public TRLCustomSaveFilter {
+public:
+    LineFilter() : TRLCustomSaveFilter("LineFilter")
+    {
+        SetDisplayName("Linhas");
+        DefaultExtension = ".lin";
+    }
+    void BeginDocument() override { CreateOutput(); }
+    void EndDocument() override { CloseOutput(); }
+    void NewPage() override {}
+    void DrawPage(TRLGraphicSurface& page) override
+    {
+        if (failing)
+            throw FileError("disk full");
+        Output().write(("page " + std::to_string(page.PageIndex() + 1) + "\n").c_str());
+    }
+    bool failing = false;
+};
+
+TEST_F(PreviewFormTest, SaveIsNotAvailableUntilAWriterIsRegistered)
+{
+    button("SpeedButtonSave")->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("not available")) << messages[0].text.toStdString();
+}
+
+TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtension)
+{
+    LineFilter writer;
+    struct Case {
+        const char* name;
+        const char* chosen; // the file chooser's format
+        const char* written;
+        bool pageFile;
+    };
+    const Case cases[] = {
+        {"a.rpf", "", "a.rpf", true},
+        {"b", "", "b.rpf", true},
+        {"c.lin", "", "c.lin", false},
+        {"d", "Linhas (*.lin)", "d.lin", false},
+        {"e.rpf", "Linhas (*.lin)", "e.rpf", true}, // the extension wins
+    };
+    for (const Case& c : cases) {
+        form->SaveToFile(folder.filePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.chosen));
+        const QString written = folder.filePath(QString::fromLatin1(c.written));
+        ASSERT_TRUE(QFile::exists(written)) << c.name;
+        if (c.pageFile) {
+            auto copy = TRLGraphicStorage::Create();
+            copy->LoadFromFile(written);
+            EXPECT_EQ(copy->PageCount(), kPages) << c.name;
+        } else {
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().count('\n'), kPages) << c.name;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+
+    TRLPDFFilter pdf;
+    form->SaveToFile(folder.filePath(QStringLiteral("lista.pdf")));
+    QFile document(folder.filePath(QStringLiteral("lista.pdf")));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(document.readAll().startsWith("%PDF-1.2")) << "the PDF writer, chosen by the extension";
+    EXPECT_TRUE(messages.empty());
+
+    writer.failing = true;
+    form->SaveToFile(folder.filePath(QStringLiteral("f.lin")));
+    form->SaveToFile(folder.filePath(QStringLiteral("no/such/folder/g.rpf")));
+    ASSERT_EQ(messages.size(), 2u);
+    for (const Message& m : messages) {
+        EXPECT_EQ(m.caption, ApplicationTitle());
+        EXPECT_TRUE(m.text.endsWith(u'.')) << m.text.toStdString();
+    }
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("disk full"))) << messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("f.lin")))) << "a failed save leaves no file";
+    EXPECT_TRUE(form->isVisible());
+}
+
+class OpenPreviewWindowTest : public testing::PreviewTest {
+protected:
+    void TearDown() override
+    {
+        SetPreviewShownHook({});
+        PreviewTest::TearDown();
+    }
+};
+
+TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClosedIn)
+{
+    const auto storage = testing::madeUpStorage(3);
+    PreviewSettings settings; // the defaults as the program starts with them
+    settings.Zoom = kZoomWholePage;
+    settings.HelpContext = 12;
+    struct Seen {
+        bool maximised = false;
+        QString caption;
+        double zoom = 0;
+        int pages = 0;
+        int helpContext = 0;
+    } seen;
+    SetPreviewShownHook([&seen](TRLPreviewForm& form) {
+        seen = {form.isMaximized(), form.windowTitle(), form.Preview().ZoomSetting(), form.Preview().PageCount(),
+                form.HelpContext()};
+        form.setWindowState(Qt::WindowNoState);
+        form.close();
+    });
+    OpenPreviewWindow(storage, settings);
+    EXPECT_TRUE(seen.maximised);
+    EXPECT_EQ(seen.caption, QString::fromUtf8("Pré-visualização"));
+    EXPECT_EQ(seen.zoom, kZoomWholePage);
+    EXPECT_EQ(seen.pages, 3);
+    EXPECT_EQ(seen.helpContext, 12);
+    EXPECT_EQ(PreviewDefaults().WindowState, TWindowState::wsNormal) << "the state it closed in is kept";
+    EXPECT_EQ(storage->ReferenceCount(), 0) << "the window let go of the pages";
+
+    settings.Caption = QStringLiteral("Lista");
+    settings.WindowState = TWindowState::wsNormal;
+    SetPreviewShownHook([&seen](TRLPreviewForm& form) {
+        seen.caption = form.windowTitle();
+        seen.maximised = form.isMaximized();
+        form.close();
+    });
+    OpenPreviewWindow(storage, settings);
+    EXPECT_EQ(seen.caption, "Lista");
+    EXPECT_FALSE(seen.maximised);
+}
+
+} // namespace
+} // namespace relata

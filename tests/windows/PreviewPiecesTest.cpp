@@ -1,0 +1,156 @@
+// The preview's pieces that need no window: typed zoom values, access
+// letters, the grid of pages, and finding texts in the pages.
+
+#include "windows/AccessLetters.h"
+#include "windows/PageTextSearch.h"
+#include "windows/PreviewDefaults.h"
+#include "windows/PreviewLayout.h"
+#include "windows/ZoomText.h"
+#include "tests/support/PreviewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace relata {
+namespace {
+
+using testing::PreviewTest;
+
+TEST(ZoomTextTest, TypedValuesOfAtLeastTenSetTheZoom)
+{
+    struct Case {
+        const char* typed;
+        std::optional<double> zoom;
+    };
+    const Case cases[] = {
+        {"85%", 85},   {"85,5", 85.5},  {" 120 % ", 120}, {"85.5%", 85.5}, {"10", 10},
+        {"9,99", {}},  {"5%", {}},      {"-50", {}},      {"abc", {}},     {"", {}},
+        {"%", {}},     {"1e9", 1000},   {"2000%", 1000},  {"nan", {}},     {"50%%", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseZoomText(QString::fromUtf8(c.typed)), c.zoom) << "typed \"" << c.typed << '"';
+}
+
+TEST_F(PreviewTest, ZoomBoxListsPercentagesThenTheFittingChoices)
+{
+    const QStringList expected = {"500%", "200%", "150%", "100%", "75%", "50%", "25%", "10%",
+                                  QString::fromUtf8("Largura da página"), QString::fromUtf8("Página inteira"),
+                                  QString::fromUtf8("Várias páginas")};
+    EXPECT_EQ(ZoomItems(), expected);
+    ASSERT_EQ(ZoomItemValues().size(), static_cast<std::size_t>(expected.size()));
+    EXPECT_EQ(ZoomItemValues()[8], kZoomPageWidth);
+    EXPECT_EQ(ZoomItemValues()[10], kZoomSeveralPages);
+    EXPECT_EQ(FormatZoom(85.5), "85,5%");
+    EXPECT_EQ(FormatZoom(kZoomWholePage), QString::fromUtf8("Página inteira"));
+}
+
+TEST(AccessLettersTest, EachCaptionTakesItsFirstFreeLetterOrDigit)
+{
+    struct Case {
+        const char* name;
+        QStringList captions;
+        QStringList marked;
+    };
+    const Case cases[] = {
+        {"Portuguese buttons", {"Imprimir", "Salvar", "Enviar", "Fechar"}, {"&Imprimir", "&Salvar", "&Enviar", "&Fechar"}},
+        {"English buttons", {"Print", "Save", "Send", "Close"}, {"&Print", "&Save", "S&end", "&Close"}},
+        {"case does not matter", {"abc", "Abd", "ABE"}, {"&abc", "A&bd", "AB&E"}},
+        {"digits count, signs do not", {"- 1x", "1 x"}, {"- &1x", "1 &x"}},
+        {"no free letter", {"ab", "ab", "ba", "--"}, {"&ab", "a&b", "ba", "--"}},
+        {"a real ampersand stays one", {"R&D"}, {"&R&&D"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithAccessLetters(c.captions), c.marked) << c.name;
+}
+
+TEST(PreviewLayoutTest, PagesStandAloneUntilWholePagesFitThenInAGrid)
+{
+    const QSize a4(794, 1123);
+    struct Case {
+        const char* name;
+        double zoom;
+        QSize view;
+        int columns, rows;
+    };
+    const Case cases[] = {
+        {"100% taller than the view", 100, {1200, 800}, 1, 1},
+        {"page width", kZoomPageWidth, {1200, 800}, 1, 1},
+        {"whole page, though two would fit", kZoomWholePage, {1200, 800}, 1, 1},
+        {"25% fills the view", 25, {1200, 800}, 5, 2},
+        {"several pages on a wide view", kZoomSeveralPages, {1600, 900}, 5, 2},
+        {"several pages on a tall view", kZoomSeveralPages, {600, 1600}, 2, 3},
+        {"a view smaller than the margins", 100, {10, 10}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const PreviewLayout layout(c.zoom, a4, c.view);
+        EXPECT_EQ(layout.columns(), c.columns) << c.name;
+        EXPECT_EQ(layout.rows(), c.rows) << c.name;
+        EXPECT_GT(layout.zoom(), 0) << c.name;
+    }
+    const PreviewLayout width(kZoomPageWidth, a4, {1200, 800});
+    EXPECT_EQ(width.pageSize().width(), 1200 - 2 * PreviewLayout::kMargin);
+    const PreviewLayout whole(kZoomWholePage, a4, {1200, 800});
+    EXPECT_LE(whole.contentSize().height(), 800);
+    EXPECT_NEAR(whole.pageRect(0).center().x(), 600, 1) << "a grid smaller than the view stands in its middle";
+}
+
+TEST(PageTextSearchTest, MatchesFollowCaseAndWholeWords)
+{
+    struct Case {
+        const char* text;
+        const char* needle;
+        bool wholeWords, matchCase, found;
+    };
+    const Case cases[] = {
+        {"Parafuso Sextavado", "parafuso", false, false, true},
+        {"Parafuso Sextavado", "parafuso", false, true, false},
+        {"Parafuso Sextavado", "Parafuso", true, true, true},
+        {"Parafusos", "Parafuso", true, false, false},
+        {"Parafusos e parafuso", "Parafuso", true, false, true}, // the second one is whole
+        {"Sextavado", "xtav", false, false, true},
+        {"Preço", "PREÇO", false, false, true},
+        {"12,50", "12", true, false, true}, // "," ends a word
+        {"anything", "", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const FindOptions options{c.wholeWords, c.matchCase, true};
+        EXPECT_EQ(TextContains(QString::fromUtf8(c.text), QString::fromUtf8(c.needle), options), c.found)
+            << '"' << c.needle << "\" in \"" << c.text << "\" whole words " << c.wholeWords << " case " << c.matchCase;
+    }
+}
+
+TEST_F(PreviewTest, SearchGoesThroughThePagesInEitherDirection)
+{
+    const auto storage = testing::madeUpStorage(10);
+    const QString parafuso = QStringLiteral("parafuso");
+    const FindOptions down{false, false, true};
+    const FindOptions up{false, false, false};
+
+    auto first = FindPageText(*storage, parafuso, down, SearchStart(0, true));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->place.page, 2);
+    EXPECT_EQ(first->groupId, testing::bodyGroup(2));
+    auto second = FindPageText(*storage, parafuso, down, first->place);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->place.page, 5);
+    auto third = FindPageText(*storage, parafuso, down, second->place);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->place.page, 7);
+    EXPECT_FALSE(FindPageText(*storage, parafuso, down, third->place)) << "nothing after the last";
+
+    auto back = FindPageText(*storage, parafuso, up, SearchStart(9, false));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->place.page, 7);
+    back = FindPageText(*storage, parafuso, up, back->place);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->place.page, 5);
+
+    EXPECT_EQ(FindPageText(*storage, parafuso, {true, true, true}, SearchStart(0, true))->place.page, 5)
+        << "whole words and case leave only \"parafuso comum\"";
+    EXPECT_FALSE(FindPageText(*storage, QStringLiteral("Prego"), down, SearchStart(0, true)));
+    EXPECT_EQ(FindPageText(*storage, QString::fromUtf8("preço"), down, SearchStart(4, true))->groupId,
+              testing::pairGroup(4))
+        << "Windows-1252 text compared as the screen shows it";
+}
+
+} // namespace
+} // namespace relata

@@ -1,0 +1,44 @@
+#include "windows/BuildProgressWindow.h"
+
+#include "pagemodel/LocaleTexts.h"
+#include "platform/ProgressWindow.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace relata {
+
+BuildProgressWindow::BuildProgressWindow() = default;
+
+BuildProgressWindow::~BuildProgressWindow() = default;
+
+void BuildProgressWindow::start(std::int64_t recordCount)
+{
+    cancelled_ = false;
+    window_ = std::make_unique<ProgressWindow>(LocalePreparing(), LocaleWait(), LocaleCancel());
+    window_->OnCancel([this] { cancelled_ = true; });
+    const std::int64_t maximum = std::clamp<std::int64_t>(recordCount, 0, std::numeric_limits<int>::max());
+    window_->SetMaximum(static_cast<int>(maximum));
+    ProgressWindow::ProcessMessages();
+}
+
+void BuildProgressWindow::step(int pageNumber)
+{
+    if (!window_)
+        return;
+    window_->SetLabel(LocalePage() + ' ' + std::to_string(pageNumber));
+    window_->StepIt();
+    ProgressWindow::ProcessMessages();
+}
+
+bool BuildProgressWindow::cancelled()
+{
+    return cancelled_ || ProgressWindow::ApplicationTerminating();
+}
+
+void BuildProgressWindow::finish()
+{
+    window_.reset();
+}
+
+} // namespace relata

@@ -1,0 +1,39 @@
+#pragma once
+// The progress window of a page build in the program: captioned
+// LocalePreparing, its line reading LocaleWait and then LocalePage and the
+// number of the page being composed, a bar over the record count and a
+// LocaleCancel button that cancels the build. Each step lets the window
+// handle its messages, which is when a press of the button takes effect.
+
+#include "report/BuildProgress.h"
+
+#include <memory>
+
+namespace relata {
+
+class ProgressWindow;
+
+class BuildProgressWindow : public BuildProgress {
+public:
+    BuildProgressWindow();
+    ~BuildProgressWindow() override;
+
+    // Shows the window with its bar from 0 to recordCount (at most the
+    // largest bar the window takes).
+    void start(std::int64_t recordCount) override;
+    void step(int pageNumber) override;
+    // True once the button was pressed or the window closed, or when the
+    // application is ending.
+    bool cancelled() override;
+    // Closes the window.
+    void finish() override;
+
+    // The window while it shows, else nullptr.
+    ProgressWindow* window() const { return window_.get(); }
+
+private:
+    std::unique_ptr<ProgressWindow> window_;
+    bool cancelled_ = false;
+};
+
+} // namespace relata

@@ -1,0 +1,43 @@
+#pragma once
+// The find dialog of the preview window: the text, whole words, match case
+// and the direction. It stays open beside the preview; every press of its
+// find button asks the preview for the next place.
+
+#include "windows/PageTextSearch.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace relata {
+
+class TRLFindDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TRLFindDialog(QWidget* parent = nullptr);
+
+    QString Text() const;
+    void SetText(const QString& text);
+    FindOptions Options() const;
+    void SetOptions(const FindOptions& options);
+
+    // Presses the find button, as the user would.
+    void ClickFindNext();
+
+signals:
+    void FindNext(const QString& text, const FindOptions& options);
+
+private:
+    QLineEdit* text_ = nullptr;
+    QCheckBox* wholeWords_ = nullptr;
+    QCheckBox* matchCase_ = nullptr;
+    QRadioButton* up_ = nullptr;
+    QRadioButton* down_ = nullptr;
+    QPushButton* findNext_ = nullptr;
+};
+
+} // namespace relata

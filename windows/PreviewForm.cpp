@@ -1,0 +1,593 @@
+#include "windows/PreviewForm.h"
+
+#include "windows/AccessLetters.h"
+#include "windows/FindDialog.h"
+#include "windows/MessageBoxes.h"
+#include "windows/Preview.h"
+#include "windows/PreviewIcons.h"
+#include "windows/ZoomText.h"
+#include "filters/CustomSaveFilter.h"
+#include "filters/FilterRegistry.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/LocaleTexts.h"
+#include "platform/Cp1252.h"
+#include "platform/Exception.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QStyle>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+std::function<void(TRLPreviewForm&)>& shownHook()
+{
+    static std::function<void(TRLPreviewForm&)> hook;
+    return hook;
+}
+
+// Held down, the paging buttons repeat after this delay, then at this interval.
+constexpr int kRepeatDelay = 500;
+constexpr int kRepeatInterval = 100;
+
+Qt::WindowFlags windowFlagsFor(const PreviewSettings& settings)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    if (settings.BorderIcons & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (settings.BorderIcons & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (settings.BorderIcons & biMaximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (settings.BorderIcons & biHelp)
+        flags |= Qt::WindowContextHelpButtonHint;
+    if (settings.FormStyle == TFormStyle::fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+Qt::WindowStates windowStateFor(TWindowState state)
+{
+    switch (state) {
+    case TWindowState::wsNormal: return Qt::WindowNoState;
+    case TWindowState::wsMinimized: return Qt::WindowMinimized;
+    case TWindowState::wsMaximized: return Qt::WindowMaximized;
+    }
+    return Qt::WindowNoState;
+}
+
+// The file chooser's name filter of a save filter ("Documento PDF (*.pdf)").
+QString nameFilterOf(const TRLCustomSaveFilter& filter)
+{
+    return fromCp1252(SaveFilterDescription(filter)).section(u'|', 0, 0);
+}
+
+// The width a toolbar needs to show every item without its overflow button.
+int fullWidth(QToolBar& toolbar)
+{
+    toolbar.ensurePolished(); // sizes as the style will draw them
+    const QStyle* style = toolbar.style();
+    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, &toolbar);
+    int width = 2 * (style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, &toolbar)
+                     + style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, &toolbar));
+    for (QAction* action : toolbar.actions()) {
+        if (action->isSeparator())
+            width += style->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, nullptr, &toolbar) + spacing;
+        else if (QWidget* item = toolbar.widgetForAction(action))
+            width += item->sizeHint().width() + spacing;
+    }
+    return width;
+}
+
+} // namespace
+
+TRLPreviewForm::TRLPreviewForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("RLPreviewForm"));
+    setWindowTitle(fromCp1252(LocalePreview()));
+    setWindowFlags(windowFlagsFor(PreviewSettings{}));
+    setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this); // the layout and every widget below belong to the window
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_, 1);
+    views_[0] = new TRLPreview(splitter_);
+    views_[0]->setObjectName(QStringLiteral("RLPreview"));
+    splitter_->addWidget(views_[0]);
+    connectView(*views_[0]);
+    setActive(views_[0]);
+    views_[0]->setFocus();
+
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    auto* findAgain = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3), this);
+    connect(find, &QShortcut::activated, this, &TRLPreviewForm::OpenFindDialog);
+    connect(findAgain, &QShortcut::activated, this, &TRLPreviewForm::OpenFindDialog);
+    setGeometry(designGeometry());
+}
+
+QRect TRLPreviewForm::designGeometry() const
+{
+    QRect area = kDesignGeometry;
+    if (auto* toolbar = findChild<QToolBar*>(QStringLiteral("ToolBar")))
+        area.setWidth(std::max(area.width(), fullWidth(*toolbar)));
+    // Kept on the screen, whatever the screen's size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        area.setSize(area.size().boundedTo(room.size()));
+        area.moveRight(std::min(area.right(), room.right()));
+        area.moveBottom(std::min(area.bottom(), room.bottom()));
+        area.moveLeft(std::max(area.left(), room.left()));
+        area.moveTop(std::max(area.top(), room.top()));
+    }
+    return area;
+}
+
+TRLPreviewForm::~TRLPreviewForm()
+{
+    // The children outlive this part of the window: their last signals (the
+    // page box losing the focus, for one) must not reach it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
+QToolButton* TRLPreviewForm::addButton(const char* name, PreviewIcon icon, const std::string& hint)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(PreviewIconFor(icon));
+    button->setIconSize(QSize(20, 20));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (!hint.empty())
+        button->setToolTip(fromCp1252(hint));
+    return button;
+}
+
+void TRLPreviewForm::buildToolbar()
+{
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("ToolBar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    layout()->addWidget(toolbar);
+
+    QToolButton* first = addButton("SpeedButtonFirst", PreviewIcon::First, LocaleFirstPage());
+    QToolButton* prior = addButton("SpeedButtonPrior", PreviewIcon::Prior, LocalePriorPage());
+    QToolButton* next = addButton("SpeedButtonNext", PreviewIcon::Next, LocaleNextPage());
+    QToolButton* last = addButton("SpeedButtonLast", PreviewIcon::Last, LocaleLastPage());
+    for (QToolButton* repeating : {prior, next}) {
+        repeating->setAutoRepeat(true);
+        repeating->setAutoRepeatDelay(kRepeatDelay);
+        repeating->setAutoRepeatInterval(kRepeatInterval);
+    }
+    QToolButton* zoomDown = addButton("SpeedButtonZoomDown", PreviewIcon::ZoomOut, LocaleZoomOut());
+    QToolButton* zoomUp = addButton("SpeedButtonZoomUp", PreviewIcon::ZoomIn, LocaleZoomIn());
+    QToolButton* views = addButton("SpeedButtonViews", PreviewIcon::SplitView, LocaleDivideScreen());
+    views->setCheckable(true);
+    QToolButton* edit = addButton("SpeedButtonEdit", PreviewIcon::Select, LocaleEdit());
+    edit->setCheckable(true);
+    QToolButton* print = addButton("SpeedButtonPrint", PreviewIcon::Print, LocalePrint());
+    QToolButton* setup = addButton("SpeedButtonSetup", PreviewIcon::PrinterSetup, LocaleConfigurePrinter());
+    QToolButton* saveButton = addButton("SpeedButtonSave", PreviewIcon::Save, LocaleSaveToFile());
+    QToolButton* send = addButton("SpeedButtonSend", PreviewIcon::Send, LocaleSendTo());
+    send->setEnabled(false); // nothing to send to in this program
+    QToolButton* close = addButton("SpeedButtonClose", PreviewIcon::Close, LocaleClose());
+
+    // Buttons with a caption, in the order they were made, share out their access letters.
+    const QList<QToolButton*> captioned = {print, saveButton, send, close};
+    const QStringList captions = WithAccessLetters({fromCp1252(LocalePrint()), fromCp1252(LocaleSave()),
+                                                    fromCp1252(LocaleSend()), fromCp1252(LocaleClose())});
+    for (qsizetype i = 0; i < captioned.size(); ++i) {
+        captioned[i]->setText(captions[i]);
+        captioned[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+
+    auto* pageLabel = new QLabel(fromCp1252(LocalePage()) + u' ', this);
+    pageNumber_ = new QLineEdit(this);
+    pageNumber_->setObjectName(QStringLiteral("EditPageNo"));
+    pageNumber_->setValidator(new QIntValidator(0, 999999999, pageNumber_));
+    pageNumber_->setAlignment(Qt::AlignRight);
+    pageNumber_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+    pageCount_ = new QLabel(this);
+    pageCount_->setObjectName(QStringLiteral("LabelPageCount"));
+
+    zoomBox_ = new QComboBox(this);
+    zoomBox_->setObjectName(QStringLiteral("ComboBoxZoom"));
+    zoomBox_->setEditable(true);
+    zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    zoomBox_->addItems(ZoomItems());
+    zoomBox_->setMaxVisibleItems(zoomBox_->count());
+    // Narrow when closed, wide enough for every item when open.
+    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    zoomBox_->setMinimumContentsLength(8);
+    zoomBox_->view()->setMinimumWidth(zoomBox_->view()->sizeHintForColumn(0) + 24);
+
+    toolbar->addWidget(first);
+    toolbar->addWidget(prior);
+    toolbar->addWidget(pageLabel);
+    toolbar->addWidget(pageNumber_);
+    toolbar->addWidget(pageCount_);
+    toolbar->addWidget(next);
+    toolbar->addWidget(last);
+    toolbar->addSeparator();
+    toolbar->addWidget(zoomDown);
+    toolbar->addWidget(zoomBox_);
+    toolbar->addWidget(zoomUp);
+    toolbar->addSeparator();
+    toolbar->addWidget(views);
+    toolbar->addWidget(edit);
+    toolbar->addSeparator();
+    toolbar->addWidget(print);
+    toolbar->addWidget(setup);
+    toolbar->addWidget(saveButton);
+    toolbar->addWidget(send);
+    toolbar->addSeparator();
+    toolbar->addWidget(close);
+
+    connect(first, &QToolButton::clicked, this, [this] { active_->FirstPage(); });
+    connect(prior, &QToolButton::clicked, this, [this] { active_->PriorPage(); });
+    connect(next, &QToolButton::clicked, this, [this] { active_->NextPage(); });
+    connect(last, &QToolButton::clicked, this, [this] { active_->LastPage(); });
+    connect(zoomDown, &QToolButton::clicked, this, [this] { active_->ZoomOut(); });
+    connect(zoomUp, &QToolButton::clicked, this, [this] { active_->ZoomIn(); });
+    connect(views, &QToolButton::toggled, this, &TRLPreviewForm::SetSplitView);
+    connect(edit, &QToolButton::toggled, this, [this](bool on) {
+        for (TRLPreview* view : views_)
+            if (view)
+                view->SetSelectMode(on);
+    });
+    connect(print, &QToolButton::clicked, this, [this] { notAvailableYet(QStringLiteral("Printing")); });
+    connect(setup, &QToolButton::clicked, this, [this] { notAvailableYet(QStringLiteral("The printer setup")); });
+    connect(saveButton, &QToolButton::clicked, this, &TRLPreviewForm::save);
+    connect(close, &QToolButton::clicked, this, &QDialog::close);
+    connect(pageNumber_, &QLineEdit::returnPressed, this, [this] {
+        ApplyPageNumberText(pageNumber_->text());
+        active_->setFocus();
+    });
+    connect(pageNumber_, &QLineEdit::editingFinished, this, &TRLPreviewForm::showPageNumber);
+    connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < ZoomItemValues().size())
+            active_->SetZoom(ZoomItemValues()[static_cast<std::size_t>(index)]);
+        showZoom();
+    });
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { ApplyZoomText(zoomBox_->lineEdit()->text()); });
+}
+
+void TRLPreviewForm::connectView(TRLPreview& view)
+{
+    connect(&view, &TRLPreview::PageChanged, this, [this, &view] {
+        if (&view == active_) {
+            showPageNumber();
+            updateButtons();
+        }
+    });
+    connect(&view, &TRLPreview::ZoomChanged, this, [this, &view] {
+        if (&view == active_) {
+            showZoom();
+            updateButtons();
+        }
+    });
+    connect(&view, &TRLPreview::Focused, this, &TRLPreviewForm::setActive);
+}
+
+void TRLPreviewForm::setActive(TRLPreview* view)
+{
+    active_ = view;
+    showPageNumber();
+    showZoom();
+    updateButtons();
+}
+
+void TRLPreviewForm::SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    storage_ = storage;
+    lastFound_.reset();
+    for (TRLPreview* view : views_)
+        if (view)
+            view->SetStorage(storage);
+    showPageNumber();
+    updateButtons();
+}
+
+void TRLPreviewForm::ApplySettings(const PreviewSettings& settings)
+{
+    Preview().SetZoom(settings.Zoom);
+    showZoom();
+    setWindowFlags(windowFlagsFor(settings));
+    setGeometry(designGeometry());
+    switch (settings.Position) {
+    case TPosition::poDesigned:
+    case TPosition::poDefaultSizeOnly:
+        break;
+    case TPosition::poDefault:
+    case TPosition::poDefaultPosOnly:
+        setAttribute(Qt::WA_Moved, false); // the window system places it
+        break;
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+    case TPosition::poMainFormCenter:
+    case TPosition::poOwnerFormCenter:
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = geometry();
+            area.moveCenter(screen->availableGeometry().center());
+            setGeometry(area);
+        }
+        break;
+    }
+    setWindowState(windowStateFor(settings.WindowState));
+    helpFile_ = settings.HelpFile;
+    helpContext_ = settings.HelpContext;
+    if (!settings.Caption.isEmpty())
+        setWindowTitle(settings.Caption);
+}
+
+TWindowState TRLPreviewForm::CurrentWindowState() const
+{
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return TWindowState::wsMinimized;
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TRLPreviewForm::SetSplitView(bool split)
+{
+    if (split == SplitView())
+        return;
+    if (split) {
+        views_[1] = new TRLPreview(splitter_);
+        views_[1]->setObjectName(QStringLiteral("RLPreview2"));
+        splitter_->addWidget(views_[1]);
+        connectView(*views_[1]);
+        views_[1]->SetStorage(storage_);
+        views_[1]->SetZoom(active_->ZoomSetting());
+        views_[1]->SetPageIndex(active_->PageIndex());
+        views_[1]->SetSelectMode(active_->SelectMode());
+        const int half = splitter_->height() / 2;
+        splitter_->setSizes({half, splitter_->height() - half});
+    } else {
+        std::unique_ptr<TRLPreview> removed(views_[1]);
+        views_[1] = nullptr;
+        if (active_ == removed.get())
+            setActive(views_[0]);
+        views_[0]->setFocus();
+    }
+    if (auto* button = findChild<QToolButton*>(QStringLiteral("SpeedButtonViews")); button && button->isChecked() != split)
+        button->setChecked(split);
+}
+
+void TRLPreviewForm::ApplyZoomText(const QString& text)
+{
+    const QStringList items = ZoomItems();
+    const qsizetype item = items.indexOf(text.trimmed());
+    if (item >= 0)
+        active_->SetZoom(ZoomItemValues()[static_cast<std::size_t>(item)]);
+    else if (const std::optional<double> zoom = ParseZoomText(text))
+        active_->SetZoom(*zoom);
+    showZoom();
+}
+
+void TRLPreviewForm::ApplyPageNumberText(const QString& text)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (ok)
+        active_->GotoPage(number);
+    showPageNumber();
+}
+
+void TRLPreviewForm::OpenFindDialog()
+{
+    if (!findDialog_) {
+        findDialog_ = new TRLFindDialog(this);
+        connect(findDialog_, &TRLFindDialog::FindNext, this, &TRLPreviewForm::FindNext);
+    }
+    findDialog_->show();
+    findDialog_->raise();
+    findDialog_->activateWindow();
+}
+
+void TRLPreviewForm::FindNext(const QString& text, const FindOptions& options)
+{
+    if (!storage_)
+        return;
+    TRLPreview& view = *active_;
+    const int first = view.PageIndex();
+    const int end = first + view.PagesInView();
+    // Go on from the last find while it is in view; else from the pages in view.
+    TextPlace from = SearchStart(options.down ? first : std::min(end, view.PageCount()) - 1, options.down);
+    if (lastFound_ && lastFound_->place.page >= first && lastFound_->place.page < end)
+        from = lastFound_->place;
+    const std::optional<FoundText> found = FindPageText(*storage_, text, options, from);
+    if (!found) {
+        ShowMessage(this, ApplicationTitle(), fromCp1252(LocaleNotFound()), MessageKind::Information);
+        return;
+    }
+    lastFound_ = found;
+    view.SetHighlight(ObjectGroup{found->place.page, found->groupId});
+    moveFindDialogOffHighlight();
+}
+
+void TRLPreviewForm::moveFindDialogOffHighlight()
+{
+    const std::optional<QRect> found = active_->HighlightRect();
+    if (!findDialog_ || !findDialog_->isVisible() || !found)
+        return;
+    const QRect text(active_->viewport()->mapToGlobal(found->topLeft()), found->size());
+    QRect dialog = findDialog_->frameGeometry();
+    if (!dialog.intersects(text))
+        return;
+    // Below the text when there is room on the screen, else above it.
+    const QRect screen = findDialog_->screen() ? findDialog_->screen()->availableGeometry() : QRect();
+    constexpr int kClearance = 24;
+    if (text.bottom() + kClearance + dialog.height() <= screen.bottom())
+        dialog.moveTop(text.bottom() + kClearance);
+    else
+        dialog.moveBottom(text.top() - kClearance);
+    findDialog_->move(dialog.topLeft());
+}
+
+void TRLPreviewForm::keyPressEvent(QKeyEvent* event)
+{
+    if (active_->HandleKey(*event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRLPreviewForm::done(int result)
+{
+    PreviewDefaults().WindowState = CurrentWindowState();
+    if (findDialog_)
+        findDialog_->close();
+    QDialog::done(result);
+}
+
+void TRLPreviewForm::showPageNumber()
+{
+    if (!active_)
+        return;
+    const int count = active_->PageCount();
+    pageNumber_->setText(count > 0 ? QString::number(active_->PageIndex() + 1) : QString());
+    pageCount_->setText(u' ' + fromCp1252(LocaleOf()) + u' ' + QString::number(count) + u' ');
+}
+
+void TRLPreviewForm::showZoom()
+{
+    if (!active_)
+        return;
+    // The list opens on the item of the zoom, when it is one.
+    const auto& values = ZoomItemValues();
+    const auto item = std::find(values.begin(), values.end(), active_->ZoomSetting());
+    const QSignalBlocker quiet(zoomBox_);
+    zoomBox_->setCurrentIndex(item != values.end() ? static_cast<int>(item - values.begin()) : -1);
+    zoomBox_->setEditText(FormatZoom(active_->ZoomSetting()));
+    zoomBox_->lineEdit()->setCursorPosition(0);
+}
+
+void TRLPreviewForm::updateButtons()
+{
+    if (!active_)
+        return;
+    const int index = active_->PageIndex();
+    const int count = active_->PageCount();
+    const bool atStart = index <= 0;
+    const bool atEnd = index + active_->PagesInView() >= count;
+    const auto enable = [this](const char* name, bool on) {
+        if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name)))
+            button->setEnabled(on);
+    };
+    enable("SpeedButtonFirst", !atStart);
+    enable("SpeedButtonPrior", !atStart);
+    enable("SpeedButtonNext", !atEnd);
+    enable("SpeedButtonLast", !atEnd);
+    enable("SpeedButtonZoomDown", active_->Zoom() > kMinimumZoom);
+    enable("SpeedButtonZoomUp", active_->Zoom() < kMaximumZoom);
+}
+
+void TRLPreviewForm::notAvailableYet(const QString& what)
+{
+    ShowMessage(this, ApplicationTitle(), QStringLiteral("%1 is not available in this version yet.").arg(what),
+                MessageKind::Information);
+}
+
+void TRLPreviewForm::save()
+{
+    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
+    if (!storage_)
+        return;
+    // The save path arrives with the file writers; until one is registered
+    // there is nothing to offer beyond the page file, which has no use alone.
+    if (filters.empty()) {
+        notAvailableYet(QStringLiteral("Saving"));
+        return;
+    }
+    QStringList nameFilters = {pageFileNameFilter()};
+    for (TRLCustomSaveFilter* filter : filters)
+        nameFilters << nameFilterOf(*filter);
+    QString chosenFilter;
+    const QString fileName = QFileDialog::getSaveFileName(this, fromCp1252(LocaleSaveToFile()), QString(),
+                                                          nameFilters.join(QStringLiteral(";;")), &chosenFilter);
+    if (!fileName.isEmpty())
+        SaveToFile(fileName, chosenFilter);
+}
+
+QString TRLPreviewForm::pageFileNameFilter()
+{
+    return fromCp1252(LocaleDefault()) + QStringLiteral(" (*.rpf)");
+}
+
+void TRLPreviewForm::SaveToFile(const QString& fileName, const QString& chosenFilter)
+{
+    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
+    const auto chosen = std::find_if(filters.begin(), filters.end(), [&](TRLCustomSaveFilter* filter) {
+        return nameFilterOf(*filter) == chosenFilter;
+    });
+    QString target = fileName;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += chosen != filters.end() ? QString::fromLatin1((*chosen)->DefaultExtension) : QStringLiteral(".rpf");
+    try {
+        // The file's extension chooses the format; without a known one, the
+        // format chosen in the dialog; else the page file.
+        TRLCustomSaveFilter* filter = nullptr;
+        if (!target.endsWith(QStringLiteral(".rpf"), Qt::CaseInsensitive)) {
+            filter = SaveFilterByExtension(target);
+            if (!filter && chosen != filters.end())
+                filter = *chosen;
+        }
+        if (!filter) {
+            storage_->SaveToFile(target);
+            return;
+        }
+        filter->FileName = target;
+        filter->ProcessPages(storage_, 1, -1, false);
+    } catch (const std::exception& error) {
+        ShowMessage(this, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
+    }
+}
+
+void OpenPreviewWindow(const std::shared_ptr<TRLGraphicStorage>& storage, const PreviewSettings& settings)
+{
+    TRLPreviewForm form;
+    form.SetStorage(storage);
+    form.ApplySettings(settings);
+    if (shownHook())
+        QTimer::singleShot(0, &form, [&form] {
+            if (shownHook())
+                shownHook()(form);
+        });
+    form.exec();
+}
+
+void SetPreviewShownHook(std::function<void(TRLPreviewForm&)> hook)
+{
+    shownHook() = std::move(hook);
+}
+
+} // namespace relata
