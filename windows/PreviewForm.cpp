@@ -273,9 +273,14 @@ void TRLPreviewForm::buildToolbar()
         if (index >= 0 && static_cast<std::size_t>(index) < ZoomItemValues().size())
             active_->SetZoom(ZoomItemValues()[static_cast<std::size_t>(index)]);
         showZoom();
+        // Left in the box, the keyboard would go on changing the zoom where
+        // the window's keys turn pages.
+        active_->setFocus();
     });
-    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { ApplyZoomText(zoomBox_->lineEdit()->text()); });
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        ApplyZoomText(zoomBox_->lineEdit()->text());
+        active_->setFocus();
+    });
 }
 
 void TRLPreviewForm::connectView(TRLPreview& view)

@@ -221,6 +221,36 @@ TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
     EXPECT_EQ(view().Layout().pageSize().width(), view().viewport()->width() - 2 * PreviewLayout::kMargin);
 }
 
+// Picking a zoom, or typing one and pressing Enter, hands the keyboard back to
+// the page view, so that PgDn turns the page instead of changing the zoom.
+TEST_F(PreviewFormTest, AfterAZoomIsChosenTheKeysTurnPagesAgain)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto pressInFocus = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+
+    zoomBox()->setFocus();
+    pressInFocus(Qt::Key_Down); // the next item, 75%, chosen from the keyboard
+    EXPECT_EQ(view().ZoomSetting(), 75);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressInFocus(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), 1);
+    EXPECT_EQ(view().ZoomSetting(), 75) << "PgDn turned the page, not the zoom";
+
+    zoomBox()->setFocus();
+    typeInto(zoomBox()->lineEdit(), "85");
+    EXPECT_EQ(view().ZoomSetting(), 85);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressInFocus(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), kPages - 1);
+    pressInFocus(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), 0);
+    EXPECT_EQ(view().ZoomSetting(), 85);
+}
+
 TEST_F(PreviewFormTest, GoToPageOutsideTheListChangesNothing)
 {
     typeInto(pageBox(), "5");
