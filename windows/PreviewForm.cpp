@@ -1,6 +1,7 @@
 #include "windows/PreviewForm.h"
 
 #include "windows/AccessLetters.h"
+#include "windows/FileChooser.h"
 #include "windows/FindDialog.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QStyle>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -538,8 +538,7 @@ void TRLPreviewForm::save()
     for (TRLCustomSaveFilter* filter : filters)
         nameFilters << nameFilterOf(*filter);
     QString chosenFilter;
-    const QString fileName = QFileDialog::getSaveFileName(this, fromCp1252(LocaleSaveToFile()), QString(),
-                                                          nameFilters.join(QStringLiteral(";;")), &chosenFilter);
+    const QString fileName = ChooseSaveFileName(this, fromCp1252(LocaleSaveToFile()), nameFilters, &chosenFilter);
     if (!fileName.isEmpty())
         SaveToFile(fileName, chosenFilter);
 }
