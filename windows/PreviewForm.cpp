@@ -344,6 +344,11 @@ void TRLPreviewForm::ApplySettings(const PreviewSettings& settings)
         }
         break;
     }
+    // Without a window manager nobody maximises the window; it then fills
+    // the screen's free area by itself instead of keeping its design size.
+    if (settings.WindowState == TWindowState::wsMaximized)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
     setWindowState(windowStateFor(settings.WindowState));
     helpFile_ = settings.HelpFile;
     helpContext_ = settings.HelpContext;

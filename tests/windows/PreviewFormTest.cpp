@@ -12,6 +12,8 @@
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -502,19 +504,22 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     settings.HelpContext = 12;
     struct Seen {
         bool maximised = false;
+        QRect normalGeometry;
         QString caption;
         double zoom = 0;
         int pages = 0;
         int helpContext = 0;
     } seen;
     SetPreviewShownHook([&seen](TRLPreviewForm& form) {
-        seen = {form.isMaximized(), form.windowTitle(), form.Preview().ZoomSetting(), form.Preview().PageCount(),
-                form.HelpContext()};
+        seen = {form.isMaximized(), form.normalGeometry(), form.windowTitle(), form.Preview().ZoomSetting(),
+                form.Preview().PageCount(), form.HelpContext()};
         form.setWindowState(Qt::WindowNoState);
         form.close();
     });
     OpenPreviewWindow(storage, settings);
     EXPECT_TRUE(seen.maximised);
+    // Where no window manager maximises it, the window is as large as the screen's free area all the same.
+    EXPECT_EQ(seen.normalGeometry, QGuiApplication::primaryScreen()->availableGeometry());
     EXPECT_EQ(seen.caption, QString::fromUtf8("Pré-visualização"));
     EXPECT_EQ(seen.zoom, kZoomWholePage);
     EXPECT_EQ(seen.pages, 3);
@@ -527,11 +532,13 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     SetPreviewShownHook([&seen](TRLPreviewForm& form) {
         seen.caption = form.windowTitle();
         seen.maximised = form.isMaximized();
+        seen.normalGeometry = form.normalGeometry();
         form.close();
     });
     OpenPreviewWindow(storage, settings);
     EXPECT_EQ(seen.caption, "Lista");
     EXPECT_FALSE(seen.maximised);
+    EXPECT_NE(seen.normalGeometry, QGuiApplication::primaryScreen()->availableGeometry()) << "a normal window keeps its size";
 }
 
 } // namespace
