@@ -137,6 +137,7 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
         const char* name;
         QString aliases;
         const char* errorClass;
+        const char* detail; // part of the box's text
     };
     const QString otherAlias = folder.filePath(QStringLiteral("other.ini"));
     {
@@ -145,15 +146,17 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
         file.write("[OUTRA]\ndriver=sqlite\ndatabase=/nowhere.db\n");
     }
     const Case cases[] = {
-        {"no alias LOJASYS", otherAlias, "EDBEngineError"},
-        {"no aliases file at all", folder.filePath(QStringLiteral("missing.ini")), "EDBEngineError"},
-        {"no product table", aliasesFor(noProducts), "EDBEngineError"},
+        {"no alias LOJASYS", otherAlias, "EDBEngineError", "other.ini (read; it defines OUTRA)"},
+        {"no aliases file at all", folder.filePath(QStringLiteral("missing.ini")), "EDBEngineError",
+         "missing.ini named by RELATA_ALIASES does not exist"},
+        {"no product table", aliasesFor(noProducts), "EDBEngineError", "acadprod"},
     };
     for (const Case& c : cases) {
         const Run result = run(environmentWith(c.aliases));
         EXPECT_EQ(result.status, 1) << c.name << ": " << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(QStringLiteral("Application Error: ") + c.errorClass))
             << c.name << ": " << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.detail))) << c.name << ": " << result.errors.toStdString();
         EXPECT_FALSE(result.errors.contains(QStringLiteral("RLReport5"))) << c.name << ": no build was tried";
     }
 }
