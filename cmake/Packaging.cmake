@@ -8,11 +8,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Lista de Preços maintainers <listaprecos@localhost>"
     CACHE STRING "Maintainer of the Debian package: name and e-mail address")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shop's price list: preview, print and save as PDF")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Lista de Preços reads the shop's products from its database (SQLite or PostgreSQL, named by the alias LOJASYS),\n"
-    "builds a paginated price list grouped by product group and shows it in a preview window,\n"
-    "from which it is printed or saved. listaprecos-export writes the same price list\n"
-    "to a PDF document, page images or a report page file without a window.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Lista de Preços reads the shop's products from its database (SQLite or\n"
+  "PostgreSQL, named by the alias LOJASYS), builds a paginated price list\n"
+  "grouped by product group and shows it in a preview window, from which it\n"
+  "is printed or saved. listaprecos-export writes the same price list to a\n"
+  "PDF document, page images or a report page file without a window.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
