@@ -6,6 +6,7 @@
 #include "windows/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/DatabaseAlias.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
@@ -120,9 +121,8 @@ int RunListaPrecos(int argc, char** argv)
     if (const std::optional<int> status = answerInformationRequest(argc, argv))
         return *status;
     if (!DisplayAvailable()) {
-        std::fputs("listaprecos: no display to show the price list on (DISPLAY and WAYLAND_DISPLAY are not set); "
-                   "listaprecos-export writes the price list to a file instead.\n",
-                   stderr);
+        const std::string& text = MessageTextIn(LocaleLanguageFor(SystemPrimaryLanguage()), MessageKey::MsgNoDisplay);
+        std::fprintf(stderr, "listaprecos: %s\n", text.c_str());
         return 1;
     }
     LibraryScope library;
