@@ -90,7 +90,7 @@ QString AliasRegistry::searchSummary(const QProcessEnvironment& environment, con
                                             : QStringLiteral("read; it defines ") + aliasesInUsed.join(QStringLiteral(", "));
             passedUsed = true;
         } else if (passedUsed) {
-            state = QStringLiteral("not read, the file above is used");
+            state = QStringLiteral("not read");
         } else {
             state = QStringLiteral("does not exist");
         }

@@ -106,7 +106,7 @@ TEST(AliasRegistry, AMissingAliasNamesTheFilesLookedForInOrder)
                                  "files that exists:\n"
                                  "  $RELATA_ALIASES (not set)\n"
                                  "  " + userFile.toStdString() + " (read; it defines OUTRA)\n"
-                                 "  " + dir.path().toStdString() + "/etc/aliases.ini (not read, the file above is used)\n"
+                                 "  " + dir.path().toStdString() + "/etc/aliases.ini (not read)\n"
                                  "Add a section for it to " + userFile.toStdString() + ". An SQLite database needs these "
                                  "lines:\n"
                                  "  [LOJASYS]\n"
