@@ -63,7 +63,7 @@ void readFields(ParadoxHeader& header, std::string_view bytes, const std::string
         field.size = types.readUInt8();
         const TypeSize* known = typeSize(type);
         if (!known)
-            fail(fileName, "field " + std::to_string(i + 1) + " has the unknown type " + paradoxTypeName(type));
+            fail(fileName, "field " + std::to_string(i + 1) + " has a type the format does not know (" + paradoxTypeName(type) + ")");
         if (field.size < known->low || field.size > known->high) {
             fail(fileName, "field " + std::to_string(i + 1) + " (" + paradoxTypeName(type) + ") claims "
                                + std::to_string(field.size) + " bytes");

@@ -5,7 +5,10 @@
 #include "platform/SqlCursor.h"
 #include "tests/support/ParadoxFixture.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -133,6 +136,87 @@ TEST_F(ParadoxTableTest, AFolderIsReadThroughTheAliasWithTableNamesInAnyCase)
     }();
     EXPECT_NE(missing.find("has no file Acadgprd.DB in the folder " + dir.path().toStdString()), std::string::npos)
         << missing;
+}
+
+TEST_F(ParadoxTableTest, DamagedFilesAreStoppedBeforeTheLibraryWithAMessageNamingTheFile)
+{
+    const std::string good = paradoxTableBytes(kColumns, kRows);
+    const auto patched = [&](std::size_t at, std::string bytes) {
+        std::string copy = good;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    std::string unterminated = good;
+    const std::size_t namesAt = unterminated.find("NOME");
+    std::fill(unterminated.begin() + std::ptrdiff_t(namesAt), unterminated.begin() + 0x800, 'A');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", "", "holds 0 bytes, too few for a table header"},
+        {"truncated header", good.substr(0, 50), "holds 50 bytes, too few"},
+        {"truncated block", good.substr(0, 0x900), "claims 1 blocks of 2048 bytes after a header of 2048 bytes, but "
+                                                   "the file holds only 2304 bytes"},
+        {"index file", patched(0x04, "\x01"), "not a table file (file type 1)"},
+        {"no block size", patched(0x05, std::string(1, '\0')), "block size of 0 KiB"},
+        {"header beyond the file", patched(0x02, "\xFF\xFF"), "the header claims 65535 bytes"},
+        {"records beyond the blocks", patched(0x06, "\xE8\x03"), "counts 1000 records, but its 1 blocks hold at most 43"},
+        {"blocks beyond the file", patched(0x0C, "\xF4\x01"), "claims 500 blocks of 2048 bytes"},
+        {"record size against the fields", patched(0x00, "\xE7\x03"), "records of 999 bytes, but its fields add up to 47"},
+        {"record larger than a block", patched(0x00, "\xFF\x7F"), "a record of 32767 bytes does not fit in a block"},
+        {"too many fields", patched(0x21, std::string("\x00\x04", 2)), "1024 field descriptions do not fit in a header of 2048 bytes"},
+        {"unknown field type", patched(0x78, "\x42"), "field 1 has a type the format does not know (type 0x42)"},
+        {"alpha wider than 255", patched(0x78, std::string("\x01\x00", 2)), "field 1 (alpha) claims 0 bytes"},
+        {"names past the header", unterminated, "the name of field 1 runs past the end of the header"},
+        {"first block beyond", patched(0x0E, "\x07"), "first or last block (7, 1) lies beyond its 1 blocks"},
+        {"chain back to itself", patched(0x800, "\x01"), "data block 1 is reached twice"},
+        {"last record past the block", patched(0x804, "\xF0\x7F"), "data block 1 claims its last record at byte 32752"},
+        {"negative last record", patched(0x804, std::string("\x00\x80", 2)), "claims its last record at byte -32768"},
+    };
+    for (const Case& c : cases) {
+        const QString path = write("Acadprod.DB", c.bytes);
+        try {
+            ParadoxTable table(path);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EngineError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(path.toStdString() + ": damaged Paradox table: ", 0), 0u) << c.name << ": " << message;
+            EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+        }
+    }
+}
+
+TEST_F(ParadoxTableTest, LockFilesOfTheOldProgramAreLeftAsTheyAre)
+{
+    write("ACADPROD.DB", paradoxTableBytes(kColumns, kRows));
+    const std::vector<std::pair<const char*, std::string>> locks = {
+        {"PDOXUSRS.NET", std::string("\x01\x00NET lock of the old program", 30)},
+        {"PARADOX.LCK", std::string("\x02\x00user CAIXA1", 16)},
+        {"ACADPROD.LCK", std::string("\x03\x00record lock", 15)},
+    };
+    for (const auto& [name, bytes] : locks)
+        write(name, bytes);
+    const QDir folder(dir.path());
+    const QStringList before = folder.entryList(QDir::Files, QDir::Name);
+    QDateTime modified = QFileInfo(dir.filePath("PDOXUSRS.NET")).lastModified();
+
+    DatabaseAlias alias;
+    alias.name = "LOJASYS";
+    alias.driver = DatabaseDriver::Paradox;
+    alias.database = dir.path();
+    auto database = Database::open(alias, {"acadprod"});
+    EXPECT_EQ(database->count("select * from acadprod", "Q"), 3);
+    database.reset();
+
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), before);
+    EXPECT_EQ(QFileInfo(dir.filePath("PDOXUSRS.NET")).lastModified(), modified);
+    for (const auto& [name, bytes] : locks) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), bytes) << name;
+    }
 }
 
 } // namespace
