@@ -6,6 +6,7 @@
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
@@ -305,7 +306,7 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << selected->PageCount() << " pages to " << options.output << "\n";
+        out << WrotePagesNotice(selected->PageCount(), options.output) << "\n";
     return Done;
 }
 
@@ -323,8 +324,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
-            << "\n";
+        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
     return Done;
 }
 
@@ -358,7 +358,9 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         ++written;
     }
     if (!options.quiet)
-        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
+                                              {std::to_string(written), (name + QStringLiteral("-N.png")).toStdString()}))
+            << "\n";
     return Done;
 }
 
