@@ -13,6 +13,19 @@ constexpr std::size_t kFieldInfo = 0x78;
 constexpr std::size_t kCodePageAt = 0x6A;
 constexpr int kVersion4 = 5; // file version byte of tables written by version 4.0
 constexpr int kVersion7 = 12;
+constexpr std::size_t kEncryption1At = 0x25;
+constexpr std::size_t kEncryption2At = 0x5C;
+constexpr std::uint32_t kNoEncryption1 = 0xFF00FF00; // what tables from version 4.0 on hold there
+
+// pxlib takes any other key for an encrypted table and can spin for ever on it.
+bool isEncrypted(std::string_view bytes, int fileVersion)
+{
+    const std::uint32_t first = ByteReader(bytes.substr(kEncryption1At)).readUInt32();
+    if (fileVersion < kVersion4)
+        return first != 0;
+    const std::uint32_t second = ByteReader(bytes.substr(kEncryption2At)).readUInt32();
+    return second != 0 || (first != 0 && first != kNoEncryption1);
+}
 
 [[noreturn]] void fail(const std::string& fileName, const std::string& what)
 {
@@ -135,6 +148,10 @@ ParadoxHeader ParadoxHeader::parse(std::string_view bytes, std::int64_t fileSize
     const int fieldCount = reader.readUInt16();
     header.fileVersion = static_cast<unsigned char>(bytes[0x39]);
 
+    if (isEncrypted(bytes, header.fileVersion)) {
+        throw EngineError(fileName + ": the table is protected by a password (encrypted), which this program cannot "
+                                     "read. Remove the password with the shop's old program and try again.");
+    }
     if (header.fileType != 0 && header.fileType != 2)
         fail(fileName, "it is not a table file (file type " + std::to_string(header.fileType) + ")");
     if (blockKiB < 1 || blockKiB > 32)

@@ -30,6 +30,10 @@ enum class ParadoxType : std::uint8_t {
     Time = 0x14, Timestamp = 0x15, AutoIncrement = 0x16, Bcd = 0x17, Bytes = 0x18
 };
 
+// Dates count days from 1 January of the year 1, which is day 1: the Julian
+// day of a date is this plus its day number.
+inline constexpr long long kParadoxJulianDayBeforeYear1 = 1721425;
+
 // "alpha", "number", ...; "type 0x2A" for a type the format does not know.
 std::string paradoxTypeName(std::uint8_t type);
 

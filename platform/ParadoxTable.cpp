@@ -18,8 +18,6 @@ extern "C" {
 namespace relata {
 namespace {
 
-// Paradox counts days from 1 January of the year 1, which is day 1.
-constexpr qint64 kJulianDayBeforeYear1 = 1721425;
 constexpr qint64 kMillisecondsPerDay = 86400000;
 
 std::string utf8(const QString& text)
@@ -48,7 +46,7 @@ std::string readAt(std::FILE* file, std::int64_t offset, std::size_t count, cons
 
 QString dateText(long days)
 {
-    return QDate::fromJulianDay(kJulianDayBeforeYear1 + days).toString(Qt::ISODate);
+    return QDate::fromJulianDay(kParadoxJulianDayBeforeYear1 + days).toString(Qt::ISODate);
 }
 
 QString timeText(long milliseconds)

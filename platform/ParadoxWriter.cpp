@@ -17,8 +17,6 @@ extern "C" {
 namespace relata {
 namespace {
 
-constexpr qint64 kJulianDayBeforeYear1 = 1721425;
-
 void keepError(pxdoc_t*, int, const char* message, void* data)
 {
     *static_cast<std::string*>(data) = message ? message : "";
@@ -101,7 +99,7 @@ void ParadoxWriter::addRow(const QVariantList& values)
                 PX_put_data_short(d->doc, data, field.size, short(value.toInt()));
                 break;
             case ParadoxType::Date:
-                PX_put_data_long(d->doc, data, field.size, int(value.toDate().toJulianDay() - kJulianDayBeforeYear1));
+                PX_put_data_long(d->doc, data, field.size, int(value.toDate().toJulianDay() - kParadoxJulianDayBeforeYear1));
                 break;
             case ParadoxType::Logical:
                 PX_put_data_byte(d->doc, data, field.size, char(value.toBool() ? 1 : 0));

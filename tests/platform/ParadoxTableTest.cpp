@@ -186,6 +186,22 @@ TEST_F(ParadoxTableTest, DamagedFilesAreStoppedBeforeTheLibraryWithAMessageNamin
             EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
         }
     }
+    // the library spins for ever on a table it takes for encrypted
+    for (const std::string& key : {std::string("\x78\x56\x34\x12", 4), std::string("\x00\xFF\x0A\x00", 4)}) {
+        const QString path = write("Acadprod.DB", patched(0x25, key));
+        EXPECT_THROW(
+            {
+                try {
+                    ParadoxTable table(path);
+                } catch (const EngineError& error) {
+                    EXPECT_NE(std::string(error.what()).find("Acadprod.DB: the table is protected by a password"),
+                              std::string::npos)
+                        << error.what();
+                    throw;
+                }
+            },
+            EngineError);
+    }
 }
 
 TEST_F(ParadoxTableTest, LockFilesOfTheOldProgramAreLeftAsTheyAre)
