@@ -148,10 +148,6 @@ ParadoxHeader ParadoxHeader::parse(std::string_view bytes, std::int64_t fileSize
     const int fieldCount = reader.readUInt16();
     header.fileVersion = static_cast<unsigned char>(bytes[0x39]);
 
-    if (isEncrypted(bytes, header.fileVersion)) {
-        throw EngineError(fileName + ": the table is protected by a password (encrypted), which this program cannot "
-                                     "read. Remove the password with the shop's old program and try again.");
-    }
     if (header.fileType != 0 && header.fileType != 2)
         fail(fileName, "it is not a table file (file type " + std::to_string(header.fileType) + ")");
     if (blockKiB < 1 || blockKiB > 32)
@@ -160,6 +156,12 @@ ParadoxHeader ParadoxHeader::parse(std::string_view bytes, std::int64_t fileSize
     if (header.headerSize < kSmallestHeader || header.headerSize > fileSize || std::size_t(header.headerSize) > bytes.size()) {
         fail(fileName, "the header claims " + std::to_string(header.headerSize) + " bytes, but the file holds "
                            + std::to_string(fileSize));
+    }
+    if (header.fileVersion >= kVersion4 && std::size_t(header.headerSize) < kFieldInfo)
+        fail(fileName, "a header of " + std::to_string(header.headerSize) + " bytes is too short for its version");
+    if (isEncrypted(bytes, header.fileVersion)) {
+        throw EngineError(fileName + ": the table is protected by a password (encrypted), which this program cannot "
+                                     "read. Remove the password with the shop's old program and try again.");
     }
     if (fieldCount < 1)
         fail(fileName, "the header declares no fields");

@@ -160,6 +160,7 @@ TEST_F(ParadoxTableTest, DamagedFilesAreStoppedBeforeTheLibraryWithAMessageNamin
         {"truncated block", good.substr(0, 0x900), "claims 1 blocks of 2048 bytes after a header of 2048 bytes, but "
                                                    "the file holds only 2304 bytes"},
         {"index file", patched(0x04, "\x01"), "not a table file (file type 1)"},
+        {"header shorter than its version's", patched(0x02, std::string("\x60\x00", 2)), "a header of 96 bytes is too short"},
         {"no block size", patched(0x05, std::string(1, '\0')), "block size of 0 KiB"},
         {"header beyond the file", patched(0x02, "\xFF\xFF"), "the header claims 65535 bytes"},
         {"records beyond the blocks", patched(0x06, "\xE8\x03"), "counts 1000 records, but its 1 blocks hold at most 43"},
