@@ -1,6 +1,7 @@
 #include "app/ExportTool.h"
 
 #include "app/PriceListExport.h"
+#include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
@@ -98,6 +99,11 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
+    if (options.versionAsked) {
+        out << VersionText(QStringLiteral("listaprecos-export"));
+        out.flush();
+        return Done;
+    }
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
@@ -142,7 +148,9 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                         QStringLiteral("Page images: scale in per cent (default 100, one page pixel "
                                                        "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
+    parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
     usage = parser.helpText();
 
@@ -152,6 +160,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     if (parser.isSet(helpOption)) {
         helpAsked = true;
+        return true;
+    }
+    if (parser.isSet(versionOption)) {
+        options.versionAsked = true;
         return true;
     }
     const QStringList positional = parser.positionalArguments();

@@ -48,6 +48,10 @@ struct DatabaseAlias {
 // or "Paradox tables in /srv/loja".
 QString describeAlias(const DatabaseAlias& alias);
 
+// The section line and the two lines an SQLite alias needs, each indented by
+// two blanks and ending in a line end, for messages and help texts.
+QString sqliteAliasExample(const QString& alias = QStringLiteral("LOJASYS"));
+
 class AliasRegistry {
 public:
     // The files looked at, in order; an empty $RELATA_ALIASES counts as unset.
@@ -56,7 +60,8 @@ public:
 
     // Reads the first file of searchPaths() that exists. Throws EngineError
     // naming every path tried, with an example section, when none exists, and
-    // when $RELATA_ALIASES names a file that does not exist.
+    // when $RELATA_ALIASES names a file that does not exist. The registry it
+    // returns names every path tried when find() misses.
     static AliasRegistry load(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                               const QString& systemFolder = QStringLiteral("/etc/relata"));
 
@@ -88,6 +93,10 @@ private:
         std::vector<Setting> settings;
     };
 
+    // One line per file looked for, in order, with what became of it: used is
+    // the file read (empty when none exists), aliasesInUsed what it defines.
+    static QString searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
+                                 const QString& used, const QStringList& aliasesInUsed);
     DatabaseAlias makeAlias(const Section& section) const;
     DatabaseAlias makeParadoxAlias(DatabaseAlias alias, const QString& directory, const std::string& where,
                                    bool serverSettings) const;
@@ -96,6 +105,7 @@ private:
     QString place(int line) const;
 
     QString sourceFile_;
+    QString searched_; // searchSummary() when load() found the file
     std::vector<Section> sections_;
 };
 

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
   pxlib1 pxlib-dev
+  desktop-file-utils appstream dpkg-dev man-db
 )
 
 missing=()
