@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
+  pxlib1 pxlib-dev
   desktop-file-utils appstream dpkg-dev man-db
 )
 
