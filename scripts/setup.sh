@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
+  cups cups-client printer-driver-cups-pdf libcups2-dev
 )
 
 missing=()
