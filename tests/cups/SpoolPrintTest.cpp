@@ -81,5 +81,29 @@ TEST_F(SpoolPrintTest, ALandscapePageInTheMiddlePrintsAsThreeJobsWithTheirOrient
     }
 }
 
+TEST_F(SpoolPrintTest, PrintsOnABackgroundThread)
+{
+    REQUIRE_CUPS_SERVER();
+    selectTestPrinter();
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetTitle("em-segundo-plano");
+    storage->SetPaperWidth(210);
+    storage->SetPaperHeight(297);
+    storage->Add(pageSaying("Uma em segundo plano", 1));
+    storage->Add(pageSaying("Outra em segundo plano", 1));
+
+    const CupsOutput output;
+    TRLSpoolFilter filter;
+    filter.ShowProgress = false;
+    filter.ProcessPages(storage, 1, -1, true);
+    filter.WaitForRun();
+    EXPECT_EQ(filter.LastBackgroundError(), nullptr);
+    const std::vector<QString> files = output.waitForFiles(1);
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<PdfPage> pages = readPdfPages(files[0]);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[1].text.contains(QStringLiteral("Outra em segundo plano"))) << pages[1].text.toStdString();
+}
+
 } // namespace
 } // namespace relata::testing
