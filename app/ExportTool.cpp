@@ -7,6 +7,7 @@
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
@@ -106,8 +107,8 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         err << "listaprecos-export: " << notice << "\n";
 
     if (options.print && !options.printer.isEmpty() && PrinterWrapper().PrinterIndexOf(options.printer.toStdString()) < 0) {
-        err << "listaprecos-export: there is no printer \"" << options.printer
-            << "\" on this system; lpstat -p lists the printers.\n";
+        err << "listaprecos-export: "
+            << QString::fromStdString(Message(MessageKey::MsgNoSuchPrinter, {options.printer.toStdString()})) << "\n";
         err.flush();
         return UsageError;
     }
@@ -371,7 +372,7 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << selected->PageCount() << " pages to " << options.output << "\n";
+        out << WrotePagesNotice(selected->PageCount(), options.output) << "\n";
     return Done;
 }
 
@@ -389,8 +390,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
-            << "\n";
+        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
     return Done;
 }
 
@@ -400,7 +400,7 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const O
     TRLPrinterWrapper& printers = PrinterWrapper();
     printers.SelectPrinter(options.printer.isEmpty() ? -1 : printers.PrinterIndexOf(options.printer.toStdString()));
     if (!printers.HasPrinter()) {
-        err << "listaprecos-export: there is no printer on this system to print on; lpstat -p lists the printers.\n";
+        err << "listaprecos-export: " << QString::fromStdString(MessageText(MessageKey::MsgNoPrinter)) << "\n";
         return OutputFailed;
     }
     const QString printer = QString::fromStdString(printers.PrinterName());
@@ -414,9 +414,14 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const O
         err << "listaprecos-export: " << message(error) << "\n";
         return OutputFailed;
     }
-    if (!options.quiet)
-        out << "Printed " << std::max(0, spoolFilter_->LastPage - spoolFilter_->FirstPage + 1) << " pages on "
-            << printer << (options.copies > 1 ? QStringLiteral(", %1 copies").arg(options.copies) : QString()) << "\n";
+    if (!options.quiet) {
+        const std::string pages = std::to_string(std::max(0, spoolFilter_->LastPage - spoolFilter_->FirstPage + 1));
+        const std::string copies = std::to_string(options.copies);
+        out << QString::fromStdString(options.copies > 1
+                                          ? Message(MessageKey::MsgPrintedCopies, {pages, printer.toStdString(), copies})
+                                          : Message(MessageKey::MsgPrintedPages, {pages, printer.toStdString()}))
+            << "\n";
+    }
     return Done;
 }
 
@@ -450,7 +455,9 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         ++written;
     }
     if (!options.quiet)
-        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
+                                              {std::to_string(written), (name + QStringLiteral("-N.png")).toStdString()}))
+            << "\n";
     return Done;
 }
 

@@ -33,7 +33,8 @@ function(relata_add_test_folder name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RELATA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-               ${lock_property}
+    # the lock goes first: the environment's ";" splits it into list items
+    PROPERTIES ${lock_property}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RELATA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,12 +1,12 @@
 #include "windows/PrintPath.h"
 
 #include "windows/MessageBoxes.h"
-#include "windows/OutputMessages.h"
 #include "windows/PrintDialog.h"
 #include "windows/PrintParams.h"
 #include "filters/FilterRegistry.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/PrinterWrapper.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ void RunPrinterSetup(QWidget* parent)
 {
     PrinterWrapper().RefreshPrinters();
     if (!PrinterWrapper().HasPrinter()) {
-        ShowMessage(parent, ApplicationTitle(), MessageNoPrinter(), MessageKind::Error);
+        ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgNoPrinter)), MessageKind::Error);
         return;
     }
     PrinterWrapper().ShowPrinterProperties(parent);

@@ -1,12 +1,12 @@
 #include "windows/SavePath.h"
 
 #include "windows/MessageBoxes.h"
-#include "windows/OutputMessages.h"
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Cp1252.h"
 
 #include <QDir>
@@ -78,7 +78,7 @@ void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (params.FileName.trimmed().isEmpty()) {
-        ShowMessage(parent, ApplicationTitle(), MessageNoFileName(), MessageKind::Error);
+        ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
         return;
     }
     try {

@@ -25,6 +25,13 @@ void usePen(Canvas& canvas, const TRLMetaPen& pen, double scaleX)
     ScaleCanvasPenWidth(canvas.pen, scaleX);
 }
 
+// The pen, scaled across, and the brush of a shape.
+void useShapeStyle(Canvas& canvas, const TRLMetaPen& pen, const TRLMetaBrush& brush, double scaleX)
+{
+    usePen(canvas, pen, scaleX);
+    canvas.brush = ToCanvasBrush(brush);
+}
+
 std::vector<Point> devicePoints(const DeviceMapping& mapping, const TRLMetaPointArray& points)
 {
     std::vector<Point> result;
@@ -123,8 +130,7 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
     }
     case ObjectKind::Line: {
         const auto& line = static_cast<TRLLineObject&>(object);
-        usePen(canvas, line.Pen, mapping.scaleX);
-        canvas.brush = ToCanvasBrush(line.Brush);
+        useShapeStyle(canvas, line.Pen, line.Brush, mapping.scaleX);
         const Point from = mapping.DevicePoint(line.FromPoint);
         const Point to = mapping.DevicePoint(line.ToPoint);
         canvas.MoveTo(from.x, from.y);
@@ -133,8 +139,7 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
     }
     case ObjectKind::Rectangle: {
         const auto& rectangle = static_cast<TRLRectangleObject&>(object);
-        usePen(canvas, rectangle.Pen, mapping.scaleX);
-        canvas.brush = ToCanvasBrush(rectangle.Brush);
+        useShapeStyle(canvas, rectangle.Pen, rectangle.Brush, mapping.scaleX);
         const Rect rect = mapping.DeviceRect(rectangle.BoundsRect);
         canvas.Rectangle(rect.left, rect.top, rect.right, rect.bottom);
         break;
@@ -157,16 +162,14 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
     }
     case ObjectKind::Ellipse: {
         const auto& ellipse = static_cast<TRLEllipseObject&>(object);
-        usePen(canvas, ellipse.Pen, mapping.scaleX);
-        canvas.brush = ToCanvasBrush(ellipse.Brush);
+        useShapeStyle(canvas, ellipse.Pen, ellipse.Brush, mapping.scaleX);
         const Rect rect = mapping.DeviceRect(ellipse.BoundsRect);
         canvas.Ellipse(rect.left, rect.top, rect.right, rect.bottom);
         break;
     }
     case ObjectKind::Polygon: {
         const auto& polygon = static_cast<TRLPolygonObject&>(object);
-        usePen(canvas, polygon.Pen, mapping.scaleX);
-        canvas.brush = ToCanvasBrush(polygon.Brush);
+        useShapeStyle(canvas, polygon.Pen, polygon.Brush, mapping.scaleX);
         canvas.Polygon(devicePoints(mapping, polygon.Points));
         break;
     }

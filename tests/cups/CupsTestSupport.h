@@ -63,10 +63,25 @@ inline int jobNumberOf(const QString& fileName)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The PDF files cups-pdf writes from the moment this is made.
+// The highest job number the server has given so far (0 for none).
+inline int lastJobNumber()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+    lpstat.waitForFinished(10000);
+    static const QRegularExpression job(QStringLiteral("^\\S+-(\\d+)\\s"), QRegularExpression::MultilineOption);
+    int last = 0;
+    auto match = job.globalMatch(QString::fromUtf8(lpstat.readAllStandardOutput()));
+    while (match.hasNext())
+        last = std::max(last, match.next().captured(1).toInt());
+    return last;
+}
+
+// The PDF files cups-pdf writes for the jobs sent from the moment this is
+// made (a job sent earlier may still be turning into its file meanwhile).
 class CupsOutput {
 public:
-    CupsOutput() : before_(files()) {}
+    CupsOutput() : before_(files()), lastJob_(lastJobNumber()) {}
 
     // Waits until count new files are there and their jobs are done; they
     // come in job order. Fewer when the time runs out.
@@ -96,7 +111,7 @@ private:
     {
         std::vector<QString> result;
         for (const QString& name : files()) {
-            if (!before_.count(name))
+            if (!before_.count(name) && jobNumberOf(name) > lastJob_)
                 result.push_back(QDir(cupsOutputFolder()).filePath(name));
         }
         std::sort(result.begin(), result.end(),
@@ -112,6 +127,7 @@ private:
     }
 
     std::set<QString> before_;
+    int lastJob_;
 };
 
 // What pdfinfo and pdftotext tell of a PDF file's pages.

@@ -5,9 +5,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
-
-#include <QTemporaryDir>
+#include "tests/pagemodel/PageModelTestSupport.h"
 
 namespace relata::testing {
 namespace {
@@ -31,35 +29,31 @@ std::shared_ptr<TRLGraphicSurface> pageSaying(const std::string& text, int orien
     return page;
 }
 
-class SpoolPrintTest : public ::testing::Test {
+class SpoolPrintTest : public TempFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        previousTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", folder.path().toLocal8Bit());
-        InitializeTempFiles();
+        TempFolderTest::SetUp();
         InitializePaperInfo();
     }
-    void TearDown() override
-    {
-        FinalizeTempFiles();
-        qputenv("TMPDIR", previousTemp);
-    }
 
-    QTemporaryDir folder;
-    QByteArray previousTemp;
+    // A storage of A4 pages titled title; the title names the job.
+    static std::shared_ptr<TRLGraphicStorage> a4Storage(const std::string& title)
+    {
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetTitle(title);
+        storage->SetOrientation(1);
+        storage->SetPaperWidth(210);
+        storage->SetPaperHeight(297);
+        return storage;
+    }
 };
 
 TEST_F(SpoolPrintTest, ALandscapePageInTheMiddlePrintsAsThreeJobsWithTheirOrientations)
 {
     REQUIRE_CUPS_SERVER();
     selectTestPrinter();
-    auto storage = TRLGraphicStorage::Create();
-    storage->SetTitle("tres-trabalhos");
-    storage->SetOrientation(1);
-    storage->SetPaperWidth(210);
-    storage->SetPaperHeight(297);
+    auto storage = a4Storage("tres-trabalhos");
     storage->Add(pageSaying("Primeira em pe", 1));
     storage->Add(pageSaying("Segunda deitada", 2));
     storage->Add(pageSaying("Terceira em pe", 1));
@@ -85,10 +79,7 @@ TEST_F(SpoolPrintTest, PrintsOnABackgroundThread)
 {
     REQUIRE_CUPS_SERVER();
     selectTestPrinter();
-    auto storage = TRLGraphicStorage::Create();
-    storage->SetTitle("em-segundo-plano");
-    storage->SetPaperWidth(210);
-    storage->SetPaperHeight(297);
+    auto storage = a4Storage("em-segundo-plano");
     storage->Add(pageSaying("Uma em segundo plano", 1));
     storage->Add(pageSaying("Outra em segundo plano", 1));
 

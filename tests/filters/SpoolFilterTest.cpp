@@ -4,13 +4,11 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
 #include "platform/PrinterWrapper.h"
-
-#include <QTemporaryDir>
+#include "tests/pagemodel/PageModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,20 +88,12 @@ TRLFillRectObject& fill(TRLGraphicSurface& page, const Rect& rect, const TRLMeta
     return object;
 }
 
-class SpoolFilterTest : public ::testing::Test {
+class SpoolFilterTest : public testing::TempFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        previousTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", folder.path().toLocal8Bit());
-        InitializeTempFiles();
+        TempFolderTest::SetUp();
         InitializePaperInfo();
-    }
-    void TearDown() override
-    {
-        FinalizeTempFiles();
-        qputenv("TMPDIR", previousTemp);
     }
 
     // Prints pages one after the other as a run does.
@@ -120,9 +110,6 @@ protected:
         filter.ShowProgress = false;
         filter.ProcessPages(storage, 1, -1, false);
     }
-
-    QTemporaryDir folder;
-    QByteArray previousTemp;
 };
 
 TEST_F(SpoolFilterTest, PrinterRectCoversTheSheetFromTheCornerOfThePrintableArea)
