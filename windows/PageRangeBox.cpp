@@ -1,5 +1,7 @@
 #include "windows/PageRangeBox.h"
 
+#include "windows/DialogParts.h"
+
 #include "pagemodel/LocaleTexts.h"
 #include "platform/Cp1252.h"
 
@@ -43,7 +45,7 @@ PageRangeBox::PageRangeBox(bool colonAfterTo, QWidget* parent) : QGroupBox(fromC
     layout->addWidget(all_, 0, 0, 1, 5);
     layout->addWidget(selection_, 1, 0, 1, 5);
     layout->addWidget(pages_, 2, 0);
-    layout->addWidget(new QLabel(fromCp1252(LocaleFrom()) + QLatin1Char(':'), this), 2, 1);
+    layout->addWidget(new QLabel(WithColon(LocaleFrom()), this), 2, 1);
     layout->addWidget(from_, 2, 2);
     layout->addWidget(new QLabel(fromCp1252(LocaleTo()) + (colonAfterTo ? QStringLiteral(":") : QString()), this), 2, 3);
     layout->addWidget(to_, 2, 4);

@@ -1,5 +1,6 @@
 #include "windows/PrintDialog.h"
 
+#include "windows/DialogParts.h"
 #include "windows/PageRangeBox.h"
 #include "filters/CustomPrintFilter.h"
 #include "filters/FilterRegistry.h"
@@ -22,11 +23,6 @@
 
 namespace relata {
 namespace {
-
-QString withColon(const std::string& text)
-{
-    return fromCp1252(text) + QLatin1Char(':');
-}
 
 // "name", or "name em port" when the port says more.
 QString printerItem(TRLPrinterWrapper& printers, int index)
@@ -105,26 +101,19 @@ TRLPrintDialog::TRLPrintDialog(TRLPrintParams& params, QWidget* parent)
     copies_->setRange(1, 999);
     copies_->setValue(params.Copies);
     auto* copiesLayout = new QHBoxLayout(copiesBox);
-    copiesLayout->addWidget(new QLabel(withColon(LocaleNumberOfCopies()), copiesBox));
+    copiesLayout->addWidget(new QLabel(WithColon(LocaleNumberOfCopies()), copiesBox));
     copiesLayout->addWidget(copies_);
     copiesLayout->addStretch(1);
     copiesBox->setEnabled(!(params.Options & rpoDisableCopies));
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(fromCp1252(LocaleOk()), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ButtonOk"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(fromCp1252(LocaleCancel()), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TRLPrintDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TRLPrintDialog::reject);
+    QDialogButtonBox* buttons = AcceptCancelButtons(*this, LocaleOk(), "ButtonOk");
 
     auto* printerBox = new QGroupBox(fromCp1252(LocalePrinter()), this);
     printerBox->setObjectName(QStringLiteral("GroupBoxPrinter"));
     auto* printerLayout = new QGridLayout(printerBox);
-    printerLayout->addWidget(new QLabel(withColon(LocaleName()), printerBox), 0, 0);
+    printerLayout->addWidget(new QLabel(WithColon(LocaleName()), printerBox), 0, 0);
     printerLayout->addWidget(printer_, 0, 1);
-    printerLayout->addWidget(new QLabel(withColon(LocaleUseFilter()), printerBox), 1, 0);
+    printerLayout->addWidget(new QLabel(WithColon(LocaleUseFilter()), printerBox), 1, 0);
     printerLayout->addWidget(filter_, 1, 1);
     printerLayout->addWidget(optionsLabel_, 2, 0);
     printerLayout->addWidget(options_, 2, 1);

@@ -1,5 +1,6 @@
 #include "windows/SaveDialog.h"
 
+#include "windows/DialogParts.h"
 #include "windows/PageRangeBox.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
@@ -24,11 +25,6 @@ namespace {
 // The name the report pack gives its own page file in file choosers.
 const QString kPageFileCaption = QStringLiteral("Relata");
 const QString kPageFileExtension = QStringLiteral(".rpf");
-
-QString withColon(const std::string& text)
-{
-    return fromCp1252(text) + QLatin1Char(':');
-}
 
 } // namespace
 
@@ -63,20 +59,13 @@ TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
     background_->setChecked(params.SaveInBackground);
     background_->setEnabled(!(params.Options & rsoDisableSaveInBackground));
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* save = buttons->addButton(fromCp1252(LocaleSave()), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("ButtonSave"));
-    save->setDefault(true);
-    QPushButton* cancel = buttons->addButton(fromCp1252(LocaleCancel()), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TRLSaveDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TRLSaveDialog::reject);
+    QDialogButtonBox* buttons = AcceptCancelButtons(*this, LocaleSave(), "ButtonSave");
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(withColon(LocaleFileName()), this), 0, 0);
+    fields->addWidget(new QLabel(WithColon(LocaleFileName()), this), 0, 0);
     fields->addWidget(fileName_, 0, 1);
     fields->addWidget(lookup, 0, 2);
-    fields->addWidget(new QLabel(withColon(LocaleUseFilter()), this), 1, 0);
+    fields->addWidget(new QLabel(WithColon(LocaleUseFilter()), this), 1, 0);
     fields->addWidget(format_, 1, 1, 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
