@@ -1,6 +1,7 @@
 #include "app/ExportTool.h"
 
 #include "app/PriceListExport.h"
+#include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
@@ -103,6 +104,11 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
+    if (options.versionAsked) {
+        out << VersionText(QStringLiteral("listaprecos-export"));
+        out.flush();
+        return Done;
+    }
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
@@ -165,8 +171,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     const QCommandLineOption copiesOption(QStringLiteral("copies"),
                                           QStringLiteral("Printing: the number of copies (default 1)."),
                                           QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption, printOption,
                        printerOption, copiesOption});
+    parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write (none with --print or --printer)."));
     usage = parser.helpText();
@@ -177,6 +185,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     if (parser.isSet(helpOption)) {
         helpAsked = true;
+        return true;
+    }
+    if (parser.isSet(versionOption)) {
+        options.versionAsked = true;
         return true;
     }
     options.quiet = parser.isSet(quietOption);

@@ -56,6 +56,7 @@ private:
         bool print = false; // to a printer instead of OUTPUT
         QString printer;    // the queue's name; empty for the system's default printer
         int copies = 1;
+        bool versionAsked = false;
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.
