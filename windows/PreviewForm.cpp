@@ -279,9 +279,14 @@ void TRLPreviewForm::buildToolbar()
         if (index >= 0 && static_cast<std::size_t>(index) < ZoomItemValues().size())
             active_->SetZoom(ZoomItemValues()[static_cast<std::size_t>(index)]);
         showZoom();
+        // Left in the box, the keyboard would go on changing the zoom where
+        // the window's keys turn pages.
+        active_->setFocus();
     });
-    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { ApplyZoomText(zoomBox_->lineEdit()->text()); });
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        ApplyZoomText(zoomBox_->lineEdit()->text());
+        active_->setFocus();
+    });
 }
 
 void TRLPreviewForm::connectView(TRLPreview& view)
@@ -345,6 +350,11 @@ void TRLPreviewForm::ApplySettings(const PreviewSettings& settings)
         }
         break;
     }
+    // Without a window manager nobody maximises the window; it then fills
+    // the screen's free area by itself instead of keeping its design size.
+    if (settings.WindowState == TWindowState::wsMaximized)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
     setWindowState(windowStateFor(settings.WindowState));
     helpFile_ = settings.HelpFile;
     helpContext_ = settings.HelpContext;

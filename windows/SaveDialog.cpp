@@ -1,6 +1,7 @@
 #include "windows/SaveDialog.h"
 
 #include "windows/DialogParts.h"
+#include "windows/FileChooser.h"
 #include "windows/PageRangeBox.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
@@ -92,6 +93,7 @@ void TRLSaveDialog::browse()
     const TRLCustomSaveFilter* filter = SelectedFilter();
     QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : kPageFileExtension;
     QFileDialog chooser(this, fromCp1252(LocaleSave()));
+    UseNameOnlyFileTypes(chooser);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setNameFilter(FileTypeFilter(filter));
     chooser.setDefaultSuffix(extension.remove(0, extension.startsWith(QLatin1Char('.')) ? 1 : 0));
