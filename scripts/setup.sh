@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
   pxlib1 pxlib-dev
+  cups cups-client printer-driver-cups-pdf libcups2-dev
   desktop-file-utils appstream dpkg-dev man-db
 )
 

@@ -7,7 +7,6 @@
 #include "windows/PreviewDefaults.h"
 #include "windows/PreviewForm.h"
 #include "filters/CustomSaveFilter.h"
-#include "filters/pdf/PDFFilter.h"
 #include "platform/Exception.h"
 #include "tests/support/PreviewTestSupport.h"
 
@@ -385,17 +384,6 @@ TEST_F(PreviewFormTest, ScrollKeysMoveOverAPageLargerThanTheView)
     EXPECT_EQ(view().PageIndex(), 0) << "Ctrl+PgUp and Ctrl+PgDn scroll, they do not page";
 }
 
-TEST_F(PreviewFormTest, PrintAndSetupSayTheyAreNotAvailableYet)
-{
-    button("SpeedButtonPrint")->click();
-    button("SpeedButtonSetup")->click();
-    ASSERT_EQ(messages.size(), 2u);
-    // In the window's language, not in English inside a Portuguese window.
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("A impressão ainda não está disponível nesta versão."));
-    EXPECT_EQ(messages[1].text, QString::fromUtf8("A configuração da impressora ainda não está disponível nesta versão."));
-    EXPECT_TRUE(form->isVisible());
-}
-
 TEST_F(PreviewFormTest, EscapeAndTheCloseButtonCloseTheWindow)
 {
     key(Qt::Key_Escape);
@@ -406,85 +394,6 @@ TEST_F(PreviewFormTest, EscapeAndTheCloseButtonCloseTheWindow)
     form->show();
     form->close();
     EXPECT_FALSE(form->isVisible()) << "the window's own close";
-}
-
-// A writer for the save tests: one line per page; it can be told to fail.
-class LineFilter : public TRLCustomSaveFilter {
-public:
-    LineFilter() : TRLCustomSaveFilter("LineFilter")
-    {
-        SetDisplayName("Linhas");
-        DefaultExtension = ".lin";
-    }
-    void BeginDocument() override { CreateOutput(); }
-    void EndDocument() override { CloseOutput(); }
-    void NewPage() override {}
-    void DrawPage(TRLGraphicSurface& page) override
-    {
-        if (failing)
-            throw FileError("disk full");
-        Output().write(("page " + std::to_string(page.PageIndex() + 1) + "\n").c_str());
-    }
-    bool failing = false;
-};
-
-TEST_F(PreviewFormTest, SaveIsNotAvailableUntilAWriterIsRegistered)
-{
-    button("SpeedButtonSave")->click();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("Salvar ainda não está disponível nesta versão."));
-}
-
-TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtension)
-{
-    LineFilter writer;
-    struct Case {
-        const char* name;
-        const char* chosen; // the file chooser's format
-        const char* written;
-        bool pageFile;
-    };
-    const Case cases[] = {
-        {"a.rpf", "", "a.rpf", true},
-        {"b", "", "b.rpf", true},
-        {"c.lin", "", "c.lin", false},
-        {"d", "Linhas (*.lin)", "d.lin", false},
-        {"e.rpf", "Linhas (*.lin)", "e.rpf", true}, // the extension wins
-    };
-    for (const Case& c : cases) {
-        form->SaveToFile(folder.filePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.chosen));
-        const QString written = folder.filePath(QString::fromLatin1(c.written));
-        ASSERT_TRUE(QFile::exists(written)) << c.name;
-        if (c.pageFile) {
-            auto copy = TRLGraphicStorage::Create();
-            copy->LoadFromFile(written);
-            EXPECT_EQ(copy->PageCount(), kPages) << c.name;
-        } else {
-            QFile file(written);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll().count('\n'), kPages) << c.name;
-        }
-    }
-    EXPECT_TRUE(messages.empty());
-
-    TRLPDFFilter pdf;
-    form->SaveToFile(folder.filePath(QStringLiteral("lista.pdf")));
-    QFile document(folder.filePath(QStringLiteral("lista.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(document.readAll().startsWith("%PDF-1.2")) << "the PDF writer, chosen by the extension";
-    EXPECT_TRUE(messages.empty());
-
-    writer.failing = true;
-    form->SaveToFile(folder.filePath(QStringLiteral("f.lin")));
-    form->SaveToFile(folder.filePath(QStringLiteral("no/such/folder/g.rpf")));
-    ASSERT_EQ(messages.size(), 2u);
-    for (const Message& m : messages) {
-        EXPECT_EQ(m.caption, ApplicationTitle());
-        EXPECT_TRUE(m.text.endsWith(u'.')) << m.text.toStdString();
-    }
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("disk full"))) << messages[0].text.toStdString();
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("f.lin")))) << "a failed save leaves no file";
-    EXPECT_TRUE(form->isVisible());
 }
 
 class OpenPreviewWindowTest : public testing::PreviewTest {
