@@ -3,6 +3,7 @@
 #include "app/PriceListExport.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
+#include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
@@ -76,7 +77,10 @@ private:
 
 } // namespace
 
-ExportTool::ExportTool() : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")) {}
+ExportTool::ExportTool()
+    : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")), htmlFilter_(std::make_unique<TRLHTMLFilter>("HTMLFilter"))
+{
+}
 
 ExportTool::~ExportTool() = default;
 
@@ -141,7 +145,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                         QStringLiteral("Page images: scale in per cent (default 100, one page pixel "
                                                        "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
-    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
+    const QCommandLineOption htmlPagesOption(QStringLiteral("html-pages"),
+                                             QStringLiteral("Web pages: one file per page (NAME.htm, NAME1.htm, ...) "
+                                                            "with a navigation bar, instead of one file for all."));
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, htmlPagesOption, fromOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
     usage = parser.helpText();
 
@@ -192,6 +199,11 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
         error = QStringLiteral("The page range \"%1\" is not FROM-TO, FROM- or a single page, with FROM <= TO.")
                     .arg(parser.value(pagesOption));
+        return false;
+    }
+    options.htmlPages = parser.isSet(htmlPagesOption);
+    if (options.htmlPages && filterFor(options.format) != htmlFilter_.get()) {
+        error = QStringLiteral("--html-pages is for web pages (.htm or -f htm), not for %1.").arg(options.format);
         return false;
     }
     bool zoomIsNumber = false;
@@ -314,6 +326,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
 {
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
+    htmlFilter_->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
     filter.FileName = options.output;
     filter.ShowProgress = progress;
     try {

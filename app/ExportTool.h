@@ -2,11 +2,11 @@
 // The command-line export: reads pages and writes them in an output format,
 // without a window. The pages are the price list, built from the shop's
 // database, or those of a report page file (--from). They go to a report page
-// file, through any registered save filter (the PDF writer today), or to page
+// file, through any registered save filter (the PDF and web page writers), or to page
 // images (png, for the command line only), chosen by the output's extension
 // as the save dialog does; -f names the format when the extension names none.
 //
-//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
+//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--html-pages] [--from PAGEFILE] [-q] OUTPUT
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +19,7 @@ namespace relata {
 
 class TRLCustomSaveFilter;
 class TRLGraphicStorage;
+class TRLHTMLFilter;
 class TRLPDFFilter;
 
 class ExportTool {
@@ -51,6 +52,7 @@ private:
         bool quiet = false;
         QString output;
         double zoom = 100; // per cent, for page images
+        bool htmlPages = false; // web pages: one file per page
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.
@@ -81,6 +83,7 @@ private:
                                                    const Options& options, QTextStream& err, int& exitCode);
 
     std::unique_ptr<TRLPDFFilter> pdfFilter_;
+    std::unique_ptr<TRLHTMLFilter> htmlFilter_;
 };
 
 } // namespace relata

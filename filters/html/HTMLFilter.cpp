@@ -71,6 +71,9 @@ struct TRLHTMLFilter::WorkingFile {
 TRLHTMLFilter::TRLHTMLFilter(std::string name) : TRLCustomSaveFilter(std::move(name))
 {
     DefaultExtension = ".htm";
+    // Users type ".html" at least as often; the name must not be taken for
+    // some other output's.
+    OtherExtensions = {".html"};
     SetDisplayName(LocaleWebPage());
 }
 

@@ -5,6 +5,8 @@
 #include "HtmlTestSupport.h"
 
 #include "filters/FilterProgress.h"
+#include "filters/FilterRegistry.h"
+#include "pagemodel/LocaleTexts.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
@@ -311,6 +313,17 @@ TEST_F(HtmlTest, AFailedRunLeavesTheEarlierFilesAsTheyWereAndNothingElse)
         EXPECT_EQ(RegisteredTempFiles(), registered) << c.name;
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), temporaryFiles) << c.name;
     }
+}
+
+TEST_F(HtmlTest, NamesEndingInHtmOrHtmlAreTheWebPageWritersAndSoIsItsDisplayName)
+{
+    EXPECT_EQ(filter.DefaultExtension, ".htm");
+    EXPECT_EQ(filter.DocumentStyle, dsCSS2);
+    EXPECT_EQ(filter.DisplayName(), LocaleWebPage());
+    for (const char* name : {"lista.htm", "LISTA.HTML", "/tmp/a.b/lista.Html"})
+        EXPECT_EQ(SaveFilterByExtension(name), &filter) << name;
+    EXPECT_EQ(SaveFilterByExtension("lista.xhtml"), nullptr);
+    EXPECT_EQ(SaveFilterByExtension("lista.ht"), nullptr);
 }
 
 // A page like the price list's, with every kind of object.
