@@ -7,6 +7,7 @@
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/SafeFileSet.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
@@ -350,26 +351,28 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
     const QFileInfo output(options.output);
     const QString name = output.path() + QLatin1Char('/') + output.completeBaseName();
     const double scale = options.zoom / 100.0;
-    int written = 0;
-    for (int number = first; number <= last; ++number) {
-        const auto page = storage->GetPage(number - 1);
-        if (!page) {
-            err << "listaprecos-export: page " << number << " cannot be read.\n";
-            return InputFailed;
-        }
-        const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
-        try {
+    // Every image of the run goes in place at the end, or none does.
+    SafeFileSet images;
+    try {
+        for (int number = first; number <= last; ++number) {
+            const auto page = storage->GetPage(number - 1);
+            if (!page) {
+                err << "listaprecos-export: page " << number << " cannot be read.\n";
+                return InputFailed;
+            }
+            const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
             const int width = std::max(1, RoundToInt32(page->Width() * scale));
             const int height = std::max(1, RoundToInt32(page->Height() * scale));
             Bitmap bitmap(width, height);
             page->PaintTo(bitmap.canvas(), Rect{0, 0, width, height});
-            bitmap.SaveToPngFile(fileName);
-        } catch (const std::exception& error) {
-            err << "listaprecos-export: " << message(error) << "\n";
-            return OutputFailed;
+            bitmap.SaveToPng(images.Create(fileName), fileName);
         }
-        ++written;
+        images.Commit();
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        return OutputFailed;
     }
+    const int written = last - first + 1;
     if (!options.quiet)
         out << "Wrote " << written << " page images to " << name << "-N.png\n";
     return Done;

@@ -1,5 +1,6 @@
 #include "filters/BufferedOutput.h"
 
+#include "platform/ByteStream.h"
 #include "platform/Exception.h"
 
 #include <QIODevice>
@@ -42,15 +43,8 @@ void BufferedOutput::flushBuffer()
 
 void BufferedOutput::writeToDevice(std::string_view bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = device_.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
-        if (written <= 0)
-            throw FileError("Cannot write " + deviceName_ + ": " + device_.errorString().toStdString()
-                            + ". Check that the disk has room and is still there, then save again.");
-        done += static_cast<std::size_t>(written);
-        flushed_ += written;
-    }
+    WriteToDevice(device_, bytes, deviceName_);
+    flushed_ += static_cast<std::int64_t>(bytes.size());
 }
 
 } // namespace relata

@@ -34,10 +34,7 @@ std::string nameOf(const QIODevice& device)
 
 void writeAll(QIODevice& stream, const std::string& name, std::string_view bytes)
 {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (stream.write(bytes.data(), size) != size)
-        throw FileError("Cannot write " + name + ": " + stream.errorString().toStdString()
-                        + ". Check the free space and that you may write there.");
+    WriteToDevice(stream, bytes, name);
 }
 
 // Reads a page file from a device of known size, checking every length it
