@@ -5,9 +5,9 @@
 
 #include "filters/BufferedOutput.h"
 #include "filters/html/HTMLFormat.h"
-#include "filters/html/HTMLOutputFiles.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/SafeFileSet.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
@@ -114,7 +114,7 @@ void TRLHTMLFilter::BeginDocument()
     try {
         // The first page file is made now, so that a folder that cannot be
         // written fails the run before any page is drawn.
-        files_ = std::make_unique<HTMLOutputFiles>();
+        files_ = std::make_unique<SafeFileSet>();
         firstFile_ = &files_->Create(FileName);
         working_ = std::make_unique<WorkingFile>();
         writeWorkLine({});

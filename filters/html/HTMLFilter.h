@@ -36,7 +36,7 @@ namespace relata {
 class Bitmap;
 class BufferedOutput;
 class Graphic;
-class HTMLOutputFiles;
+class SafeFileSet;
 class TRLEllipseObject;
 class TRLFillRectObject;
 class TRLGraphicObject;
@@ -122,7 +122,7 @@ private:
     };
 
     std::unique_ptr<WorkingFile> working_;
-    std::unique_ptr<HTMLOutputFiles> files_;
+    std::unique_ptr<SafeFileSet> files_;
     std::unique_ptr<BufferedOutput> output_; // the page file being copied into
     QIODevice* firstFile_ = nullptr;         // page file 0, made when the document begins
     int pageCount_ = 0;

@@ -4,10 +4,10 @@
 
 #include "filters/BufferedOutput.h"
 #include "filters/html/HTMLFormat.h"
-#include "filters/html/HTMLOutputFiles.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaConversions.h"
+#include "pagemodel/SafeFileSet.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
