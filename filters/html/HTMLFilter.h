@@ -35,6 +35,7 @@ namespace relata {
 
 class Bitmap;
 class BufferedOutput;
+class Canvas;
 class Graphic;
 class SafeFileSet;
 class TRLEllipseObject;
@@ -97,6 +98,8 @@ private:
     void writeFillRect(const TRLFillRectObject& fillRect);
     void writeText(const TRLTextObject& text);
     void appendTextAnchor(const TRLTextObject& text, const std::string& fontName, const std::string& displayText);
+    std::int64_t textTop(const std::string& fontName, const TRLTextObject& text);
+    Canvas& measuringCanvas(const std::string& fontName, const TRLTextObject& text);
     int textWidth(const std::string& fontName, const TRLTextObject& text, const std::string& displayText);
     int fontClass(const std::string& fontName, const TRLTextObject& text);
     void writeShape(const TRLGraphicObject& object);

@@ -158,7 +158,8 @@ void TRLHTMLFilter::writeText(const TRLTextObject& text)
     writeWorkLine(line_);
 }
 
-// Justified text is not spread, and the text's top is always its origin.
+// Justified text is not spread. A text laid out at the bottom or centre of
+// its box stands there, as on the page, not at its origin.
 void TRLHTMLFilter::appendTextAnchor(const TRLTextObject& text, const std::string& fontName,
                                      const std::string& displayText)
 {
@@ -175,10 +176,32 @@ void TRLHTMLFilter::appendTextAnchor(const TRLTextObject& text, const std::strin
     line_ += "<div style=\"position:absolute;left:";
     AppendHtmlInteger(line_, x);
     line_ += "px;top:";
-    AppendHtmlInteger(line_, text.Origin.y);
+    AppendHtmlInteger(line_, textTop(fontName, text));
     line_ += "px;";
     AppendClipText(line_, clipBox, clipRect_);
     line_ += "\">";
+}
+
+std::int64_t TRLHTMLFilter::textTop(const std::string& fontName, const TRLTextObject& text)
+{
+    const Rect& box = text.BoundsRect;
+    if (text.Layout != MetaTextLayoutBottom && text.Layout != MetaTextLayoutCenter)
+        return text.Origin.y;
+    Canvas& canvas = measuringCanvas(fontName, text);
+    const int height = canvas.TextHeight(text.DisplayText());
+    if (text.Layout == MetaTextLayoutBottom)
+        return std::int64_t{box.bottom} - height;
+    return (std::int64_t{box.top} + box.bottom - height) / 2;
+}
+
+Canvas& TRLHTMLFilter::measuringCanvas(const std::string& fontName, const TRLTextObject& text)
+{
+    Canvas& canvas = measuringBitmap_->canvas();
+    canvas.font.name = fontName;
+    canvas.font.pitch = canvasPitch(text.Font.Pitch);
+    canvas.font.style = text.Font.Style & MetaFontStyleMask;
+    canvas.font.setSize(text.Font.Size);
+    return canvas;
 }
 
 int TRLHTMLFilter::textWidth(const std::string& fontName, const TRLTextObject& text, const std::string& displayText)
@@ -194,12 +217,7 @@ int TRLHTMLFilter::textWidth(const std::string& fontName, const TRLTextObject& t
         return found->second;
     if (textWidths_.size() >= kMostWidthsKept)
         textWidths_.clear();
-    Canvas& canvas = measuringBitmap_->canvas();
-    canvas.font.name = fontName;
-    canvas.font.pitch = canvasPitch(text.Font.Pitch);
-    canvas.font.style = text.Font.Style & MetaFontStyleMask;
-    canvas.font.setSize(text.Font.Size);
-    const int width = canvas.TextWidth(displayText);
+    const int width = measuringCanvas(fontName, text).TextWidth(displayText);
     textWidths_.emplace(std::move(key), width);
     return width;
 }

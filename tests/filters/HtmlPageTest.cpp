@@ -184,5 +184,25 @@ TEST_F(HtmlTest, OnePageOfEveryKindOfObjectInOneFile)
     EXPECT_EQ(outputFiles(), QStringList{"lista.htm"});
 }
 
+TEST_F(HtmlTest, ATextLaidOutAtTheBottomOrCentreOfItsBoxStandsThere)
+{
+    auto page = newPage();
+    setFont(*page, "Arial", 10);
+    page->SetBrush(CanvasBrush{clWhite, BrushStyle::Clear});
+    page->TextRectEx({40, 100, 300, 160}, 40, 100, "centre", 1, 3, 4);
+    page->TextRectEx({40, 200, 300, 260}, 40, 200, "bottom", 1, 2, 4);
+    Bitmap bitmap(1, 1);
+    bitmap.canvas().font.name = "Arial";
+    bitmap.canvas().font.setSize(10);
+    const int height = bitmap.canvas().TextHeight("x");
+    const auto lines = write(storageOf({page}));
+    const std::string centre = R"(<div style="position:absolute;left:40px;top:)" + std::to_string((100 + 160 - height) / 2)
+        + R"(px;"><font class="f0">centre</font></div>)";
+    const std::string bottom = R"(<div style="position:absolute;left:40px;top:)" + std::to_string(260 - height)
+        + R"(px;"><font class="f0">bottom</font></div>)";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), centre), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), bottom), 1);
+}
+
 } // namespace
 } // namespace relata
