@@ -7,6 +7,7 @@
 #include "windows/PreviewDefaults.h"
 #include "windows/PreviewForm.h"
 #include "filters/CustomSaveFilter.h"
+#include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "platform/Exception.h"
 #include "tests/support/PreviewTestSupport.h"
@@ -439,6 +440,13 @@ TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtens
     QFile document(folder.filePath(QStringLiteral("lista.pdf")));
     ASSERT_TRUE(document.open(QIODevice::ReadOnly));
     EXPECT_TRUE(document.readAll().startsWith("%PDF-1.2")) << "the PDF writer, chosen by the extension";
+    EXPECT_TRUE(messages.empty());
+
+    TRLHTMLFilter web;
+    form->SaveToFile(folder.filePath(QStringLiteral("lista.html")));
+    QFile page(folder.filePath(QStringLiteral("lista.html")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().startsWith("<html>\r\n")) << "the web page writer, chosen by the extension";
     EXPECT_TRUE(messages.empty());
 
     writer.failing = true;
