@@ -22,16 +22,18 @@
 #include <benchmark/benchmark.h>
 
 #include "PeakMemory.h"
+#include "PlainWrite.h"
 
 #include <chrono>
-#include <cstdio>
+#include <string_view>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 using bench::peakKiB;
+using bench::plainBufferedWrite;
+using bench::seconds;
 using bench::resetPeak;
 
 std::int64_t products = 100000;
@@ -58,30 +60,9 @@ std::shared_ptr<relata::TRLGraphicStorage> priceList()
     return storage;
 }
 
-double seconds(std::chrono::steady_clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
-}
-
-// bytes written as lines like the writer's through the C library's buffered
-// file, made durable as the writer makes its files durable.
-double plainBufferedWrite(const QString& name, std::int64_t bytes)
-{
-    const auto start = std::chrono::steady_clock::now();
-    std::FILE* file = std::fopen(QFile::encodeName(name).constData(), "wb");
-    if (!file)
-        return 0;
-    std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
-    const char line[] = "<div style=\"position:absolute;left:636px;top:1077px;\"><font class=\"f5\">REF-93633</font>"
-                        "</div>\r\n";
-    const std::int64_t size = sizeof line - 1;
-    for (std::int64_t written = 0; written < bytes; written += size)
-        std::fwrite(line, 1, static_cast<std::size_t>(std::min(size, bytes - written)), file);
-    std::fflush(file);
-    ::fsync(fileno(file));
-    std::fclose(file);
-    return seconds(std::chrono::steady_clock::now() - start);
-}
+// A line like the writer's, for the plain write.
+constexpr std::string_view kPlainLine =
+    "<div style=\"position:absolute;left:636px;top:1077px;\"><font class=\"f5\">REF-93633</font></div>\r\n";
 
 void WritePriceListHtml(benchmark::State& state)
 {
@@ -110,7 +91,7 @@ void WritePriceListHtml(benchmark::State& state)
             bytes += file.size();
             QFile::remove(file.filePath());
         }
-        plainSeconds = plainBufferedWrite(plainName, bytes);
+        plainSeconds = plainBufferedWrite(plainName, bytes, kPlainLine);
         QFile::remove(plainName);
         state.ResumeTiming();
     }

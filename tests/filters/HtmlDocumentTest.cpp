@@ -17,6 +17,7 @@
 namespace relata {
 namespace {
 
+using testing::CancelOnFirstStep;
 using testing::HtmlTest;
 using testing::newPage;
 using testing::readFile;
@@ -224,18 +225,6 @@ TEST_F(HtmlTest, TheApplicationCanStorePicturesItself)
             EXPECT_NE(all.find(c.expected), std::string::npos) << all;
     }
 }
-
-// Asks to cancel as the first page is reported done.
-class CancelOnFirstStep : public FilterProgress {
-public:
-    void Open(const std::string&, std::function<void()> onCancel) override { cancel_ = std::move(onCancel); }
-    void Init(int) override {}
-    void Step() override { cancel_(); }
-    void Close() override {}
-
-private:
-    std::function<void()> cancel_;
-};
 
 TEST_F(HtmlTest, ACancelledRunIsACompleteDocumentOfThePagesWritten)
 {

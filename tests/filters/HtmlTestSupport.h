@@ -6,27 +6,20 @@
 #include "PdfTestSupport.h"
 
 #include "filters/html/HTMLFilter.h"
+#include "tests/pagemodel/PageModelTestSupport.h"
 
 namespace relata::testing {
 
-class HtmlTest : public ::testing::Test {
+class HtmlTest : public TempFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", folder.path().toLocal8Bit());
-        InitializeTempFiles();
+        TempFolderTest::SetUp();
         ASSERT_TRUE(QDir(folder.path()).mkdir("out"));
         filter.ShowProgress = false;
     }
-    void TearDown() override
-    {
-        FinalizeTempFiles();
-        qputenv("TMPDIR", previous);
-    }
 
-    // A file of the output folder.
+    // A file of the output folder (the temporary folder holds the page caches).
     QString path(const QString& name) const { return folder.filePath("out/" + name); }
     // The files of the output folder, hidden ones included, by name.
     QStringList outputFiles() const
@@ -45,8 +38,6 @@ protected:
         return splitLines(readFile(path(name)));
     }
 
-    QTemporaryDir folder;
-    QByteArray previous;
     TRLHTMLFilter filter;
 };
 
