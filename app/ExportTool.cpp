@@ -1,6 +1,7 @@
 #include "app/ExportTool.h"
 
 #include "app/PriceListExport.h"
+#include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
@@ -8,6 +9,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/SafeFileSet.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
@@ -102,6 +104,11 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
+    if (options.versionAsked) {
+        out << VersionText(QStringLiteral("listaprecos-export"));
+        out.flush();
+        return Done;
+    }
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
@@ -149,7 +156,9 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     const QCommandLineOption htmlPagesOption(QStringLiteral("html-pages"),
                                              QStringLiteral("Web pages: one file per page (NAME.htm, NAME1.htm, ...) "
                                                             "with a navigation bar, instead of one file for all."));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, htmlPagesOption, fromOption, quietOption});
+    parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
     usage = parser.helpText();
 
@@ -159,6 +168,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     if (parser.isSet(helpOption)) {
         helpAsked = true;
+        return true;
+    }
+    if (parser.isSet(versionOption)) {
+        options.versionAsked = true;
         return true;
     }
     const QStringList positional = parser.positionalArguments();
@@ -318,7 +331,7 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << selected->PageCount() << " pages to " << options.output << "\n";
+        out << WrotePagesNotice(selected->PageCount(), options.output) << "\n";
     return Done;
 }
 
@@ -337,8 +350,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
-            << "\n";
+        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
     return Done;
 }
 
@@ -374,7 +386,9 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
     }
     const int written = last - first + 1;
     if (!options.quiet)
-        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
+                                              {std::to_string(written), (name + QStringLiteral("-N.png")).toStdString()}))
+            << "\n";
     return Done;
 }
 

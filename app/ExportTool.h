@@ -53,6 +53,7 @@ private:
         QString output;
         double zoom = 100; // per cent, for page images
         bool htmlPages = false; // web pages: one file per page
+        bool versionAsked = false;
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.

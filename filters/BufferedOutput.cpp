@@ -1,6 +1,6 @@
 #include "filters/BufferedOutput.h"
 
-#include "platform/ByteStream.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 
 #include <QIODevice>
@@ -43,8 +43,15 @@ void BufferedOutput::flushBuffer()
 
 void BufferedOutput::writeToDevice(std::string_view bytes)
 {
-    WriteToDevice(device_, bytes, deviceName_);
-    flushed_ += static_cast<std::int64_t>(bytes.size());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device_.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
+        if (written <= 0)
+            throw FileError(
+                Message(MessageKey::MsgCannotWriteDisk, {deviceName_, device_.errorString().toStdString()}));
+        done += static_cast<std::size_t>(written);
+        flushed_ += written;
+    }
 }
 
 } // namespace relata

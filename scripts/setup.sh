@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
   python3 tidy chromium
+  desktop-file-utils appstream dpkg-dev man-db
 )
 
 missing=()
