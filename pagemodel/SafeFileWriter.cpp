@@ -1,5 +1,6 @@
 #include "pagemodel/SafeFileWriter.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
@@ -91,7 +92,7 @@ SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
     struct stat status {};
     if (::stat(encoded(destination_).constData(), &status) == 0) {
         if (S_ISDIR(status.st_mode))
-            throw FileError("Cannot write " + describe(target) + ": it is a folder. Choose a file name.");
+            throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
         if (!S_ISREG(status.st_mode)) {
             // A FIFO or a device is the destination itself: write into it.
             const int descriptor = ::open(encoded(destination_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -160,8 +161,7 @@ void SafeFileWriter::openNamed(const QString& folder)
             break;
     }
     temporaryName_.clear();
-    throw FileError("Cannot create " + describe(target_) + ": " + file_.errorString().toStdString()
-                    + ". Check that the folder exists and that you may write to it.");
+    throw FileError(Message(MessageKey::MsgCannotCreateFile, {describe(target_), file_.errorString().toStdString()}));
 }
 
 void SafeFileWriter::Commit()
@@ -236,6 +236,8 @@ void SafeFileWriter::place()
 void SafeFileWriter::fail(const std::string& what, int error) const
 {
     std::string why = error != 0 ? reason(error) : file_.errorString().toStdString();
+    if (what == "Cannot write")
+        throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(target_), why}));
     throw FileError(what + " " + describe(target_) + ": " + why + ".");
 }
 
