@@ -4,10 +4,12 @@
 #include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
+#include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/SafeFileSet.h"
 #include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
@@ -81,7 +83,9 @@ private:
 } // namespace
 
 ExportTool::ExportTool()
-    : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")), spoolFilter_(std::make_unique<TRLSpoolFilter>())
+    : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")),
+      htmlFilter_(std::make_unique<TRLHTMLFilter>("HTMLFilter")),
+      spoolFilter_(std::make_unique<TRLSpoolFilter>())
 {
 }
 
@@ -171,9 +175,12 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     const QCommandLineOption copiesOption(QStringLiteral("copies"),
                                           QStringLiteral("Printing: the number of copies (default 1)."),
                                           QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption htmlPagesOption(QStringLiteral("html-pages"),
+                                             QStringLiteral("Web pages: one file per page (NAME.htm, NAME1.htm, ...) "
+                                                            "with a navigation bar, instead of one file for all."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
-    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption, printOption,
-                       printerOption, copiesOption});
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, htmlPagesOption, fromOption, quietOption,
+                       printOption, printerOption, copiesOption});
     parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write (none with --print or --printer)."));
@@ -202,6 +209,12 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         error = QStringLiteral("--copies is for printing, with --print or --printer.");
         return false;
     } else if (!parseOutput(parser.positionalArguments(), asked, options, error, notice)) {
+        return false;
+    }
+    options.htmlPages = parser.isSet(htmlPagesOption);
+    if (options.htmlPages && (options.print || filterFor(options.format) != htmlFilter_.get())) {
+        error = QStringLiteral("--html-pages is for web pages (.htm or -f htm), not for %1.")
+                    .arg(options.print ? QStringLiteral("printing") : options.format);
         return false;
     }
 
@@ -393,6 +406,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
 {
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
+    htmlFilter_->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
     filter.FileName = options.output;
     filter.ShowProgress = progress;
     try {
@@ -446,26 +460,28 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
     const QFileInfo output(options.output);
     const QString name = output.path() + QLatin1Char('/') + output.completeBaseName();
     const double scale = options.zoom / 100.0;
-    int written = 0;
-    for (int number = first; number <= last; ++number) {
-        const auto page = storage->GetPage(number - 1);
-        if (!page) {
-            err << "listaprecos-export: page " << number << " cannot be read.\n";
-            return InputFailed;
-        }
-        const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
-        try {
+    // Every image of the run goes in place at the end, or none does.
+    SafeFileSet images;
+    try {
+        for (int number = first; number <= last; ++number) {
+            const auto page = storage->GetPage(number - 1);
+            if (!page) {
+                err << "listaprecos-export: page " << number << " cannot be read.\n";
+                return InputFailed;
+            }
+            const QString fileName = name + QLatin1Char('-') + QString::number(number) + QStringLiteral(".png");
             const int width = std::max(1, RoundToInt32(page->Width() * scale));
             const int height = std::max(1, RoundToInt32(page->Height() * scale));
             Bitmap bitmap(width, height);
             page->PaintTo(bitmap.canvas(), Rect{0, 0, width, height});
-            bitmap.SaveToPngFile(fileName);
-        } catch (const std::exception& error) {
-            err << "listaprecos-export: " << message(error) << "\n";
-            return OutputFailed;
+            bitmap.SaveToPng(images.Create(fileName), fileName);
         }
-        ++written;
+        images.Commit();
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        return OutputFailed;
     }
+    const int written = last - first + 1;
     if (!options.quiet)
         out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
                                               {std::to_string(written), (name + QStringLiteral("-N.png")).toStdString()}))

@@ -2,11 +2,11 @@
 // The command-line export: reads pages and writes them in an output format,
 // without a window. The pages are the price list, built from the shop's
 // database, or those of a report page file (--from). They go to a report page
-// file, through any registered save filter (the PDF writer today), or to page
+// file, through any registered save filter (the PDF and web page writers), or to page
 // images (png, for the command line only), chosen by the output's extension
 // as the save dialog does; -f names the format when the extension names none.
 //
-//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
+//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--html-pages] [--from PAGEFILE] [-q] OUTPUT
 //   listaprecos-export (--print | --printer NAME) [--copies N] [-p FROM-TO] [--from PAGEFILE] [-q]
 
 #include <QString>
@@ -20,6 +20,7 @@ namespace relata {
 
 class TRLCustomSaveFilter;
 class TRLGraphicStorage;
+class TRLHTMLFilter;
 class TRLPDFFilter;
 class TRLSpoolFilter;
 
@@ -56,6 +57,7 @@ private:
         bool print = false; // to a printer instead of OUTPUT
         QString printer;    // the queue's name; empty for the system's default printer
         int copies = 1;
+        bool htmlPages = false; // web pages: one file per page
         bool versionAsked = false;
     };
 
@@ -96,6 +98,7 @@ private:
                                                    const Options& options, QTextStream& err, int& exitCode);
 
     std::unique_ptr<TRLPDFFilter> pdfFilter_;
+    std::unique_ptr<TRLHTMLFilter> htmlFilter_;
     std::unique_ptr<TRLSpoolFilter> spoolFilter_;
 };
 

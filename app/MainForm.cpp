@@ -5,6 +5,7 @@
 #include "windows/ShowPreview.h"
 #include "report/TRLReport.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/html/HTMLFilter.h"
 
 #include <QCoreApplication>
 
@@ -13,12 +14,15 @@ namespace relata {
 TForm1::TForm1()
     : report_(CreateRLReport5())
     , rlpdfltr1_(std::make_unique<TRLPDFFilter>("rlpdfltr1"))
+    , rlhtmlfltr1_(std::make_unique<TRLHTMLFilter>("rlhtmlfltr1"))
     , dataSources_(data_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setGeometry(213, 114, 870, 640);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    rlhtmlfltr1_->SetDisplayName("P\xE1gina da Web");
+    rlhtmlfltr1_->DocumentStyle = dsCSS2;
     // Every component is made; now they open, in the order they were made.
     data_.open();
 }

@@ -14,6 +14,7 @@
 
 namespace relata {
 
+class TRLHTMLFilter;
 class TRLPDFFilter;
 class TRLReport;
 
@@ -42,8 +43,8 @@ private:
     // 4. rlpdfltr1, the PDF filter. Made, a filter registers itself for the
     //    save dialog; nothing else refers to it.
     std::unique_ptr<TRLPDFFilter> rlpdfltr1_;
-    // 5. rlhtmlfltr1, the HTML filter: [save filters] its place, once the
-    //    writer exists.
+    // 5. rlhtmlfltr1, the HTML filter: every page in one file.
+    std::unique_ptr<TRLHTMLFilter> rlhtmlfltr1_;
     // 6. DsConsulta and 8. DSParametros, the report's data sources.
     PriceListDataSources dataSources_;
 };

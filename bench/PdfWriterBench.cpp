@@ -33,9 +33,13 @@
 #if __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
 
+#include "PlainWrite.h"
+
 namespace {
 
 using namespace relata;
+using bench::plainBufferedWrite;
+using bench::seconds;
 
 constexpr int kProductsPerPage = 65;
 constexpr int kProductsPerGroup = 40;
@@ -169,29 +173,9 @@ double memoryMiB(const std::string& key)
     return 0;
 }
 
-double seconds(std::chrono::steady_clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
-}
-
-// bytes written as short lines through the C library's buffered file, made
-// durable as the writer makes its file durable.
-double plainBufferedWrite(const QString& name, std::int64_t bytes)
-{
-    const auto start = std::chrono::steady_clock::now();
-    std::FILE* file = std::fopen(QFile::encodeName(name).constData(), "wb");
-    if (!file)
-        return 0;
-    std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
-    const char line[] = "0.75 w\r\n0 J\r\n[1] 0 d\r\n0.6275 0.6275 0.6275 RG\r\n28.5 286.5 m\r\n567 286.5 l\r\nS\r\n";
-    const std::int64_t size = sizeof line - 1;
-    for (std::int64_t written = 0; written < bytes; written += size)
-        std::fwrite(line, 1, static_cast<std::size_t>(std::min(size, bytes - written)), file);
-    std::fflush(file);
-    ::fsync(fileno(file));
-    std::fclose(file);
-    return seconds(std::chrono::steady_clock::now() - start);
-}
+// A line like the writer's, for the plain write.
+constexpr std::string_view kPlainLine =
+    "0.75 w\r\n0 J\r\n[1] 0 d\r\n0.6275 0.6275 0.6275 RG\r\n28.5 286.5 m\r\n567 286.5 l\r\nS\r\n";
 
 void BM_WritePriceListPdf(benchmark::State& state)
 {
@@ -216,7 +200,7 @@ void BM_WritePriceListPdf(benchmark::State& state)
         peak = memoryMiB("VmHWM");
         state.PauseTiming();
         bytes = QFileInfo(pdfName).size();
-        plainSeconds = plainBufferedWrite(plainName, bytes);
+        plainSeconds = plainBufferedWrite(plainName, bytes, kPlainLine);
         QFile::remove(plainName);
         state.ResumeTiming();
     }

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -24,6 +26,9 @@ public:
     QString FileName;
     // With its leading ".", set by each writer: ".pdf", ".htm", ".xls".
     std::string DefaultExtension;
+    // Further extensions that a file name may end in for this filter: the web
+    // page writer also claims ".html".
+    std::vector<std::string> OtherExtensions;
 
 protected:
     // Creates the output for FileName; throws FileError naming it when it

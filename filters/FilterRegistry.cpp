@@ -76,9 +76,13 @@ TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName)
         return nullptr;
     const QString extension = QString::fromStdString(FixExtension(fileName.mid(dot).toStdString()));
     for (TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
-        const QString own = QString::fromStdString(FixExtension(filter->DefaultExtension));
-        if (!own.isEmpty() && QString::localeAwareCompare(own.toLower(), extension.toLower()) == 0)
-            return filter;
+        std::vector<std::string> claimed = filter->OtherExtensions;
+        claimed.insert(claimed.begin(), filter->DefaultExtension);
+        for (const std::string& claim : claimed) {
+            const QString own = QString::fromStdString(FixExtension(claim));
+            if (!own.isEmpty() && QString::localeAwareCompare(own.toLower(), extension.toLower()) == 0)
+                return filter;
+        }
     }
     return nullptr;
 }

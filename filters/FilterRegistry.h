@@ -31,8 +31,9 @@ private:
     std::vector<TRLCustomFilter*> filters_;
 };
 
-// The first registered save filter whose default extension equals the file
-// name's (from its last "."), without regard to letter case; none otherwise.
+// The first registered save filter whose default extension, or one of its
+// other extensions, equals the file name's (from its last "."), without regard
+// to letter case; none otherwise.
 TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName);
 
 // The filter description for a file chooser: "Documento PDF (*.pdf)|*.pdf".

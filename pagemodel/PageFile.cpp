@@ -35,9 +35,11 @@ std::string nameOf(const QIODevice& device)
 
 void writeAll(QIODevice& stream, const std::string& name, std::string_view bytes)
 {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (stream.write(bytes.data(), size) != size)
+    try {
+        WriteToDevice(stream, bytes, name); // short writes are retried
+    } catch (const FileError&) {
         throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, stream.errorString().toStdString()}));
+    }
 }
 
 // Reads a page file from a device of known size, checking every length it

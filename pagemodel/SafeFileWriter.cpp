@@ -4,85 +4,241 @@
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace relata {
 namespace {
 
+std::atomic<bool> unnamedFilesAllowed{true};
+
 std::string describe(const QString& target)
 {
+    if (target == QLatin1String("-"))
+        return "standard output";
     return QFileInfo(target).absoluteFilePath().toStdString();
 }
 
-QFileDevice::Permissions permissionsForNewFile()
+std::string reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error)).toStdString();
+}
+
+// The file a chain of symbolic links at path ends in (which need not exist),
+// so that replacing it leaves the links in place.
+QString followLinks(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray encoded = QFile::encodeName(current);
+        struct stat status {};
+        if (::lstat(encoded.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(encoded.constData(), buffer, sizeof buffer - 1);
+        if (length < 0)
+            return current;
+        const QString link = QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
+        current = QDir::cleanPath(QDir::isAbsolutePath(link) ? link : QFileInfo(current).absolutePath() + '/' + link);
+    }
+    throw FileError("Cannot write " + describe(path) + ": " + reason(ELOOP) + ". Check the symbolic links on the way.");
+}
+
+// A fresh hidden name beside destination: ".NAME.~N" + suffix.
+QString hiddenNameBeside(const QString& destination, const char* suffix)
+{
+    const QFileInfo info(destination);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".~")
+        + QString::number(QRandomGenerator::global()->bounded(2147483647u)) + QLatin1String(suffix);
+}
+
+mode_t permissionsForNewFile()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions result;
-    if (mode & S_IRUSR) result |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR) result |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP) result |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP) result |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH) result |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH) result |= QFileDevice::WriteOther;
-    return result;
+    return 0666 & ~mask;
+}
+
+QByteArray encoded(const QString& name)
+{
+    return QFile::encodeName(name);
 }
 
 } // namespace
 
+void SafeFileWriter::SetUnnamedFilesAllowed(bool allowed)
+{
+    unnamedFilesAllowed = allowed;
+}
+
 SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
 {
-    const QFileInfo info(target);
-    if (info.isDir())
-        throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
-    const QString folder = info.absolutePath();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".~")
-            + QString::number(QRandomGenerator::global()->bounded(2147483647u)) + QStringLiteral(".tmp");
-        file_.setFileName(name);
-        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            RegisterTempFile(name);
+    if (target == QLatin1String("-")) {
+        destination_ = target;
+        openDirect(STDOUT_FILENO, false);
+        return;
+    }
+    destination_ = followLinks(target);
+    struct stat status {};
+    if (::stat(encoded(destination_).constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
+        if (!S_ISREG(status.st_mode)) {
+            // A FIFO or a device is the destination itself: write into it.
+            const int descriptor = ::open(encoded(destination_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (descriptor < 0)
+                fail("Cannot open", errno);
+            openDirect(descriptor, true);
             return;
         }
-        if (!QFileInfo::exists(name))
-            break;
+        destinationExisted_ = true;
     }
-    throw FileError(Message(MessageKey::MsgCannotCreateFile, {describe(target), file_.errorString().toStdString()}));
+    const QString folder = QFileInfo(destination_).absolutePath();
+    if (!openUnnamed(folder))
+        openNamed(folder);
 }
 
 SafeFileWriter::~SafeFileWriter()
 {
-    if (committed_)
-        return;
     file_.close();
-    QFile::remove(file_.fileName());
-    UnregisterTempFile(file_.fileName());
+    if (kind_ == Kind::Named && !committed_) {
+        QFile::remove(temporaryName_);
+        UnregisterTempFile(temporaryName_);
+    }
+}
+
+void SafeFileWriter::openDirect(int descriptor, bool closeIt)
+{
+    kind_ = Kind::Direct;
+    if (!file_.open(descriptor, QIODevice::WriteOnly,
+                    closeIt ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle)) {
+        if (closeIt)
+            ::close(descriptor);
+        fail("Cannot open", errno);
+    }
+}
+
+// A file without a name, in the folder it will be named in, so that a run
+// killed before Commit() leaves nothing behind. Giving it a name later goes
+// through /proc, which unprivileged linkat() needs.
+bool SafeFileWriter::openUnnamed(const QString& folder)
+{
+    if (!unnamedFilesAllowed || ::access("/proc/self/fd", X_OK) != 0)
+        return false;
+    const int descriptor = ::open(encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false; // no unnamed files here, or the folder is wrong: the named way says which
+    if (!file_.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    kind_ = Kind::Unnamed;
+    return true;
+}
+
+void SafeFileWriter::openNamed(const QString& folder)
+{
+    kind_ = Kind::Named;
+    const QString sample = folder + '/' + QFileInfo(destination_).fileName();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryName_ = hiddenNameBeside(sample, ".tmp");
+        file_.setFileName(temporaryName_);
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            RegisterTempFile(temporaryName_);
+            return;
+        }
+        if (!QFileInfo::exists(temporaryName_))
+            break;
+    }
+    temporaryName_.clear();
+    throw FileError(Message(MessageKey::MsgCannotCreateFile, {describe(target_), file_.errorString().toStdString()}));
 }
 
 void SafeFileWriter::Commit()
 {
-    const auto fail = [this](const QString& why) {
-        throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(target_), why.toStdString()}));
-    };
+    finish();
+    place();
+}
+
+void SafeFileWriter::finish()
+{
+    // A write that failed earlier and whose result went unchecked still counts.
+    if (file_.error() != QFileDevice::NoError)
+        fail("Cannot write", 0);
+    errno = 0;
     if (!file_.flush())
-        fail(file_.errorString());
-    if (::fsync(file_.handle()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        fail("Cannot write", errno);
+    if (kind_ == Kind::Direct)
+        return;
+    const int descriptor = file_.handle();
+    if (::fsync(descriptor) != 0)
+        fail("Cannot write", errno);
+    struct stat status {};
+    if (destinationExisted_ && ::stat(encoded(destination_).constData(), &status) == 0) {
+        // The owner first: changing it clears the set-id bits that the mode restores.
+        if (::geteuid() == 0 && ::fchown(descriptor, status.st_uid, status.st_gid) != 0)
+            fail("Cannot give the owner of", errno);
+        if (::fchmod(descriptor, status.st_mode & 07777) != 0)
+            fail("Cannot give the permissions of", errno);
+    } else if (::fchmod(descriptor, permissionsForNewFile()) != 0) {
+        fail("Cannot give the permissions of", errno);
+    }
+}
+
+void SafeFileWriter::place()
+{
+    if (committed_)
+        return;
+    const QByteArray destination = encoded(destination_);
+    if (kind_ == Kind::Named) {
+        if (std::rename(encoded(temporaryName_).constData(), destination.constData()) != 0)
+            fail("Cannot write", errno);
+        UnregisterTempFile(temporaryName_);
+    } else if (kind_ == Kind::Unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
+        // A new file gets its name at once; an old one is replaced in one step
+        // by renaming a second name over it.
+        if (destinationExisted_ || ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
+                                            AT_SYMLINK_FOLLOW) != 0) {
+            if (!destinationExisted_ && errno != EEXIST)
+                fail("Cannot write", errno);
+            QByteArray second;
+            int linked = -1;
+            for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+                second = encoded(hiddenNameBeside(destination_, ".tmp"));
+                linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, second.constData(), AT_SYMLINK_FOLLOW);
+                if (linked != 0 && errno != EEXIST)
+                    break;
+            }
+            if (linked != 0)
+                fail("Cannot write", errno);
+            if (std::rename(second.constData(), destination.constData()) != 0) {
+                const int error = errno;
+                ::unlink(second.constData());
+                fail("Cannot write", error);
+            }
+        }
+    }
     file_.close();
-    const QFileInfo existing(target_);
-    file_.setPermissions(existing.exists() ? existing.permissions() : permissionsForNewFile());
-    if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(target_).constData()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    UnregisterTempFile(file_.fileName());
     committed_ = true;
+}
+
+void SafeFileWriter::fail(const std::string& what, int error) const
+{
+    std::string why = error != 0 ? reason(error) : file_.errorString().toStdString();
+    if (what == "Cannot write")
+        throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(target_), why}));
+    throw FileError(what + " " + describe(target_) + ": " + why + ".");
 }
 
 } // namespace relata

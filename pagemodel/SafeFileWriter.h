@@ -1,18 +1,31 @@
 #pragma once
-// Writes a file so that a failed run never destroys the file the user had:
-// the bytes go to a new temporary file beside the target, which replaces the
-// target only on Commit(). Without Commit() the temporary file is removed and
-// the old file is left untouched.
+// Writes a file so that a failed or killed run never destroys the file the
+// user had and leaves nothing behind:
+// - the bytes go to a file without a name in the target's folder (O_TMPFILE),
+//   which gets the target's name only on Commit(); where the file system has
+//   no unnamed files, to a hidden temporary file beside the target instead,
+//   removed unless committed;
+// - a symbolic link at the target is followed: the file it points to is
+//   replaced and the link stays;
+// - a target that exists and is not a regular file (a FIFO, a device such as
+//   /dev/null or /dev/stdout) is written to directly, since replacing it would
+//   swap the device for a plain file;
+// - "-" writes to standard output;
+// - a replaced file keeps its permissions and, for root, its owner and group;
+//   a new one gets the permissions the umask allows.
+// Without Commit() the old file is left untouched.
 
 #include <QFile>
 #include <QString>
 
 namespace relata {
 
+class SafeFileSet;
+
 class SafeFileWriter {
 public:
-    // Creates the temporary file in the target's folder (exclusively, owner
-    // only). Throws FileError naming the target when that is not possible.
+    // Opens the output for target. Throws FileError naming the target when
+    // that is not possible.
     explicit SafeFileWriter(const QString& target);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
@@ -21,13 +34,37 @@ public:
     QFile& file() { return file_; }
     const QString& target() const { return target_; }
 
-    // Flushes and closes the file, gives it the target's permissions (or the
-    // usual ones for a new file) and renames it over the target.
+    // Flushes the file to the disk and puts it in place. Throws FileError with
+    // the system's reason; the old file is then as it was.
     void Commit();
 
+    // The name Commit() writes under: target with its symbolic links followed.
+    const QString& destination() const { return destination_; }
+
+    // For tests: when false, files get a hidden temporary name from the start,
+    // as on a file system without unnamed files.
+    static void SetUnnamedFilesAllowed(bool allowed);
+
 private:
+    friend class SafeFileSet;
+    enum class Kind { Unnamed, Named, Direct };
+
+    void openDirect(int descriptor, bool closeIt);
+    bool openUnnamed(const QString& folder);
+    void openNamed(const QString& folder);
+    // Flushes and syncs, and gives the file the permissions it will have.
+    void finish();
+    // Gives the finished file the destination's name.
+    void place();
+    bool replacesAFile() const { return kind_ != Kind::Direct && destinationExisted_; }
+    [[noreturn]] void fail(const std::string& what, int error) const;
+
     QString target_;
+    QString destination_;
+    QString temporaryName_; // Named only
     QFile file_;
+    Kind kind_ = Kind::Named;
+    bool destinationExisted_ = false;
     bool committed_ = false;
 };
 

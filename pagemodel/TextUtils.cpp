@@ -51,6 +51,16 @@ std::uint16_t Crc16(std::string_view bytes)
     return static_cast<std::uint16_t>(crc);
 }
 
+std::uint64_t Fingerprint64(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash ^ bytes.size();
+}
+
 std::string FixExtension(const std::string& ext)
 {
     if (ext.empty() || ext.front() == '.')

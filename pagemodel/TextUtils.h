@@ -15,6 +15,10 @@ std::string ByteToHex(std::uint8_t byte);
 // high byte first, so this is not CRC-16/XMODEM: "abc" gives 0x1EE4.
 std::uint16_t Crc16(std::string_view bytes);
 
+// A 64-bit fingerprint of bytes (FNV-1a with the length folded in), stable
+// from run to run: it tells apart two pictures whose Crc16 happens to agree.
+std::uint64_t Fingerprint64(std::string_view bytes);
+
 // "." + ext unless ext is empty or already starts with ".".
 std::string FixExtension(const std::string& ext);
 

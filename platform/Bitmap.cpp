@@ -59,12 +59,12 @@ std::unique_ptr<Graphic> Bitmap::ToGraphic() const
     return std::make_unique<Graphic>(Graphic::Kind::Bitmap, image_->copy());
 }
 
-void Bitmap::SaveToPngFile(const QString& fileName) const
+void Bitmap::SaveToPng(QIODevice& device, const QString& name) const
 {
-    QImageWriter writer(fileName, "png");
+    QImageWriter writer(&device, "png");
     if (!writer.write(*image_))
-        throw FileError("The image " + fileName.toStdString() + " cannot be written (" + writer.errorString().toStdString()
-                        + "). Check that the folder exists and may be written to.");
+        throw FileError("The image " + name.toStdString() + " cannot be written (" + writer.errorString().toStdString()
+                        + ").");
 }
 
 } // namespace relata

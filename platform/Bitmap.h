@@ -7,6 +7,7 @@
 #include <memory>
 
 class QImage;
+class QIODevice;
 class QString;
 
 namespace relata {
@@ -35,8 +36,9 @@ public:
     // A copy of the pixels as a bitmap picture.
     std::unique_ptr<Graphic> ToGraphic() const;
 
-    // Writes the bitmap as a PNG file. Throws FileError.
-    void SaveToPngFile(const QString& fileName) const;
+    // Writes the bitmap as a PNG image to device; name says which file it is
+    // in messages. Throws FileError.
+    void SaveToPng(QIODevice& device, const QString& name) const;
 
     const QImage& image() const { return *image_; }
 

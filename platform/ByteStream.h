@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+class QIODevice;
+
 namespace relata {
 
 // A read went past the end of its data, or a length was out of range. The
@@ -23,6 +25,13 @@ public:
     using Exception::Exception;
     const char* className() const noexcept override { return "EReadError"; }
 };
+
+// Hands bytes to a device until all are taken. A device that takes only part
+// (a full disk, a file-size limit) is asked again for the rest, so that the
+// failure comes with the system's reason in device.errorString() ("No space
+// left on device") instead of none. Throws FileError "Cannot write NAME:
+// reason." when the device refuses bytes.
+void WriteToDevice(QIODevice& device, std::string_view bytes, const std::string& name);
 
 class ByteWriter {
 public:

@@ -11,6 +11,7 @@ packages=(
   qpdf poppler-utils
   pxlib1 pxlib-dev
   cups cups-client printer-driver-cups-pdf libcups2-dev
+  python3 tidy chromium
   desktop-file-utils appstream dpkg-dev man-db
 )
 

@@ -191,7 +191,7 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
         {"unknown format", {"-f", "doc", "--from", path("lista.rpf"), path("noextension")}, 2,
-         "\"doc\" is not one this tool writes (pdf, rpf, png)"},
+         "\"doc\" is not one this tool writes (pdf, htm, rpf, png)"},
         {"range holding no page", {"-p", "0", "--from", path("lista.rpf"), path("x.pdf")}, 2, "holds no page"},
         {"pdf range past the end", {"-p", "5-", "--from", path("lista.rpf"), path("x.pdf")}, 2, "has 4 pages"},
         {"pdf output folder missing", {"--from", path("lista.rpf"), path("no/x.pdf")}, 3, path("no/x.pdf")},
@@ -311,6 +311,40 @@ TEST_F(ExportToolTest, AFailedPdfLeavesTheOldFileAlone)
     EXPECT_EQ(contents(path("old.pdf")), "old contents");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"damaged.rpf", "lista.rpf", "old.pdf"}));
+}
+
+TEST_F(ExportToolTest, WritesWebPagesInOneFileOrOnePerPage)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString output;
+        QStringList files;
+        int pages;
+    };
+    const Case cases[] = {
+        {"one file", {}, "lista.htm", {"lista.htm"}, 4},
+        {"one file, .html", {"-p", "2-3"}, "lista.html", {"lista.html"}, 2},
+        {"named by -f", {"-f", "htm"}, "lista", {"lista"}, 4},
+        {"one per page", {"--html-pages", "-p", "3-"}, "pagina.htm", {"pagina.htm", "pagina1.htm"}, 2},
+    };
+    for (const Case& c : cases) {
+        QDir(path("web")).removeRecursively();
+        ASSERT_TRUE(QDir(folder.path()).mkdir("web"));
+        const QString output = path("web/" + c.output);
+        const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << output);
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages).arg(output)) << c.name;
+        EXPECT_EQ(QDir(path("web")).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.files) << c.name;
+        const QByteArray first = contents(output);
+        EXPECT_TRUE(first.startsWith("<html>\r\n")) << c.name;
+        EXPECT_TRUE(first.contains("<title>Lista</title>")) << c.name;
+        const int breaks = static_cast<int>(first.count("page-break-after:always"));
+        EXPECT_EQ(breaks, c.files.size() == 1 ? c.pages - 1 : 0) << c.name;
+    }
+    const ToolRun wrong = run({"--html-pages", "--from", path("lista.rpf"), path("web/lista.pdf")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("--html-pages is for web pages")) << wrong.err.toStdString();
 }
 
 TEST_F(ExportToolTest, HelpGoesToStandardOutput)

@@ -4,6 +4,7 @@
 #include "platform/Graphic.h"
 #include "platform/TextMeasurer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -340,13 +341,15 @@ TEST(Bitmap, DrawsSamplesAndSavesItsPixels)
     EXPECT_EQ(bitmap.Pixel(8, 0), Canvas::kInvalidPixel);
     EXPECT_EQ(bitmap.ToGraphic()->width(), 8);
 
-    const QString fileName = QString::fromUtf8(::testing::TempDir().c_str()) + "/relata-bitmap-test.png";
-    bitmap.SaveToPngFile(fileName);
-    QImage saved(fileName, "png");
+    QBuffer png;
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    bitmap.SaveToPng(png, "page-1.png");
+    QImage saved = QImage::fromData(png.data(), "png");
     ASSERT_EQ(saved.size(), QSize(8, 4));
     EXPECT_EQ(saved.pixel(3, 2), qRgb(0, 0, 255));
-    QFile::remove(fileName);
-    EXPECT_THROW(bitmap.SaveToPngFile("/nonexistent-folder/page-1.png"), FileError);
+    QBuffer readOnly;
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_THROW(bitmap.SaveToPng(readOnly, "page-1.png"), FileError);
     EXPECT_THROW(Bitmap(0, 10), Exception);
 }
 

@@ -8,6 +8,7 @@
 #include "windows/SaveDialog.h"
 #include "windows/SavePath.h"
 #include "filters/CustomSaveFilter.h"
+#include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
@@ -216,6 +217,7 @@ TEST_F(OutputDialogsTest, TheExtensionDecidesTheFormat)
 {
     LineFilter lines;
     TRLPDFFilter pdf;
+    TRLHTMLFilter web;
     struct Case {
         const char* name;
         TRLCustomSaveFilter* selected;
@@ -229,6 +231,8 @@ TEST_F(OutputDialogsTest, TheExtensionDecidesTheFormat)
         {"lista.LIN", nullptr, "lista.LIN", &lines},
         {"lista", nullptr, "lista.rpf", nullptr},
         {"pasta.x/lista", &lines, "pasta.x/lista.lin", &lines},
+        {"lista.html", &pdf, "lista.html", &web}, // claimed by the web page writer as well as .htm
+        {"lista", &web, "lista.htm", &web},
     };
     for (const Case& c : cases) {
         const SaveTarget target = SettleSaveFormat(QString::fromLatin1(c.name), c.selected);

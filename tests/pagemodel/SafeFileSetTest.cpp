@@ -1,0 +1,135 @@
+#include "pagemodel/SafeFileSet.h"
+#include "pagemodel/SafeFileWriter.h"
+
+#include "platform/ByteStream.h"
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace relata {
+namespace {
+
+class SafeFileSetTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        SafeFileWriter::SetUnnamedFilesAllowed(GetParam());
+    }
+    void TearDown() override { SafeFileWriter::SetUnnamedFilesAllowed(true); }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    static QByteArray contents(const QString& name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_P(SafeFileSetTest, CommitPutsEveryFileInPlaceAndNothingElse)
+{
+    write(path("c-1.png"), "old 1");
+    QFile::setPermissions(path("c-1.png"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    {
+        SafeFileSet files;
+        files.Create(path("c-1.png")).write("new 1");
+        files.Create(path("c-2.png")).write("new 2");
+        EXPECT_EQ(contents(path("c-1.png")), "old 1");
+        EXPECT_FALSE(QFile::exists(path("c-2.png")));
+        EXPECT_THROW(files.Create(path("c-2.png")), FileError) << "one file twice";
+        files.Commit();
+    }
+    EXPECT_EQ(contents(path("c-1.png")), "new 1");
+    EXPECT_EQ(contents(path("c-2.png")), "new 2");
+    EXPECT_EQ(QFile::permissions(path("c-1.png")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                  | QFileDevice::ReadOther);
+    EXPECT_EQ(entries(), (QStringList{"c-1.png", "c-2.png"}));
+}
+
+TEST_P(SafeFileSetTest, WithoutCommitNothingChanges)
+{
+    write(path("c-1.png"), "old 1");
+    try {
+        SafeFileSet files;
+        files.Create(path("c-1.png")).write("new 1");
+        files.Create(path("c-2.png")).write("new 2");
+        throw std::runtime_error("a bad picture on page 2");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(contents(path("c-1.png")), "old 1");
+    EXPECT_EQ(entries(), QStringList{"c-1.png"});
+}
+
+// The third file cannot take its name (a folder appeared there): the first,
+// new, goes again and the second, replaced, gets its old contents back.
+TEST_P(SafeFileSetTest, AFileThatCannotBePlacedTakesTheOthersBack)
+{
+    write(path("b.png"), "old b");
+    SafeFileSet files;
+    files.Create(path("a.png")).write("new a");
+    files.Create(path("b.png")).write("new b");
+    files.Create(path("c.png")).write("new c");
+    ASSERT_TRUE(QDir(folder.path()).mkpath("c.png/inside"));
+    try {
+        files.Commit();
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(path("c.png").toStdString()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(contents(path("b.png")), "old b");
+    EXPECT_EQ(entries(), (QStringList{"b.png", "c.png"}));
+}
+
+// A full disk, as a file-size limit in a child process: the error names the
+// system's reason and the old files stay.
+TEST_P(SafeFileSetTest, AFullDiskLeavesTheOldFiles)
+{
+    write(path("c-1.png"), "old 1");
+    write(path("c-2.png"), "old 2");
+    const auto fill = [this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            SafeFileSet files;
+            WriteToDevice(files.Create(path("c-1.png")), std::string(1000, 'x'), "c-1.png");
+            WriteToDevice(files.Create(path("c-2.png")), std::string(100000, 'y'), "c-2.png");
+            files.Commit();
+        } catch (const FileError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            std::_Exit(std::string(error.what()).find("File too large") != std::string::npos ? 7 : 8);
+        }
+        std::_Exit(9);
+    };
+    EXPECT_EXIT(fill(), ::testing::ExitedWithCode(7), "Cannot write c-2.png: File too large");
+    EXPECT_EQ(contents(path("c-1.png")), "old 1");
+    EXPECT_EQ(contents(path("c-2.png")), "old 2");
+    EXPECT_EQ(entries(), (QStringList{"c-1.png", "c-2.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnnamedAndNamed, SafeFileSetTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "NamedFallback"; });
+
+} // namespace
+} // namespace relata
