@@ -6,12 +6,14 @@
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/PageModelErrors.h"
 #include "pagemodel/SafeFileSet.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
+#include "platform/Graphic.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -25,10 +27,22 @@ namespace {
 
 const QString kPageFileFormat = QStringLiteral("rpf");
 const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
+const QString kStandardOutput = QStringLiteral("-");
 
 QString message(const std::exception& error)
 {
     return QString::fromStdString(error.what());
+}
+
+// A page that cannot be drawn or written for what it holds (a damaged
+// picture, a damaged record) is a fault of the input; anything else of the
+// output.
+int exitCodeFor(const std::exception& error)
+{
+    if (dynamic_cast<const GraphicError*>(&error) || dynamic_cast<const PageFileError*>(&error)
+        || dynamic_cast<const ListIndexError*>(&error))
+        return ExportTool::InputFailed;
+    return ExportTool::OutputFailed;
 }
 
 // "FROM-TO", "FROM-" up to the last page, or a single page "N"; pages count
@@ -101,14 +115,16 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
+    // With the document on standard output, everything else goes to standard error.
+    QTextStream& report = options.output == kStandardOutput ? err : out;
     int result = Done;
-    if (const auto storage = loadPages(options, out, err, result)) {
+    if (const auto storage = loadPages(options, report, err, result)) {
         if (options.format == kImageFormat)
-            result = exportImages(storage, options, out, err);
+            result = exportImages(storage, options, report, err);
         else if (TRLCustomSaveFilter* filter = filterFor(options.format))
-            result = exportThroughFilter(*filter, storage, options, out, err);
+            result = exportThroughFilter(*filter, storage, options, report, err);
         else
-            result = exportPageFile(storage, options, out, err);
+            result = exportPageFile(storage, options, report, err);
     }
     out.flush();
     err.flush();
@@ -143,7 +159,9 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                                        "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
-    parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                 QStringLiteral("The file to write, or - for standard output (a PDF or page file: "
+                                                "-f names the format, else the page file)."));
     usage = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -165,8 +183,15 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
 
     // The extension decides, as in the save dialog; -f applies when it names no format.
     const QString asked = parser.isSet(formatOption) ? withoutDot(parser.value(formatOption).toStdString()) : QString();
-    options.format = formatOfExtension(options.output);
-    if (options.format.isEmpty() && asked.isEmpty()) {
+    options.format = options.output == kStandardOutput ? QString() : formatOfExtension(options.output);
+    if (options.output == kStandardOutput) {
+        options.format = asked.isEmpty() ? kPageFileFormat : asked;
+        if (options.format == kImageFormat) {
+            error = QStringLiteral("Page images are one file per page and cannot go to standard output; "
+                                   "name an OUTPUT file.");
+            return false;
+        }
+    } else if (options.format.isEmpty() && asked.isEmpty()) {
         // No format named: a name without extension gets the page file's, and
         // an extension that no output claims gets the page file under that name.
         options.output = PriceListOutputName(options.output);
@@ -262,6 +287,12 @@ std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options,
         exitCode = InputFailed;
         return nullptr;
     }
+    if (storage->PageCount() == 0) {
+        // A PDF without a page is one that readers refuse.
+        err << "listaprecos-export: " << options.pageFile << " holds no pages; there is nothing to write.\n";
+        exitCode = InputFailed;
+        return nullptr;
+    }
     if (!checkRange(*storage, options, err)) {
         exitCode = UsageError;
         return nullptr;
@@ -321,7 +352,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
+        return exitCodeFor(error);
     }
     if (!options.quiet)
         out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
@@ -357,7 +388,7 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         images.Commit();
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
+        return exitCodeFor(error);
     }
     const int written = last - first + 1;
     if (!options.quiet)

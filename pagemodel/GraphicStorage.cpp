@@ -15,9 +15,9 @@
 namespace relata {
 namespace {
 
-std::string cacheProblem(const QFile& file, const std::string& what)
+std::string cacheProblem(const QFile&, const std::string& what)
 {
-    return "The page cache file " + file.fileName().toStdString() + " " + what;
+    return "The page cache (a file without a name in " + TempFolder().toStdString() + ") " + what;
 }
 
 } // namespace
@@ -32,12 +32,6 @@ TRLGraphicStorage::TRLGraphicStorage(PrivateKey, const void* owner) : owner_(own
 TRLGraphicStorage::~TRLGraphicStorage()
 {
     cachedPages_.clear();
-    if (cacheFile_) {
-        const QString name = cacheFile_->fileName();
-        cacheFile_->close();
-        QFile::remove(name);
-        UnregisterTempFile(name);
-    }
 }
 
 // --- shared life ----------------------------------------------------------
@@ -164,7 +158,7 @@ int TRLGraphicStorage::CachedPageCount() const
 QString TRLGraphicStorage::CacheFileName() const
 {
     std::lock_guard lock(mutex_);
-    return cacheFile_ ? cacheFile_->fileName() : QString();
+    return cacheFile_ ? QStringLiteral("/proc/self/fd/%1").arg(cacheFile_->handle()) : QString();
 }
 
 void TRLGraphicStorage::forgetCachedPage(const TRLGraphicSurface& surface)
@@ -216,7 +210,7 @@ void TRLGraphicStorage::ensureCacheFile()
 {
     if (cacheFile_)
         return;
-    cacheFile_ = CreateTempFile();
+    cacheFile_ = CreateUnnamedTempFile();
     cacheSize_ = 0;
 }
 
@@ -225,8 +219,14 @@ std::int64_t TRLGraphicStorage::appendRecord(std::string_view lengthAndRecord)
     ensureCacheFile();
     const std::int64_t position = cacheSize_;
     const auto size = static_cast<qint64>(lengthAndRecord.size());
-    if (!cacheFile_->seek(position) || cacheFile_->write(lengthAndRecord.data(), size) != size
-        || !cacheFile_->flush()) {
+    bool written = cacheFile_->seek(position);
+    try {
+        if (written)
+            WriteToDevice(*cacheFile_, lengthAndRecord, "the page cache");
+    } catch (const FileError&) {
+        written = false;
+    }
+    if (!written || !cacheFile_->flush()) {
         const std::string reason = cacheFile_->errorString().toStdString();
         // Whatever part was written stays unreferenced; the next record goes after it.
         cacheSize_ = std::max<std::int64_t>(cacheSize_, cacheFile_->size());

@@ -174,7 +174,7 @@ void SafeFileWriter::finish()
 {
     // A write that failed earlier and whose result went unchecked still counts.
     if (file_.error() != QFileDevice::NoError)
-        fail("Cannot write", 0);
+        fail("Cannot write", lastWriteError());
     errno = 0;
     if (!file_.flush())
         fail("Cannot write", errno);
@@ -193,6 +193,20 @@ void SafeFileWriter::finish()
     } else if (::fchmod(descriptor, permissionsForNewFile()) != 0) {
         fail("Cannot give the permissions of", errno);
     }
+}
+
+// A buffered write that the disk refused part-way leaves Qt without the
+// system's reason ("Unknown error"). One more byte at the end of the file,
+// which is thrown away anyway, brings it back ("No space left on device").
+int SafeFileWriter::lastWriteError()
+{
+    if (kind_ == Kind::Direct)
+        return 0;
+    const int descriptor = file_.handle();
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (end >= 0 && ::pwrite(descriptor, "", 1, end) < 0)
+        return errno;
+    return 0;
 }
 
 void SafeFileWriter::place()

@@ -54,6 +54,7 @@ private:
     void openNamed(const QString& folder);
     // Flushes and syncs, and gives the file the permissions it will have.
     void finish();
+    int lastWriteError();
     // Gives the finished file the destination's name.
     void place();
     bool replacesAFile() const { return kind_ != Kind::Direct && destinationExisted_; }

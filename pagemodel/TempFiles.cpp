@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -194,6 +197,33 @@ std::unique_ptr<QFile> CreateTempFile()
     }
     throw FileError("Cannot create a temporary file in " + TempFolder().toStdString()
                     + ": every name tried was taken.");
+}
+
+std::unique_ptr<QFile> CreateUnnamedTempFile()
+{
+    const int descriptor
+        = ::open(QFile::encodeName(TempFolder()).constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        auto file = std::make_unique<QFile>();
+        if (file->open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+            return file;
+        ::close(descriptor);
+    }
+    // No unnamed files here: a named one that loses its name at once.
+    auto named = CreateTempFile();
+    const QString name = named->fileName();
+    const int duplicate = ::dup(named->handle());
+    named->close();
+    QFile::remove(name);
+    UnregisterTempFile(name);
+    auto file = std::make_unique<QFile>();
+    if (duplicate < 0 || !file->open(duplicate, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (duplicate >= 0)
+            ::close(duplicate);
+        throw FileError("Cannot create a temporary file in " + TempFolder().toStdString() + ": "
+                        + std::strerror(errno) + ".");
+    }
+    return file;
 }
 
 } // namespace relata
