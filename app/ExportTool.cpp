@@ -1,6 +1,7 @@
 #include "app/ExportTool.h"
 
 #include "app/PriceListExport.h"
+#include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
@@ -8,6 +9,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
 #include "pagemodel/SafeFileSet.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
@@ -112,6 +114,11 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
+    if (options.versionAsked) {
+        out << VersionText(QStringLiteral("listaprecos-export"));
+        out.flush();
+        return Done;
+    }
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
@@ -158,7 +165,9 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                         QStringLiteral("Page images: scale in per cent (default 100, one page pixel "
                                                        "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
+    parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, or - for standard output (a PDF or page file: "
                                                 "-f names the format, else the page file)."));
@@ -170,6 +179,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     if (parser.isSet(helpOption)) {
         helpAsked = true;
+        return true;
+    }
+    if (parser.isSet(versionOption)) {
+        options.versionAsked = true;
         return true;
     }
     const QStringList positional = parser.positionalArguments();
@@ -337,7 +350,7 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << selected->PageCount() << " pages to " << options.output << "\n";
+        out << WrotePagesNotice(selected->PageCount(), options.output) << "\n";
     return Done;
 }
 
@@ -355,8 +368,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         return exitCodeFor(error);
     }
     if (!options.quiet)
-        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
-            << "\n";
+        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
     return Done;
 }
 
@@ -392,7 +404,9 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
     }
     const int written = last - first + 1;
     if (!options.quiet)
-        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
+                                              {std::to_string(written), (name + QStringLiteral("-N.png")).toStdString()}))
+            << "\n";
     return Done;
 }
 

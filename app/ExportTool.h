@@ -51,6 +51,7 @@ private:
         bool quiet = false;
         QString output;
         double zoom = 100; // per cent, for page images
+        bool versionAsked = false;
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.

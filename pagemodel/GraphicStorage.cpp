@@ -4,6 +4,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaRecords.h"
 #include "pagemodel/PageModelErrors.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
@@ -15,9 +16,15 @@
 namespace relata {
 namespace {
 
-std::string cacheProblem(const QFile&, const std::string& what)
+// The cache file has no name; messages show where it lies.
+std::string cacheLabel()
 {
-    return "The page cache (a file without a name in " + TempFolder().toStdString() + ") " + what;
+    return TempFolder().toStdString() + "/(unnamed)";
+}
+
+std::string cacheReadProblem(const QFile& file)
+{
+    return Message(MessageKey::MsgPageCacheCannotRead, {cacheLabel(), file.errorString().toStdString()});
 }
 
 } // namespace
@@ -102,7 +109,7 @@ void StorageLink::reset()
 void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
 {
     if (!surface)
-        throw Exception("No page was given to add to the report's pages.");
+        throw Exception(MessageText(MessageKey::MsgNoPageToAdd));
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
     std::lock_guard lock(mutex_);
@@ -183,7 +190,8 @@ void TRLGraphicStorage::clear()
     ++generation_;
     if (cacheFile_) {
         if (!cacheFile_->resize(0))
-            throw FileError(cacheProblem(*cacheFile_, "cannot be emptied: " + cacheFile_->errorString().toStdString()));
+            throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheLabel(),
+                                                                           cacheFile_->errorString().toStdString()}));
         cacheSize_ = 0;
     }
 }
@@ -219,19 +227,12 @@ std::int64_t TRLGraphicStorage::appendRecord(std::string_view lengthAndRecord)
     ensureCacheFile();
     const std::int64_t position = cacheSize_;
     const auto size = static_cast<qint64>(lengthAndRecord.size());
-    bool written = cacheFile_->seek(position);
-    try {
-        if (written)
-            WriteToDevice(*cacheFile_, lengthAndRecord, "the page cache");
-    } catch (const FileError&) {
-        written = false;
-    }
-    if (!written || !cacheFile_->flush()) {
+    if (!cacheFile_->seek(position) || !WriteToDevice(*cacheFile_, lengthAndRecord)
+        || !cacheFile_->flush()) {
         const std::string reason = cacheFile_->errorString().toStdString();
         // Whatever part was written stays unreferenced; the next record goes after it.
         cacheSize_ = std::max<std::int64_t>(cacheSize_, cacheFile_->size());
-        throw FileError(cacheProblem(*cacheFile_, "cannot be written: " + reason
-                                                      + ". Check the free space in the temporary folder."));
+        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {cacheLabel(), reason}));
     }
     cacheSize_ += size;
     return position;
@@ -245,7 +246,7 @@ void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
     surface.SaveToStream(writer);
     const std::size_t length = writer.position() - 4;
     if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw FileError("A page of " + std::to_string(length) + " bytes is too large to be stored.");
+        throw FileError(Message(MessageKey::MsgPageTooLarge, {std::to_string(length)}));
     writer.patchInt32(0, static_cast<std::int32_t>(length));
     const std::int64_t position = appendRecord(writer.bytes());
     const int index = surface.pageIndex_;
@@ -262,18 +263,19 @@ void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
 std::int32_t TRLGraphicStorage::recordLength(int index)
 {
     const std::int64_t offset = pageOffsets_[static_cast<std::size_t>(index)];
-    const std::string page = "page " + std::to_string(index + 1);
+    const std::string cacheName = cacheLabel();
+    const std::string page = std::to_string(index + 1);
     if (offset < 0 || offset > cacheSize_ - 4)
-        throw PageFileError(cacheProblem(*cacheFile_, "has no " + page));
+        throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {cacheName, page}));
     char bytes[4];
     if (!cacheFile_->seek(offset) || cacheFile_->read(bytes, 4) != 4)
-        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+        throw FileError(cacheReadProblem(*cacheFile_));
     ByteReader reader(std::string_view(bytes, 4));
     const std::int32_t length = reader.readInt32();
     const std::int64_t remaining = cacheSize_ - offset - 4;
     if (length < 0 || length > remaining)
-        throw PageFileError(cacheProblem(*cacheFile_, "is damaged: " + page + " claims " + std::to_string(length)
-                                                          + " bytes but " + std::to_string(remaining) + " remain"));
+        throw PageFileError(Message(MessageKey::MsgPageCacheDamaged,
+                                    {cacheName, page, std::to_string(length), std::to_string(remaining)}));
     return length;
 }
 
@@ -282,7 +284,7 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
     const std::int32_t length = recordLength(index);
     scratch_.resize(static_cast<std::size_t>(length));
     if (cacheFile_->read(scratch_.data(), length) != length)
-        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+        throw FileError(cacheReadProblem(*cacheFile_));
     ByteReader reader(scratch_);
     surface.LoadFromStream(reader);
 }
@@ -290,10 +292,10 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
 void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
 {
     if (offset < 0 || size < 0 || offset > cacheSize_ - size)
-        throw PageFileError(cacheProblem(*cacheFile_, "has lost part of its pages"));
+        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
     entry.resize(static_cast<std::size_t>(size));
     if (!cacheFile_->seek(offset) || cacheFile_->read(entry.data(), size) != size)
-        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+        throw FileError(cacheReadProblem(*cacheFile_));
 }
 
 // --- properties -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "pagemodel/SafeFileWriter.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
@@ -50,7 +51,7 @@ QString followLinks(const QString& path)
         const QString link = QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
         current = QDir::cleanPath(QDir::isAbsolutePath(link) ? link : QFileInfo(current).absolutePath() + '/' + link);
     }
-    throw FileError("Cannot write " + describe(path) + ": " + reason(ELOOP) + ". Check the symbolic links on the way.");
+    throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(path), reason(ELOOP)}));
 }
 
 // A fresh hidden name beside destination: ".NAME.~N" + suffix.
@@ -91,12 +92,12 @@ SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
     struct stat status {};
     if (::stat(encoded(destination_).constData(), &status) == 0) {
         if (S_ISDIR(status.st_mode))
-            throw FileError("Cannot write " + describe(target) + ": it is a folder. Choose a file name.");
+            throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
         if (!S_ISREG(status.st_mode)) {
             // A FIFO or a device is the destination itself: write into it.
             const int descriptor = ::open(encoded(destination_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (descriptor < 0)
-                fail("Cannot open", errno);
+                fail(MessageKey::MsgCannotOpenFile, errno);
             openDirect(descriptor, true);
             return;
         }
@@ -123,7 +124,7 @@ void SafeFileWriter::openDirect(int descriptor, bool closeIt)
                     closeIt ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle)) {
         if (closeIt)
             ::close(descriptor);
-        fail("Cannot open", errno);
+        fail(MessageKey::MsgCannotOpenFile, errno);
     }
 }
 
@@ -160,8 +161,7 @@ void SafeFileWriter::openNamed(const QString& folder)
             break;
     }
     temporaryName_.clear();
-    throw FileError("Cannot create " + describe(target_) + ": " + file_.errorString().toStdString()
-                    + ". Check that the folder exists and that you may write to it.");
+    throw FileError(Message(MessageKey::MsgCannotCreateFile, {describe(target_), file_.errorString().toStdString()}));
 }
 
 void SafeFileWriter::Commit()
@@ -174,24 +174,24 @@ void SafeFileWriter::finish()
 {
     // A write that failed earlier and whose result went unchecked still counts.
     if (file_.error() != QFileDevice::NoError)
-        fail("Cannot write", lastWriteError());
+        fail(MessageKey::MsgCannotWriteFile, lastWriteError());
     errno = 0;
     if (!file_.flush())
-        fail("Cannot write", errno);
+        fail(MessageKey::MsgCannotWriteFile, errno);
     if (kind_ == Kind::Direct)
         return;
     const int descriptor = file_.handle();
     if (::fsync(descriptor) != 0)
-        fail("Cannot write", errno);
+        fail(MessageKey::MsgCannotWriteFile, errno);
     struct stat status {};
     if (destinationExisted_ && ::stat(encoded(destination_).constData(), &status) == 0) {
         // The owner first: changing it clears the set-id bits that the mode restores.
         if (::geteuid() == 0 && ::fchown(descriptor, status.st_uid, status.st_gid) != 0)
-            fail("Cannot give the owner of", errno);
+            fail(MessageKey::MsgCannotWriteFile, errno);
         if (::fchmod(descriptor, status.st_mode & 07777) != 0)
-            fail("Cannot give the permissions of", errno);
+            fail(MessageKey::MsgCannotWriteFile, errno);
     } else if (::fchmod(descriptor, permissionsForNewFile()) != 0) {
-        fail("Cannot give the permissions of", errno);
+        fail(MessageKey::MsgCannotWriteFile, errno);
     }
 }
 
@@ -216,7 +216,7 @@ void SafeFileWriter::place()
     const QByteArray destination = encoded(destination_);
     if (kind_ == Kind::Named) {
         if (std::rename(encoded(temporaryName_).constData(), destination.constData()) != 0)
-            fail("Cannot write", errno);
+            fail(MessageKey::MsgCannotWriteFile, errno);
         UnregisterTempFile(temporaryName_);
     } else if (kind_ == Kind::Unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
@@ -225,7 +225,7 @@ void SafeFileWriter::place()
         if (destinationExisted_ || ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
                                             AT_SYMLINK_FOLLOW) != 0) {
             if (!destinationExisted_ && errno != EEXIST)
-                fail("Cannot write", errno);
+                fail(MessageKey::MsgCannotWriteFile, errno);
             QByteArray second;
             int linked = -1;
             for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
@@ -235,11 +235,11 @@ void SafeFileWriter::place()
                     break;
             }
             if (linked != 0)
-                fail("Cannot write", errno);
+                fail(MessageKey::MsgCannotWriteFile, errno);
             if (std::rename(second.constData(), destination.constData()) != 0) {
                 const int error = errno;
                 ::unlink(second.constData());
-                fail("Cannot write", error);
+                fail(MessageKey::MsgCannotWriteFile, error);
             }
         }
     }
@@ -247,10 +247,10 @@ void SafeFileWriter::place()
     committed_ = true;
 }
 
-void SafeFileWriter::fail(const std::string& what, int error) const
+void SafeFileWriter::fail(MessageKey key, int error) const
 {
-    std::string why = error != 0 ? reason(error) : file_.errorString().toStdString();
-    throw FileError(what + " " + describe(target_) + ": " + why + ".");
+    const std::string why = error != 0 ? reason(error) : file_.errorString().toStdString();
+    throw FileError(Message(key, {describe(target_), why}));
 }
 
 } // namespace relata

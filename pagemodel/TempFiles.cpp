@@ -1,5 +1,6 @@
 #include "pagemodel/TempFiles.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -47,13 +47,14 @@ QString& logFileNameValue()
     return value;
 }
 
-QString programFolder()
+// $XDG_STATE_HOME, or ~/.local/state when it is unset or not absolute (a
+// relative value is to be ignored).
+QString userStateFolder()
 {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return QDir::currentPath();
-    return QString::fromStdString(exe.parent_path().string());
+    const QString fromEnvironment = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(fromEnvironment);
+    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 QString systemTempFolder()
@@ -123,7 +124,7 @@ QString LogFileName()
 
 void InitializeTempFiles()
 {
-    logFileNameValue() = programFolder() + QStringLiteral("/RLib.log");
+    logFileNameValue() = userStateFolder() + QStringLiteral("/relata/RLib.log");
     tempFolderValue() = systemTempFolder();
     if (QFileInfo::exists(logFileNameValue()))
         QFile::remove(logFileNameValue());
@@ -191,12 +192,10 @@ std::unique_ptr<QFile> CreateTempFile()
         }
         if (QFileInfo::exists(file->fileName()))
             continue; // taken since the check: draw another name
-        throw FileError("Cannot create a temporary file in " + TempFolder().toStdString() + ": "
-                        + file->errorString().toStdString()
-                        + ". Check that the folder exists and is writable, or point TMPDIR elsewhere.");
+        throw FileError(Message(MessageKey::MsgTempFileCannotCreate,
+                                {TempFolder().toStdString(), file->errorString().toStdString()}));
     }
-    throw FileError("Cannot create a temporary file in " + TempFolder().toStdString()
-                    + ": every name tried was taken.");
+    throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
 }
 
 std::unique_ptr<QFile> CreateUnnamedTempFile()
@@ -220,8 +219,7 @@ std::unique_ptr<QFile> CreateUnnamedTempFile()
     if (duplicate < 0 || !file->open(duplicate, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         if (duplicate >= 0)
             ::close(duplicate);
-        throw FileError("Cannot create a temporary file in " + TempFolder().toStdString() + ": "
-                        + std::strerror(errno) + ".");
+        throw FileError(Message(MessageKey::MsgTempFileCannotCreate, {TempFolder().toStdString(), std::strerror(errno)}));
     }
     return file;
 }

@@ -1,5 +1,6 @@
 #include "filters/pdf/BufferedOutput.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "platform/ByteStream.h"
 #include "platform/Exception.h"
 
@@ -43,7 +44,8 @@ void BufferedOutput::flushBuffer()
 
 void BufferedOutput::writeToDevice(std::string_view bytes)
 {
-    WriteToDevice(device_, bytes, deviceName_);
+    if (!WriteToDevice(device_, bytes))
+        throw FileError(Message(MessageKey::MsgCannotWriteDisk, {deviceName_, device_.errorString().toStdString()}));
     flushed_ += static_cast<std::int64_t>(bytes.size());
 }
 

@@ -1,5 +1,6 @@
 // listaprecos-export run as a process, as a user or a script would.
 
+#include "app/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TempFiles.h"
@@ -73,6 +74,13 @@ protected:
             storage->Add(page);
         }
         storage->SaveToFile(name);
+    }
+
+    static void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
 
     static QByteArray contents(const QString& name)
@@ -355,14 +363,8 @@ TEST_F(ExportToolTest, AFailedPdfLeavesTheOldFileAlone)
 // system's reason, the old page images stay as they were and no new one appears.
 TEST_F(ExportToolTest, AFullDiskLeavesEveryOldPageImage)
 {
-    QFile old1(path("pg-1.png"));
-    ASSERT_TRUE(old1.open(QIODevice::WriteOnly));
-    old1.write("old image 1");
-    old1.close();
-    QFile old2(path("pg-2.png"));
-    ASSERT_TRUE(old2.open(QIODevice::WriteOnly));
-    old2.write("old image 2");
-    old2.close();
+    writeFile(path("pg-1.png"), "old image 1");
+    writeFile(path("pg-2.png"), "old image 2");
     const ToolRun result = run({"-q", "--from", path("lista.rpf"), path("pg.png")}, true, [] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{3000, 3000};
@@ -380,10 +382,7 @@ TEST_F(ExportToolTest, AFullDiskLeavesEveryOldPageImage)
 // neither beside the target nor in the temporary folder.
 TEST_F(ExportToolTest, AKilledRunLeavesNothingBehind)
 {
-    QFile old(path("big-1.png"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old image");
-    old.close();
+    writeFile(path("big-1.png"), "old image");
     const QStringList before = entries();
     QProcess process;
     start(process, {"-q", "--zoom", "400", "--from", path("lista.rpf"), path("big.png")});
@@ -442,10 +441,7 @@ TEST_F(ExportToolTest, SpecialTargetsAreWrittenNotReplaced)
     EXPECT_TRUE(fromFifo.startsWith("%PDF-1.2")) << fromFifo.left(20).toStdString();
     EXPECT_TRUE(QFileInfo(path("fifo.pdf")).isSymLink() == false && !QFileInfo(path("fifo.pdf")).isFile());
 
-    QFile real(path("real.pdf"));
-    ASSERT_TRUE(real.open(QIODevice::WriteOnly));
-    real.write("old");
-    real.close();
+    writeFile(path("real.pdf"), "old");
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(path("real.pdf"), mode));
     ASSERT_TRUE(QFile::link("real.pdf", path("link.pdf")));
@@ -473,6 +469,13 @@ TEST_F(ExportToolTest, HelpGoesToStandardOutput)
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
+}
+
+TEST_F(ExportToolTest, VersionGoesToStandardOutput)
+{
+    const ToolRun result = run({"--version"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("listaprecos-export (Lista de Preços) ") + ProgramVersion() + u'\n');
 }
 
 } // namespace
