@@ -1,13 +1,17 @@
 #include "app/DemoShop.h"
 
 #include "platform/DatabaseError.h"
+#include "platform/ParadoxImport.h"
+#include "platform/ParadoxWriter.h"
 #include "platform/SqliteWriter.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <random>
@@ -307,8 +311,80 @@ void DemoShop::writeSqlite(const QString& path) const
     writer.commit();
 }
 
+const QStringList& DemoShop::paradoxFileNames()
+{
+    // the spellings of the old program's folders, whose names differ in case
+    static const QStringList names = {QStringLiteral("ACADGPRD.DB"), QStringLiteral("Acadprod.DB"),
+                                      QStringLiteral("Parametr.DB")};
+    return names;
+}
+
+namespace {
+
+constexpr int kParadoxCodePage = 850;
+
+ParadoxField paradoxField(const QString& column, const QString& declaration)
+{
+    static const QRegularExpression width(QStringLiteral("^varchar\\((\\d+)\\)"));
+    ParadoxField field;
+    field.name = column.toUpper().toStdString();
+    const QRegularExpressionMatch match = width.match(declaration);
+    if (match.hasMatch()) {
+        field.type = ParadoxType::Alpha;
+        field.size = match.captured(1).toInt();
+    } else if (declaration.startsWith(QStringLiteral("integer"))) {
+        field.type = ParadoxType::Long;
+        field.size = 4;
+    } else if (declaration == u"date") {
+        field.type = ParadoxType::Date;
+        field.size = 4;
+    } else {
+        field.type = ParadoxType::Number;
+        field.size = 8;
+    }
+    return field;
+}
+
+} // namespace
+
+void DemoShop::writeParadox(const QString& folder, bool force) const
+{
+    if (!QDir().mkpath(folder))
+        throw FileError("Cannot create the folder " + folder.toStdString() + ".");
+    for (std::size_t t = 0; t < tables().size(); ++t) {
+        const DemoTable& table = tables()[t];
+        const QString existing = findParadoxTableFile(folder, table.name);
+        if (!existing.isEmpty() && !force) {
+            throw FileError(existing.toStdString()
+                            + " already exists. Choose another folder, or add --force to replace the tables.");
+        }
+        std::vector<ParadoxField> fields;
+        for (int i = 0; i < table.columns.size(); ++i)
+            fields.push_back(paradoxField(table.columns[i], table.types[i]));
+        const QString path = QDir(folder).filePath(paradoxFileNames()[qsizetype(t)]);
+        const QString partial = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+        {
+            ParadoxWriter writer(partial, fields, kParadoxCodePage);
+            forEachRow(table, [&](const QVariantList& values) { writer.addRow(values); });
+            writer.close();
+        }
+        if (!existing.isEmpty() && !QFile::remove(existing)) {
+            QFile::remove(partial);
+            throw FileError("Cannot replace " + existing.toStdString() + ".");
+        }
+        if (!QFile::rename(partial, path)) {
+            QFile::remove(partial);
+            throw FileError("Cannot create " + path.toStdString() + ".");
+        }
+    }
+}
+
 void DemoShop::write(const QString& output, DemoShopFormat format, bool force) const
 {
+    if (format == DemoShopFormat::Paradox) {
+        writeParadox(output, force);
+        return;
+    }
     const QFileInfo target(output);
     if (target.exists() && !force)
         throw FileError(output.toStdString() + " already exists. Choose another name, or add --force to replace it.");

@@ -32,6 +32,7 @@ struct DemoTable {
 enum class DemoShopFormat {
     Sqlite,     // a database file
     SqlScript,  // a script for psql that (re)creates the tables and loads the rows
+    Paradox,    // a folder of Paradox tables, as the shop's old program keeps them
 };
 
 class DemoShop {
@@ -51,15 +52,22 @@ public:
     void forEachRow(const DemoTable& table, const std::function<void(const QVariantList&)>& row) const;
 
     // Writes the shop to output. An existing output is kept unless force is
-    // set; the file appears only when it is complete. Throws Exception
-    // (FileError, EngineError) with a message naming the file.
+    // set; the file appears only when it is complete. For Paradox, output is
+    // a folder (made when missing) that receives "ACADGPRD.DB", "Acadprod.DB"
+    // and "Parametr.DB" in code page 850; the tables it already holds are
+    // kept unless force is set. Throws Exception (FileError, EngineError)
+    // with a message naming the file.
     void write(const QString& output, DemoShopFormat format, bool force) const;
 
     // The script form: drops and recreates the three tables in one transaction.
     void writeSqlScript(QIODevice& out) const;
 
+    // The file names of the Paradox tables, in the order of tables().
+    static const QStringList& paradoxFileNames();
+
 private:
     void writeSqlite(const QString& path) const;
+    void writeParadox(const QString& folder, bool force) const;
 
     DemoShopOptions options_;
 };

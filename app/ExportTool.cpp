@@ -5,6 +5,7 @@
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
@@ -16,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
+#include "platform/PrinterWrapper.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -93,7 +95,10 @@ private:
 
 } // namespace
 
-ExportTool::ExportTool() : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")) {}
+ExportTool::ExportTool()
+    : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")), spoolFilter_(std::make_unique<TRLSpoolFilter>())
+{
+}
 
 ExportTool::~ExportTool() = default;
 
@@ -122,11 +127,19 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
+    if (options.print && !options.printer.isEmpty() && PrinterWrapper().PrinterIndexOf(options.printer.toStdString()) < 0) {
+        err << "listaprecos-export: "
+            << QString::fromStdString(Message(MessageKey::MsgNoSuchPrinter, {options.printer.toStdString()})) << "\n";
+        err.flush();
+        return UsageError;
+    }
     // With the document on standard output, everything else goes to standard error.
     QTextStream& report = options.output == kStandardOutput ? err : out;
     int result = Done;
     if (const auto storage = loadPages(options, report, err, result)) {
-        if (options.format == kImageFormat)
+        if (options.print)
+            result = print(storage, options, out, err);
+        else if (options.format == kImageFormat)
             result = exportImages(storage, options, report, err);
         else if (TRLCustomSaveFilter* filter = filterFor(options.format))
             result = exportThroughFilter(*filter, storage, options, report, err);
@@ -165,12 +178,24 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                         QStringLiteral("Page images: scale in per cent (default 100, one page pixel "
                                                        "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
+    const QCommandLineOption printOption(QStringLiteral("print"),
+                                         QStringLiteral("Prints on the system's default printer instead of writing "
+                                                        "OUTPUT."));
+    const QCommandLineOption printerOption(QStringLiteral("printer"),
+                                           QStringLiteral("Prints on the printer NAME (a queue as lpstat -p shows "
+                                                          "it) instead of writing OUTPUT."),
+                                           QStringLiteral("NAME"));
+    const QCommandLineOption copiesOption(QStringLiteral("copies"),
+                                          QStringLiteral("Printing: the number of copies (default 1)."),
+                                          QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
-    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption, printOption,
+                       printerOption, copiesOption});
     parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, or - for standard output (a PDF or page file: "
-                                                "-f names the format, else the page file)."));
+                                                "-f names the format, else the page file); none with --print or "
+                                                "--printer."));
     usage = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -185,17 +210,47 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         options.versionAsked = true;
         return true;
     }
-    const QStringList positional = parser.positionalArguments();
+    options.quiet = parser.isSet(quietOption);
+    const QString asked = parser.isSet(formatOption) ? withoutDot(parser.value(formatOption).toStdString()) : QString();
+    options.print = parser.isSet(printOption) || parser.isSet(printerOption);
+    if (options.print) {
+        if (!parsePrinting(parser.isSet(printOption), parser.value(printerOption), parser.value(copiesOption),
+                           parser.positionalArguments(), asked, options, error))
+            return false;
+    } else if (parser.isSet(copiesOption)) {
+        error = QStringLiteral("--copies is for printing, with --print or --printer.");
+        return false;
+    } else if (!parseOutput(parser.positionalArguments(), asked, options, error, notice)) {
+        return false;
+    }
+
+    if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
+        error = QStringLiteral("The page range \"%1\" is not FROM-TO, FROM- or a single page, with FROM <= TO.")
+                    .arg(parser.value(pagesOption));
+        return false;
+    }
+    bool zoomIsNumber = false;
+    options.zoom = parser.value(zoomOption).trimmed().remove(QLatin1Char('%')).replace(QLatin1Char(','), QLatin1Char('.'))
+                       .toDouble(&zoomIsNumber);
+    if (!zoomIsNumber || options.zoom < 1 || options.zoom > 1000) {
+        error = QStringLiteral("The zoom \"%1\" is not a percentage from 1 to 1000.").arg(parser.value(zoomOption));
+        return false;
+    }
+    options.pageFile = parser.value(fromOption);
+    return true;
+}
+
+bool ExportTool::parseOutput(const QStringList& positional, const QString& asked, Options& options, QString& error,
+                             QString& notice)
+{
     if (positional.size() != 1) {
         error = positional.isEmpty() ? QStringLiteral("Name the OUTPUT file.")
                                      : QStringLiteral("Name one OUTPUT file, not %1.").arg(positional.size());
         return false;
     }
     options.output = positional.front();
-    options.quiet = parser.isSet(quietOption);
 
     // The extension decides, as in the save dialog; -f applies when it names no format.
-    const QString asked = parser.isSet(formatOption) ? withoutDot(parser.value(formatOption).toStdString()) : QString();
     options.format = options.output == kStandardOutput ? QString() : formatOfExtension(options.output);
     if (options.output == kStandardOutput) {
         options.format = asked.isEmpty() ? kPageFileFormat : asked;
@@ -227,20 +282,31 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         error = QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
         return false;
     }
+    return true;
+}
 
-    if (parser.isSet(pagesOption) && !parseRange(parser.value(pagesOption), options.fromPage, options.toPage)) {
-        error = QStringLiteral("The page range \"%1\" is not FROM-TO, FROM- or a single page, with FROM <= TO.")
-                    .arg(parser.value(pagesOption));
+bool ExportTool::parsePrinting(bool defaultPrinter, const QString& printer, const QString& copies,
+                               const QStringList& positional, const QString& asked, Options& options, QString& error)
+{
+    if (defaultPrinter && !printer.isEmpty()) {
+        error = QStringLiteral("Give --print or --printer NAME, not both.");
         return false;
     }
-    bool zoomIsNumber = false;
-    options.zoom = parser.value(zoomOption).trimmed().remove(QLatin1Char('%')).replace(QLatin1Char(','), QLatin1Char('.'))
-                       .toDouble(&zoomIsNumber);
-    if (!zoomIsNumber || options.zoom < 1 || options.zoom > 1000) {
-        error = QStringLiteral("The zoom \"%1\" is not a percentage from 1 to 1000.").arg(parser.value(zoomOption));
+    if (!positional.isEmpty()) {
+        error = QStringLiteral("Printing writes no file; leave out %1.").arg(positional.join(QLatin1Char(' ')));
         return false;
     }
-    options.pageFile = parser.value(fromOption);
+    if (!asked.isEmpty()) {
+        error = QStringLiteral("-f names a file format; printing needs none.");
+        return false;
+    }
+    bool isNumber = false;
+    options.copies = copies.trimmed().toInt(&isNumber);
+    if (!isNumber || options.copies < 1 || options.copies > 999) {
+        error = QStringLiteral("The number of copies \"%1\" is not a whole number from 1 to 999.").arg(copies);
+        return false;
+    }
+    options.printer = printer;
     return true;
 }
 
@@ -369,6 +435,37 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
     }
     if (!options.quiet)
         out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
+    return Done;
+}
+
+int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options, QTextStream& out,
+                      QTextStream& err)
+{
+    TRLPrinterWrapper& printers = PrinterWrapper();
+    printers.SelectPrinter(options.printer.isEmpty() ? -1 : printers.PrinterIndexOf(options.printer.toStdString()));
+    if (!printers.HasPrinter()) {
+        err << "listaprecos-export: " << QString::fromStdString(MessageText(MessageKey::MsgNoPrinter)) << "\n";
+        return OutputFailed;
+    }
+    const QString printer = QString::fromStdString(printers.PrinterName());
+    printers.SetCopies(options.copies);
+    const bool progress = ProgressOnError && !options.quiet;
+    const TerminalProgressScope scope(progress, err);
+    spoolFilter_->ShowProgress = progress;
+    try {
+        PrintPages(storage, spoolFilter_.get(), options.fromPage, options.toPage, false);
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        return OutputFailed;
+    }
+    if (!options.quiet) {
+        const std::string pages = std::to_string(std::max(0, spoolFilter_->LastPage - spoolFilter_->FirstPage + 1));
+        const std::string copies = std::to_string(options.copies);
+        out << QString::fromStdString(options.copies > 1
+                                          ? Message(MessageKey::MsgPrintedCopies, {pages, printer.toStdString(), copies})
+                                          : Message(MessageKey::MsgPrintedPages, {pages, printer.toStdString()}))
+            << "\n";
+    }
     return Done;
 }
 

@@ -7,6 +7,7 @@
 // as the save dialog does; -f names the format when the extension names none.
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
+//   listaprecos-export (--print | --printer NAME) [--copies N] [-p FROM-TO] [--from PAGEFILE] [-q]
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ namespace relata {
 class TRLCustomSaveFilter;
 class TRLGraphicStorage;
 class TRLPDFFilter;
+class TRLSpoolFilter;
 
 class ExportTool {
 public:
@@ -51,12 +53,21 @@ private:
         bool quiet = false;
         QString output;
         double zoom = 100; // per cent, for page images
+        bool print = false; // to a printer instead of OUTPUT
+        QString printer;    // the queue's name; empty for the system's default printer
+        int copies = 1;
         bool versionAsked = false;
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.
     bool parse(const QStringList& arguments, Options& options, QString& error, QString& usage, bool& helpAsked,
                QString& notice);
+    // OUTPUT and its format, asked being the format -f names (or empty).
+    static bool parseOutput(const QStringList& positional, const QString& asked, Options& options, QString& error,
+                            QString& notice);
+    // The printer and copies of --print or --printer NAME.
+    static bool parsePrinting(bool defaultPrinter, const QString& printer, const QString& copies,
+                              const QStringList& positional, const QString& asked, Options& options, QString& error);
     // The format OUTPUT's extension names ("pdf", "rpf"), or empty.
     static QString formatOfExtension(const QString& output);
     // Every format this tool writes, for messages: "pdf, rpf".
@@ -74,6 +85,9 @@ private:
     // Page n of the range as NAME-n.png, NAME being OUTPUT without its extension.
     int exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options, QTextStream& out,
                      QTextStream& err);
+    // Prints the range on the printer of the options.
+    int print(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options, QTextStream& out,
+              QTextStream& err);
     int exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
                             const Options& options, QTextStream& out, QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
@@ -82,6 +96,7 @@ private:
                                                    const Options& options, QTextStream& err, int& exitCode);
 
     std::unique_ptr<TRLPDFFilter> pdfFilter_;
+    std::unique_ptr<TRLSpoolFilter> spoolFilter_;
 };
 
 } // namespace relata

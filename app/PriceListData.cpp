@@ -60,7 +60,9 @@ void PriceListData::open(const DatabaseAlias& alias)
     database_.reset();
     grupoField_ = -1;
 
-    database_ = Database::open(alias);
+    // the query's two tables and the parameters, so that a Paradox folder copies only these
+    database_ = Database::open(alias, {QStringLiteral("Acadprod.DB"), QStringLiteral("ACADGPRD.DB"),
+                                       QString::fromLatin1(kParametersTable)});
     consulta_ = std::make_unique<Query>(*database_, QStringLiteral("QryConsulta"), consultaSql(), consultaFields());
     consulta_->open();
     grupoField_ = consulta_->fieldIndex(u"grupo");

@@ -20,13 +20,14 @@ namespace relata {
 // Every message key; X(key) is expanded once per key. Add new keys at the end
 // of a group, and their four texts in ProgramMessages.cpp.
 #define RELATA_MESSAGE_KEYS(X)                                                                                         \
-    X(MsgPrintingNotAvailable) X(MsgPrinterSetupNotAvailable) X(MsgSavingNotAvailable) X(MsgWriteIsFolder) X(MsgCannotCreateFile)              \
+    X(MsgPrintingNotAvailable) X(MsgWriteIsFolder) X(MsgCannotCreateFile)              \
     X(MsgCannotWriteFile) X(MsgCannotWriteNoSpace) X(MsgCannotWriteDisk) X(MsgCannotOpenFile) X(MsgPageFileTooLarge)   \
     X(MsgPagesReplacedWhileSaving) X(MsgPdfTooLarge) X(MsgTempFileCannotCreate) X(MsgTempFileNamesTaken)              \
     X(MsgPageCacheCannotEmpty) X(MsgPageCacheCannotWrite) X(MsgPageCacheCannotRead) X(MsgPageCacheNoPage)            \
     X(MsgPageCacheDamaged) X(MsgPageCacheLostPages) X(MsgPageTooLarge) X(MsgNoPageToAdd) X(MsgOutputStillRunning)     \
     X(MsgOutputNoFileName) X(MsgOutputNotOpen) X(MsgPdfPictureUnreadable) X(MsgPdfFontUnusable)                      \
-    X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)
+    X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)                                 \
+    X(MsgSaveNoFileName) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/DatabaseError.h"
+#include "platform/ParadoxImport.h"
 #include "platform/SqlCursor.h"
 
 #include <QFileInfo>
@@ -19,7 +20,9 @@ namespace relata {
 // A named Qt connection that is removed again when this goes.
 class QtConnection {
 public:
-    explicit QtConnection(const DatabaseAlias& alias);
+    // memoryUri: a Paradox folder's in-memory copy, shared by every
+    // connection of its Database.
+    QtConnection(const DatabaseAlias& alias, const QString& memoryUri);
     ~QtConnection();
     QtConnection(const QtConnection&) = delete;
     QtConnection& operator=(const QtConnection&) = delete;
@@ -40,6 +43,7 @@ struct SqlCursor::Private {
 
 struct Database::Private {
     DatabaseAlias alias;
+    QString memoryUri; // Paradox only
     std::unique_ptr<QtConnection> connection;
 };
 
@@ -68,7 +72,7 @@ std::string aliasPlace(const DatabaseAlias& alias)
 
 QString driverName(DatabaseDriver driver)
 {
-    return driver == DatabaseDriver::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    return driver == DatabaseDriver::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
 QString baseTableName(const QString& programName)
@@ -152,14 +156,14 @@ void requireDriver(const DatabaseAlias& alias)
 {
     if (QSqlDatabase::isDriverAvailable(driverName(alias.driver)))
         return;
-    const char* package = alias.driver == DatabaseDriver::Sqlite ? "libqt6sql6-sqlite" : "libqt6sql6-psql";
+    const char* package = alias.driver == DatabaseDriver::Postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite";
     throw EngineError(aliasPlace(alias) + ": the Qt database driver " + utf8(driverName(alias.driver))
                       + " is not installed. Install the package " + package + ".");
 }
 
-std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias)
+std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString& memoryUri = {})
 {
-    auto connection = std::make_unique<QtConnection>(alias);
+    auto connection = std::make_unique<QtConnection>(alias, memoryUri);
     if (!connection->database().open()) {
         const std::string reason = errorText(connection->database().lastError());
         if (alias.driver == DatabaseDriver::Postgres) {
@@ -175,10 +179,15 @@ std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias)
 
 } // namespace
 
-QtConnection::QtConnection(const DatabaseAlias& alias)
+QtConnection::QtConnection(const DatabaseAlias& alias, const QString& memoryUri)
     : name_(QStringLiteral("relata-%1").arg(connectionCounter.fetch_add(1)))
 {
     database_ = QSqlDatabase::addDatabase(driverName(alias.driver), name_);
+    if (alias.driver == DatabaseDriver::Paradox) {
+        database_.setDatabaseName(memoryUri);
+        database_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        return;
+    }
     database_.setDatabaseName(alias.database);
     if (alias.driver == DatabaseDriver::Sqlite) {
         // never create or change the shop's file; wait a moment for a writer's lock
@@ -258,9 +267,11 @@ QVariant SqlCursor::value(int column) const
 Database::Database(std::unique_ptr<Private> d) : d(std::move(d)) {}
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::open(const DatabaseAlias& alias)
+std::unique_ptr<Database> Database::open(const DatabaseAlias& alias, const QStringList& tables)
 {
     requireDriver(alias);
+    if (alias.driver == DatabaseDriver::Paradox)
+        return openParadox(alias, tables);
     if (alias.driver == DatabaseDriver::Sqlite) {
         const QFileInfo file(alias.database);
         if (!file.exists()) {
@@ -285,6 +296,39 @@ std::unique_ptr<Database> Database::open(const DatabaseAlias& alias)
     return std::make_unique<Database>(std::move(d));
 }
 
+std::unique_ptr<Database> Database::openParadox(const DatabaseAlias& alias, const QStringList& tables)
+{
+    const QFileInfo folder(alias.database);
+    if (!folder.isDir()) {
+        throw EngineError(aliasPlace(alias) + ": the folder " + utf8(alias.database)
+                          + (folder.exists() ? " is not a folder" : " does not exist")
+                          + ". Check the directory= line of [" + utf8(alias.name) + "] in " + utf8(alias.sourceFile)
+                          + ", and that a network share is mounted.");
+    }
+    auto d = std::make_unique<Private>();
+    d->alias = alias;
+    d->memoryUri = QStringLiteral("file:relata-paradox-%1?mode=memory&cache=shared").arg(connectionCounter.fetch_add(1));
+    d->connection = connect(alias, d->memoryUri);
+    auto database = std::make_unique<Database>(std::move(d));
+    const QStringList wanted = tables.isEmpty() ? paradoxTableFiles(alias.database) : tables;
+    for (const QString& table : wanted)
+        database->tableName(table);
+    return database;
+}
+
+QString Database::copyParadoxTable(const QString& programName) const
+{
+    const QString file = findParadoxTableFile(d->alias.database, programName);
+    if (file.isEmpty()) {
+        throw EngineError(aliasPlace(d->alias) + ": the table \"" + utf8(programName) + "\" has no file "
+                          + utf8(baseTableName(QFileInfo(programName).fileName())) + ".DB in the folder "
+                          + utf8(d->alias.database) + ". Check that the alias points at the shop's tables.");
+    }
+    const QString table = baseTableName(QFileInfo(file).fileName()).toLower();
+    importParadoxTable(d->connection->database(), file, table);
+    return table;
+}
+
 const DatabaseAlias& Database::alias() const
 {
     return d->alias;
@@ -300,7 +344,7 @@ QString Database::tableName(const QString& programName) const
     const QString wanted = baseTableName(programName);
     QSqlQuery query(d->connection->database());
     query.setForwardOnly(true);
-    if (driver() == DatabaseDriver::Sqlite) {
+    if (driver() != DatabaseDriver::Postgres) {
         query.prepare(QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
                                      "and lower(name) = lower(?)"));
     } else {
@@ -320,6 +364,8 @@ QString Database::tableName(const QString& programName) const
         if (found.isEmpty() || name == wanted.toLower())
             found = name;
     }
+    if (found.isEmpty() && driver() == DatabaseDriver::Paradox)
+        found = copyParadoxTable(programName);
     if (found.isEmpty()) {
         throw EngineError(aliasPlace(d->alias) + ": the table \"" + utf8(programName) + "\" (" + utf8(wanted.toLower())
                           + ") does not exist. Check that the alias points at the shop's database.");
@@ -332,7 +378,7 @@ std::vector<ColumnInfo> Database::columns(const QString& programName) const
     const QString table = tableName(programName);
     QSqlQuery query(d->connection->database());
     query.setForwardOnly(true);
-    if (driver() == DatabaseDriver::Sqlite) {
+    if (driver() != DatabaseDriver::Postgres) {
         query.prepare(QStringLiteral("select name, type from pragma_table_info(?)"));
     } else {
         query.prepare(QStringLiteral("select column_name, data_type, character_maximum_length "
@@ -350,7 +396,7 @@ std::vector<ColumnInfo> Database::columns(const QString& programName) const
         ColumnInfo column;
         column.name = query.value(0).toString();
         column.declaredType = query.value(1).toString();
-        if (driver() == DatabaseDriver::Sqlite) {
+        if (driver() != DatabaseDriver::Postgres) {
             column.type = sqliteType(column.declaredType, &column.width);
         } else {
             column.type = postgresType(column.declaredType);
@@ -385,7 +431,7 @@ qint64 Database::count(const QString& statement, const QString& what) const
 std::unique_ptr<SqlCursor> Database::execute(const QString& statement, const QString& what) const
 {
     auto p = std::make_unique<SqlCursor::Private>();
-    p->connection = connect(d->alias);
+    p->connection = connect(d->alias, d->memoryUri);
     p->statement = statement;
     p->what = utf8(what);
     p->query = std::make_unique<QSqlQuery>(p->connection->database());

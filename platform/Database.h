@@ -9,6 +9,7 @@
 #include "platform/Field.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -23,7 +24,12 @@ public:
     // that names the alias and what it points at: a missing SQLite file (never
     // created), a file that is not a database, a server that refuses, a
     // missing Qt driver.
-    static std::unique_ptr<Database> open(const DatabaseAlias& alias);
+    // A Paradox folder is copied into an in-memory SQLite database: tables
+    // names the tables the program's queries read ("Acadprod.DB"), which are
+    // copied now (every ".DB" file when empty); any other table is copied
+    // when it is first named. A missing or damaged table file throws
+    // EngineError naming the file.
+    static std::unique_ptr<Database> open(const DatabaseAlias& alias, const QStringList& tables = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -56,6 +62,10 @@ public:
     explicit Database(std::unique_ptr<Private> d);
 
 private:
+    static std::unique_ptr<Database> openParadox(const DatabaseAlias& alias, const QStringList& tables);
+    // Copies the Paradox table's file and returns the name of its copy.
+    QString copyParadoxTable(const QString& programName) const;
+
     std::unique_ptr<Private> d;
 };
 

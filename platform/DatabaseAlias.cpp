@@ -17,7 +17,7 @@ std::string sqliteExample(const QString& alias = QStringLiteral("LOJASYS"))
 }
 
 const QStringList kKnownKeys = {QStringLiteral("driver"), QStringLiteral("database"), QStringLiteral("host"),
-                                QStringLiteral("port"), QStringLiteral("user")};
+                                QStringLiteral("port"), QStringLiteral("user"), QStringLiteral("directory")};
 
 std::string utf8(const QString& text)
 {
@@ -49,6 +49,8 @@ QString describeAlias(const DatabaseAlias& alias)
 {
     if (alias.driver == DatabaseDriver::Sqlite)
         return QStringLiteral("SQLite database %1").arg(alias.database);
+    if (alias.driver == DatabaseDriver::Paradox)
+        return QStringLiteral("Paradox tables in %1").arg(alias.database);
     QString where = alias.host.isEmpty() ? QStringLiteral("the local server") : alias.host;
     if (alias.port > 0)
         where += u':' + QString::number(alias.port);
@@ -209,6 +211,7 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
     alias.sourceFile = sourceFile_;
     const std::string where = "[" + utf8(section.name) + "] of " + utf8(sourceFile_);
     QString driver;
+    QString directory;
     bool portGiven = false;
     for (const Setting& setting : section.settings) {
         const std::string at = utf8(place(setting.line));
@@ -218,12 +221,14 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
         }
         if (!kKnownKeys.contains(setting.key)) {
             throw EngineError(at + ": unknown setting \"" + utf8(setting.key)
-                              + "\". An alias knows driver, database, host, port and user.");
+                              + "\". An alias knows driver, database, directory, host, port and user.");
         }
         if (setting.key == u"driver")
             driver = setting.value.toLower();
         else if (setting.key == u"database")
             alias.database = setting.value;
+        else if (setting.key == u"directory")
+            directory = setting.value;
         else if (setting.key == u"host")
             alias.host = setting.value;
         else if (setting.key == u"user")
@@ -239,13 +244,17 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
         }
     }
     if (driver.isEmpty())
-        throw EngineError(where + " names no driver. Add driver=sqlite or driver=postgres.");
+        throw EngineError(where + " names no driver. Add driver=sqlite, driver=postgres or driver=paradox.");
     if (driver == u"sqlite" || driver == u"sqlite3")
         alias.driver = DatabaseDriver::Sqlite;
     else if (driver == u"postgres" || driver == u"postgresql")
         alias.driver = DatabaseDriver::Postgres;
+    else if (driver == u"paradox")
+        return makeParadoxAlias(alias, directory, where, !alias.host.isEmpty() || !alias.user.isEmpty() || portGiven);
     else
-        throw EngineError(where + " names the unknown driver \"" + utf8(driver) + "\". Use sqlite or postgres.");
+        throw EngineError(where + " names the unknown driver \"" + utf8(driver) + "\". Use sqlite, postgres or paradox.");
+    if (!directory.isEmpty())
+        throw EngineError(where + ": directory= belongs to driver=paradox; this alias names its database with database=.");
     if (alias.database.isEmpty()) {
         throw EngineError(where + " names no database. Add "
                           + (alias.driver == DatabaseDriver::Sqlite ? "database=/path/to/loja.db." : "database=loja."));
@@ -254,12 +263,29 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
         if (!alias.host.isEmpty() || !alias.user.isEmpty() || portGiven)
             throw EngineError(where + ": host, port and user belong to driver=postgres; an SQLite alias has only a "
                                       "database file.");
-        alias.database = expandHome(alias.database);
-        if (QFileInfo(alias.database).isRelative())
-            alias.database = QFileInfo(sourceFile_).absoluteDir().absoluteFilePath(alias.database);
-        alias.database = QDir::cleanPath(alias.database);
+        alias.database = absolutePath(alias.database);
     }
     return alias;
+}
+
+DatabaseAlias AliasRegistry::makeParadoxAlias(DatabaseAlias alias, const QString& directory, const std::string& where,
+                                              bool serverSettings) const
+{
+    alias.driver = DatabaseDriver::Paradox;
+    if (!alias.database.isEmpty() || serverSettings)
+        throw EngineError(where + ": a Paradox alias has only a directory= line naming the folder of the tables.");
+    if (directory.isEmpty())
+        throw EngineError(where + " names no folder. Add directory=/path/to/the/tables.");
+    alias.database = absolutePath(directory);
+    return alias;
+}
+
+QString AliasRegistry::absolutePath(const QString& path) const
+{
+    QString result = expandHome(path);
+    if (QFileInfo(result).isRelative())
+        result = QFileInfo(sourceFile_).absoluteDir().absoluteFilePath(result);
+    return QDir::cleanPath(result);
 }
 
 QString AliasRegistry::place(int line) const

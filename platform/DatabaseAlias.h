@@ -13,6 +13,9 @@
 //                                 port=5432
 //                                 database=loja
 //                                 user=loja
+//   [LOJASYS]
+//   driver=paradox
+//   directory=/srv/loja           (a folder of Paradox tables)
 // Passwords never go into this file: PostgreSQL finds them itself in
 // ~/.pgpass, $PGPASSFILE or $PGPASSWORD, or needs none with peer
 // authentication.
@@ -21,16 +24,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace relata {
 
-enum class DatabaseDriver { Sqlite, Postgres };
+enum class DatabaseDriver { Sqlite, Postgres, Paradox };
 
 struct DatabaseAlias {
     QString name;
     DatabaseDriver driver = DatabaseDriver::Sqlite;
-    QString database; // SQLite: absolute file path; PostgreSQL: database name
+    QString database; // SQLite: absolute file path; PostgreSQL: database name; Paradox: absolute folder
     QString host;     // empty: libpq's default (the local socket)
     int port = 0;     // 0: libpq's default
     QString user;     // empty: libpq's default (the login name)
@@ -40,7 +44,8 @@ struct DatabaseAlias {
 };
 
 // The sentence that tells where an alias points, for messages: "SQLite
-// database /srv/loja.db" or "PostgreSQL database loja on 127.0.0.1:5432 as loja".
+// database /srv/loja.db", "PostgreSQL database loja on 127.0.0.1:5432 as loja"
+// or "Paradox tables in /srv/loja".
 QString describeAlias(const DatabaseAlias& alias);
 
 // The section line and the two lines an SQLite alias needs, each indented by
@@ -63,8 +68,8 @@ public:
     // Throws EngineError when the file cannot be read or is not a valid aliases file.
     static AliasRegistry fromFile(const QString& path);
 
-    // sourceFile names the text in messages; relative SQLite paths are taken
-    // relative to its folder.
+    // sourceFile names the text in messages; relative SQLite paths and
+    // Paradox folders are taken relative to its folder.
     static AliasRegistry parse(const QString& text, const QString& sourceFile);
 
     // Alias names are matched without regard to case. Throws EngineError when
@@ -93,6 +98,10 @@ private:
     static QString searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
                                  const QString& used, const QStringList& aliasesInUsed);
     DatabaseAlias makeAlias(const Section& section) const;
+    DatabaseAlias makeParadoxAlias(DatabaseAlias alias, const QString& directory, const std::string& where,
+                                   bool serverSettings) const;
+    // Relative to the aliases file's folder; "~/" is the home folder.
+    QString absolutePath(const QString& path) const;
     QString place(int line) const;
 
     QString sourceFile_;

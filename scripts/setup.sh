@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
+  pxlib1 pxlib-dev
+  cups cups-client printer-driver-cups-pdf libcups2-dev
   desktop-file-utils appstream dpkg-dev man-db
 )
 

@@ -5,20 +5,20 @@
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewIcons.h"
+#include "windows/PrintPath.h"
+#include "windows/SavePath.h"
 #include "windows/ZoomText.h"
-#include "filters/CustomSaveFilter.h"
+#include "filters/CustomFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LocaleTexts.h"
-#include "pagemodel/ProgramMessages.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QStyle>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -76,10 +77,14 @@ Qt::WindowStates windowStateFor(TWindowState state)
     return Qt::WindowNoState;
 }
 
-// The file chooser's name filter of a save filter ("Documento PDF (*.pdf)").
-QString nameFilterOf(const TRLCustomSaveFilter& filter)
+// A save or print still running in the background is finished, with its
+// progress window, so that no output is cut short; its cancel button ends it.
+void waitForBackgroundRuns()
 {
-    return fromCp1252(SaveFilterDescription(filter)).section(u'|', 0, 0);
+    for (TRLCustomFilter* filter : FilterRegistry::Instance().Filters()) {
+        if (filter->Running())
+            filter->WaitForRun();
+    }
 }
 
 // The width a toolbar needs to show every item without its overflow button.
@@ -260,9 +265,10 @@ void TRLPreviewForm::buildToolbar()
             if (view)
                 view->SetSelectMode(on);
     });
-    connect(print, &QToolButton::clicked, this, [this] { notAvailableYet(MessageKey::MsgPrintingNotAvailable); });
-    connect(setup, &QToolButton::clicked, this, [this] { notAvailableYet(MessageKey::MsgPrinterSetupNotAvailable); });
-    connect(saveButton, &QToolButton::clicked, this, &TRLPreviewForm::save);
+    connect(print, &QToolButton::clicked, this, [this] { runOutputPath([this] { RunPrintPath(this, storage_); }); });
+    connect(setup, &QToolButton::clicked, this, [this] { RunPrinterSetup(this); });
+    connect(saveButton, &QToolButton::clicked, this,
+            [this] { runOutputPath([this] { RunSavePath(this, storage_); }); });
     connect(close, &QToolButton::clicked, this, &QDialog::close);
     connect(pageNumber_, &QLineEdit::returnPressed, this, [this] {
         ApplyPageNumberText(pageNumber_->text());
@@ -273,9 +279,14 @@ void TRLPreviewForm::buildToolbar()
         if (index >= 0 && static_cast<std::size_t>(index) < ZoomItemValues().size())
             active_->SetZoom(ZoomItemValues()[static_cast<std::size_t>(index)]);
         showZoom();
+        // Left in the box, the keyboard would go on changing the zoom where
+        // the window's keys turn pages.
+        active_->setFocus();
     });
-    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { ApplyZoomText(zoomBox_->lineEdit()->text()); });
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        ApplyZoomText(zoomBox_->lineEdit()->text());
+        active_->setFocus();
+    });
 }
 
 void TRLPreviewForm::connectView(TRLPreview& view)
@@ -339,6 +350,11 @@ void TRLPreviewForm::ApplySettings(const PreviewSettings& settings)
         }
         break;
     }
+    // Without a window manager nobody maximises the window; it then fills
+    // the screen's free area by itself instead of keeping its design size.
+    if (settings.WindowState == TWindowState::wsMaximized)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
     setWindowState(windowStateFor(settings.WindowState));
     helpFile_ = settings.HelpFile;
     helpContext_ = settings.HelpContext;
@@ -512,65 +528,14 @@ void TRLPreviewForm::updateButtons()
     enable("SpeedButtonZoomUp", active_->Zoom() < kMaximumZoom);
 }
 
-void TRLPreviewForm::notAvailableYet(MessageKey what)
+void TRLPreviewForm::runOutputPath(const std::function<void()>& path)
 {
-    ShowMessage(this, ApplicationTitle(), QString::fromStdString(MessageText(what)),
-                MessageKind::Information);
-}
-
-void TRLPreviewForm::save()
-{
-    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
-    if (!storage_)
-        return;
-    // The save path arrives with the file writers; until one is registered
-    // there is nothing to offer beyond the page file, which has no use alone.
-    if (filters.empty()) {
-        notAvailableYet(MessageKey::MsgSavingNotAvailable);
-        return;
-    }
-    QStringList nameFilters = {pageFileNameFilter()};
-    for (TRLCustomSaveFilter* filter : filters)
-        nameFilters << nameFilterOf(*filter);
-    QString chosenFilter;
-    const QString fileName = QFileDialog::getSaveFileName(this, fromCp1252(LocaleSaveToFile()), QString(),
-                                                          nameFilters.join(QStringLiteral(";;")), &chosenFilter);
-    if (!fileName.isEmpty())
-        SaveToFile(fileName, chosenFilter);
-}
-
-QString TRLPreviewForm::pageFileNameFilter()
-{
-    return fromCp1252(LocaleDefault()) + QStringLiteral(" (*.rpf)");
-}
-
-void TRLPreviewForm::SaveToFile(const QString& fileName, const QString& chosenFilter)
-{
-    const std::vector<TRLCustomSaveFilter*> filters = FilterRegistry::Instance().SaveFilters();
-    const auto chosen = std::find_if(filters.begin(), filters.end(), [&](TRLCustomSaveFilter* filter) {
-        return nameFilterOf(*filter) == chosenFilter;
-    });
-    QString target = fileName;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += chosen != filters.end() ? QString::fromLatin1((*chosen)->DefaultExtension) : QStringLiteral(".rpf");
-    try {
-        // The file's extension chooses the format; without a known one, the
-        // format chosen in the dialog; else the page file.
-        TRLCustomSaveFilter* filter = nullptr;
-        if (!target.endsWith(QStringLiteral(".rpf"), Qt::CaseInsensitive)) {
-            filter = SaveFilterByExtension(target);
-            if (!filter && chosen != filters.end())
-                filter = *chosen;
-        }
-        if (!filter) {
-            storage_->SaveToFile(target);
-            return;
-        }
-        filter->FileName = target;
-        filter->ProcessPages(storage_, 1, -1, false);
-    } catch (const std::exception& error) {
-        ShowMessage(this, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
-    }
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    path();
+    if (qobject_cast<QLineEdit*>(focused.data()) || qobject_cast<QComboBox*>(focused.data()))
+        focused->setFocus();
+    else
+        pageNumber_->setFocus();
 }
 
 void OpenPreviewWindow(const std::shared_ptr<TRLGraphicStorage>& storage, const PreviewSettings& settings)
@@ -584,6 +549,7 @@ void OpenPreviewWindow(const std::shared_ptr<TRLGraphicStorage>& storage, const 
                 shownHook()(form);
         });
     form.exec();
+    waitForBackgroundRuns();
 }
 
 void SetPreviewShownHook(std::function<void(TRLPreviewForm&)> hook)

@@ -6,7 +6,6 @@
 
 #include "windows/PageTextSearch.h"
 #include "windows/PreviewDefaults.h"
-#include "pagemodel/ProgramMessages.h"
 
 #include <QDialog>
 
@@ -71,13 +70,6 @@ public:
     // framed and shown; "not found" in a box otherwise.
     void FindNext(const QString& text, const FindOptions& options);
 
-    // Saves every page to fileName: a page file for ".rpf", else through the
-    // save filter of the file's extension, or of chosenFilter (a name filter
-    // of the file chooser) when the extension names none. A name without
-    // extension takes the chosen format's. Errors are shown in a box; the
-    // window stays open.
-    void SaveToFile(const QString& fileName, const QString& chosenFilter = {});
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
@@ -90,11 +82,11 @@ private:
     void showPageNumber();
     void showZoom();
     void updateButtons();
-    void notAvailableYet(MessageKey what);
+    // Runs the print or save path, then gives the focus back to the text or
+    // list box that had it, else to the page number box.
+    void runOutputPath(const std::function<void()>& path);
     // The find dialog steps aside when it covers the text it found.
     void moveFindDialogOffHighlight();
-    void save();
-    static QString pageFileNameFilter();
     // kDesignGeometry, widened so that every toolbar button shows.
     QRect designGeometry() const;
 

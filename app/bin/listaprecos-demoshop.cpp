@@ -1,6 +1,6 @@
 // Writes a demo shop database for trying the price list without a shop of
 // one's own, or for measuring it with many products.
-//   listaprecos-demoshop [--products N] [--empty-parameters] [--sql] [--force] OUTPUT
+//   listaprecos-demoshop [--products N] [--empty-parameters] [--sql | --paradox] [--force] OUTPUT
 
 #include "app/DemoShop.h"
 #include "platform/Exception.h"
@@ -14,14 +14,17 @@
 namespace {
 
 const char* const kUsage =
-    "usage: listaprecos-demoshop [--products N] [--empty-parameters] [--sql] [--force] OUTPUT\n"
+    "usage: listaprecos-demoshop [--products N] [--empty-parameters] [--sql | --paradox] [--force] OUTPUT\n"
     "\n"
     "Writes a demo shop for the price list: an SQLite database file, or with --sql\n"
-    "a script that loads the same shop into PostgreSQL (psql -v ON_ERROR_STOP=1 -f OUTPUT).\n"
+    "a script that loads the same shop into PostgreSQL (psql -v ON_ERROR_STOP=1 -f OUTPUT),\n"
+    "or with --paradox the folder OUTPUT with the shop's Paradox tables.\n"
     "\n"
     "  --products N        number of products (default 600, at most 10000000)\n"
     "  --empty-parameters  leave the parameters table without a record\n"
     "  --sql               write the PostgreSQL script instead of a database file\n"
+    "  --paradox           write Paradox tables into the folder OUTPUT (driver=paradox,\n"
+    "                      directory=OUTPUT); slow for many products (about 2 ms each)\n"
     "  --force             replace OUTPUT when it exists\n"
     "\n"
     "Point the alias LOJASYS at the file in ~/.config/relata/aliases.ini:\n"
@@ -66,6 +69,8 @@ int main(int argc, char** argv)
             options.emptyParameters = true;
         } else if (argument == u"--sql") {
             format = relata::DemoShopFormat::SqlScript;
+        } else if (argument == u"--paradox") {
+            format = relata::DemoShopFormat::Paradox;
         } else if (argument == u"--force") {
             force = true;
         } else if (argument.startsWith(u'-') && argument != u"-") {

@@ -115,7 +115,7 @@ TEST(AliasRegistry, AMissingAliasNamesTheFilesLookedForInOrder)
     EXPECT_EQ(message, expected);
 }
 
-TEST(AliasRegistry, ParsesSectionsOfBothDrivers)
+TEST(AliasRegistry, ParsesSectionsOfEveryDriver)
 {
     const AliasRegistry registry = AliasRegistry::parse("\xEF\xBB\xBF; the shop\n"
                                                         "# another comment\n"
@@ -128,9 +128,12 @@ TEST(AliasRegistry, ParsesSectionsOfBothDrivers)
                                                         "host=127.0.0.1\n"
                                                         "port=5433\n"
                                                         "database=loja\n"
-                                                        "user=caixa\n",
+                                                        "user=caixa\n"
+                                                        "[ANTIGA]\n"
+                                                        "driver=Paradox\n"
+                                                        "directory=../loja/\n",
                                                         "/etc/relata/aliases.ini");
-    EXPECT_EQ(registry.names(), QStringList({"Lojasys", "FILIAL"}));
+    EXPECT_EQ(registry.names(), QStringList({"Lojasys", "FILIAL", "ANTIGA"}));
 
     const DatabaseAlias local = registry.find("LOJASYS");
     EXPECT_EQ(local.driver, DatabaseDriver::Sqlite);
@@ -144,6 +147,11 @@ TEST(AliasRegistry, ParsesSectionsOfBothDrivers)
     EXPECT_EQ(server.database, "loja");
     EXPECT_EQ(server.user, "caixa");
     EXPECT_EQ(describeAlias(server), "PostgreSQL database loja on 127.0.0.1:5433 as caixa");
+
+    const DatabaseAlias tables = registry.find("antiga");
+    EXPECT_EQ(tables.driver, DatabaseDriver::Paradox);
+    EXPECT_EQ(tables.database, "/etc/loja"); // relative to the aliases file
+    EXPECT_EQ(describeAlias(tables), "Paradox tables in /etc/loja");
 }
 
 TEST(AliasRegistry, BadFilesAndSectionsGiveClearMessages)
@@ -164,7 +172,11 @@ TEST(AliasRegistry, BadFilesAndSectionsGiveClearMessages)
          "/cfg/aliases.ini:4: passwords do not belong in the aliases file"},
         {"unknown setting", "[LOJASYS]\ndriver=sqlite\npath=/x.db\n", "unknown setting \"path\""},
         {"no driver", "[LOJASYS]\ndatabase=/x.db\n", "names no driver"},
-        {"unknown driver", "[LOJASYS]\ndriver=paradox\ndatabase=/x\n", "unknown driver \"paradox\""},
+        {"unknown driver", "[LOJASYS]\ndriver=dbase\ndatabase=/x\n", "unknown driver \"dbase\""},
+        {"Paradox without folder", "[LOJASYS]\ndriver=paradox\n", "names no folder. Add directory="},
+        {"Paradox with a database", "[LOJASYS]\ndriver=paradox\ndatabase=/x\n", "has only a directory= line"},
+        {"folder on SQLite", "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\ndirectory=/x\n",
+         "directory= belongs to driver=paradox"},
         {"no database", "[LOJASYS]\ndriver=postgres\nhost=localhost\n", "names no database. Add database=loja."},
         {"bad port", "[LOJASYS]\ndriver=postgres\ndatabase=loja\nport=70000\n", "port must be a number from 1 to 65535"},
         {"server settings on SQLite", "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\nhost=h\n",

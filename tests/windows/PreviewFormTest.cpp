@@ -7,11 +7,12 @@
 #include "windows/PreviewDefaults.h"
 #include "windows/PreviewForm.h"
 #include "filters/CustomSaveFilter.h"
-#include "filters/pdf/PDFFilter.h"
 #include "platform/Exception.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,36 @@ TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
     EXPECT_EQ(view().Layout().pageSize().width(), view().viewport()->width() - 2 * PreviewLayout::kMargin);
 }
 
+// Picking a zoom, or typing one and pressing Enter, hands the keyboard back to
+// the page view, so that PgDn turns the page instead of changing the zoom.
+TEST_F(PreviewFormTest, AfterAZoomIsChosenTheKeysTurnPagesAgain)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto pressInFocus = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+
+    zoomBox()->setFocus();
+    pressInFocus(Qt::Key_Down); // the next item, 75%, chosen from the keyboard
+    EXPECT_EQ(view().ZoomSetting(), 75);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressInFocus(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), 1);
+    EXPECT_EQ(view().ZoomSetting(), 75) << "PgDn turned the page, not the zoom";
+
+    zoomBox()->setFocus();
+    typeInto(zoomBox()->lineEdit(), "85");
+    EXPECT_EQ(view().ZoomSetting(), 85);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressInFocus(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), kPages - 1);
+    pressInFocus(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), 0);
+    EXPECT_EQ(view().ZoomSetting(), 85);
+}
+
 TEST_F(PreviewFormTest, GoToPageOutsideTheListChangesNothing)
 {
     typeInto(pageBox(), "5");
@@ -353,17 +384,6 @@ TEST_F(PreviewFormTest, ScrollKeysMoveOverAPageLargerThanTheView)
     EXPECT_EQ(view().PageIndex(), 0) << "Ctrl+PgUp and Ctrl+PgDn scroll, they do not page";
 }
 
-TEST_F(PreviewFormTest, PrintAndSetupSayTheyAreNotAvailableYet)
-{
-    button("SpeedButtonPrint")->click();
-    button("SpeedButtonSetup")->click();
-    ASSERT_EQ(messages.size(), 2u);
-    // In the window's language, not in English inside a Portuguese window.
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("A impressão ainda não está disponível nesta versão."));
-    EXPECT_EQ(messages[1].text, QString::fromUtf8("A configuração da impressora ainda não está disponível nesta versão."));
-    EXPECT_TRUE(form->isVisible());
-}
-
 TEST_F(PreviewFormTest, EscapeAndTheCloseButtonCloseTheWindow)
 {
     key(Qt::Key_Escape);
@@ -374,85 +394,6 @@ TEST_F(PreviewFormTest, EscapeAndTheCloseButtonCloseTheWindow)
     form->show();
     form->close();
     EXPECT_FALSE(form->isVisible()) << "the window's own close";
-}
-
-// A writer for the save tests: one line per page; it can be told to fail.
-class LineFilter : public TRLCustomSaveFilter {
-public:
-    LineFilter() : TRLCustomSaveFilter("LineFilter")
-    {
-        SetDisplayName("Linhas");
-        DefaultExtension = ".lin";
-    }
-    void BeginDocument() override { CreateOutput(); }
-    void EndDocument() override { CloseOutput(); }
-    void NewPage() override {}
-    void DrawPage(TRLGraphicSurface& page) override
-    {
-        if (failing)
-            throw FileError("disk full");
-        Output().write(("page " + std::to_string(page.PageIndex() + 1) + "\n").c_str());
-    }
-    bool failing = false;
-};
-
-TEST_F(PreviewFormTest, SaveIsNotAvailableUntilAWriterIsRegistered)
-{
-    button("SpeedButtonSave")->click();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("Salvar ainda não está disponível nesta versão."));
-}
-
-TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtension)
-{
-    LineFilter writer;
-    struct Case {
-        const char* name;
-        const char* chosen; // the file chooser's format
-        const char* written;
-        bool pageFile;
-    };
-    const Case cases[] = {
-        {"a.rpf", "", "a.rpf", true},
-        {"b", "", "b.rpf", true},
-        {"c.lin", "", "c.lin", false},
-        {"d", "Linhas (*.lin)", "d.lin", false},
-        {"e.rpf", "Linhas (*.lin)", "e.rpf", true}, // the extension wins
-    };
-    for (const Case& c : cases) {
-        form->SaveToFile(folder.filePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.chosen));
-        const QString written = folder.filePath(QString::fromLatin1(c.written));
-        ASSERT_TRUE(QFile::exists(written)) << c.name;
-        if (c.pageFile) {
-            auto copy = TRLGraphicStorage::Create();
-            copy->LoadFromFile(written);
-            EXPECT_EQ(copy->PageCount(), kPages) << c.name;
-        } else {
-            QFile file(written);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll().count('\n'), kPages) << c.name;
-        }
-    }
-    EXPECT_TRUE(messages.empty());
-
-    TRLPDFFilter pdf;
-    form->SaveToFile(folder.filePath(QStringLiteral("lista.pdf")));
-    QFile document(folder.filePath(QStringLiteral("lista.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(document.readAll().startsWith("%PDF-1.2")) << "the PDF writer, chosen by the extension";
-    EXPECT_TRUE(messages.empty());
-
-    writer.failing = true;
-    form->SaveToFile(folder.filePath(QStringLiteral("f.lin")));
-    form->SaveToFile(folder.filePath(QStringLiteral("no/such/folder/g.rpf")));
-    ASSERT_EQ(messages.size(), 2u);
-    for (const Message& m : messages) {
-        EXPECT_EQ(m.caption, ApplicationTitle());
-        EXPECT_TRUE(m.text.endsWith(u'.')) << m.text.toStdString();
-    }
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("disk full"))) << messages[0].text.toStdString();
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("f.lin")))) << "a failed save leaves no file";
-    EXPECT_TRUE(form->isVisible());
 }
 
 class OpenPreviewWindowTest : public testing::PreviewTest {
@@ -472,19 +413,22 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     settings.HelpContext = 12;
     struct Seen {
         bool maximised = false;
+        QRect normalGeometry;
         QString caption;
         double zoom = 0;
         int pages = 0;
         int helpContext = 0;
     } seen;
     SetPreviewShownHook([&seen](TRLPreviewForm& form) {
-        seen = {form.isMaximized(), form.windowTitle(), form.Preview().ZoomSetting(), form.Preview().PageCount(),
-                form.HelpContext()};
+        seen = {form.isMaximized(), form.normalGeometry(), form.windowTitle(), form.Preview().ZoomSetting(),
+                form.Preview().PageCount(), form.HelpContext()};
         form.setWindowState(Qt::WindowNoState);
         form.close();
     });
     OpenPreviewWindow(storage, settings);
     EXPECT_TRUE(seen.maximised);
+    // Where no window manager maximises it, the window is as large as the screen's free area all the same.
+    EXPECT_EQ(seen.normalGeometry, QGuiApplication::primaryScreen()->availableGeometry());
     EXPECT_EQ(seen.caption, QString::fromUtf8("Pré-visualização"));
     EXPECT_EQ(seen.zoom, kZoomWholePage);
     EXPECT_EQ(seen.pages, 3);
@@ -497,11 +441,13 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     SetPreviewShownHook([&seen](TRLPreviewForm& form) {
         seen.caption = form.windowTitle();
         seen.maximised = form.isMaximized();
+        seen.normalGeometry = form.normalGeometry();
         form.close();
     });
     OpenPreviewWindow(storage, settings);
     EXPECT_EQ(seen.caption, "Lista");
     EXPECT_FALSE(seen.maximised);
+    EXPECT_NE(seen.normalGeometry, QGuiApplication::primaryScreen()->availableGeometry()) << "a normal window keeps its size";
 }
 
 } // namespace

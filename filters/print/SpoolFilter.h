@@ -1,0 +1,58 @@
+#pragma once
+// The default print filter: prints pages on the selected printer. Each page
+// sets the printer's paper size and orientation; a page whose paper differs
+// from the running job's ends that job and starts another. Every object of a
+// page is drawn on the printer's surface, stretched from page pixels to
+// printer dots: pen widths with the horizontal factor, fonts with the
+// vertical one.
+
+#include "filters/CustomPrintFilter.h"
+#include "filters/print/PrintTarget.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace relata {
+
+class Canvas;
+class TRLGraphicObject;
+struct DeviceMapping;
+
+class TRLSpoolFilter : public TRLCustomPrintFilter {
+public:
+    // Prints on target, the system's selected printer unless a test gives another.
+    explicit TRLSpoolFilter(PrintTarget& target = SystemPrintTarget());
+
+    void BeginDocument() override;
+    void EndDocument() override;
+    void NewPage() override;
+    void DrawPage(TRLGraphicSurface& page) override;
+
+    // Starts a job with this paper (orientation 1 portrait, 2 landscape;
+    // width x height in mm, portrait sense) unless the running job has it.
+    void SetupPaper(int orientation, double width, double height);
+
+    // The whole sheet on the printer's surface, whose origin is the corner of
+    // the printable area.
+    Rect PrinterRect;
+    bool DocumentStarted = false;
+    double CurrentPaperWidth = 0;
+    double CurrentPaperHeight = 0;
+    std::uint8_t CurrentOrientation = 0;
+
+private:
+    void drawObject(Canvas& canvas, const DeviceMapping& mapping, TRLGraphicObject& object);
+
+    PrintTarget& target_;
+    // NewPage opens the next sheet only when the next page goes into the
+    // same job, so that a change of paper leaves no blank sheet behind.
+    bool sheetPending_ = false;
+    Rect deviceClipRect_;
+    std::vector<Rect> deviceClipStack_;
+};
+
+// Makes the spool filter the default print filter (PrintPages without a filter).
+void InstallDefaultPrintFilter();
+
+} // namespace relata

@@ -1,0 +1,116 @@
+// listaprecos-export printing on the private CUPS server, as a user or a
+// script would run it.
+
+#include "tests/cups/CupsTestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace relata::testing {
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ExportPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QProcess shop;
+        shop.start(QStringLiteral(LISTAPRECOS_DEMOSHOP), {folder.filePath(QStringLiteral("loja.db"))});
+        ASSERT_TRUE(shop.waitForFinished(60000) && shop.exitCode() == 0) << shop.readAllStandardError().toStdString();
+        QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
+        ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
+        aliases.write("[LOJASYS]\ndriver=sqlite\ndatabase=loja.db\n");
+    }
+
+    ToolRun run(const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("RELATA_ALIASES"), folder.filePath(QStringLiteral("aliases.ini")));
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
+        process.waitForFinished(300000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ExportPrintTest, PrintsPagesTwoToThreeOfTheDemoListOnTheNamedPrinter)
+{
+    REQUIRE_CUPS_SERVER();
+    const CupsOutput output;
+    const ToolRun result = run({QStringLiteral("--printer"), cupsPrinter(), QStringLiteral("-p"), QStringLiteral("2-3")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Printed 2 pages on ") + cupsPrinter())) << result.out.toStdString();
+
+    const std::vector<QString> files = output.waitForFiles(1);
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<PdfPage> pages = readPdfPages(files[0]);
+    ASSERT_EQ(pages.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(isA4(pages[i]) && !isLandscape(pages[i])) << pages[i].width << " x " << pages[i].height;
+        EXPECT_TRUE(pages[i].text.contains(QStringLiteral("Lista de Preços"))) << pages[i].text.toStdString();
+        EXPECT_TRUE(pages[i].text.contains(QStringLiteral("Pagina: %1").arg(i + 2))) << pages[i].text.toStdString();
+    }
+}
+
+TEST_F(ExportPrintTest, CopiesReachTheJob)
+{
+    REQUIRE_CUPS_SERVER();
+    const CupsOutput output;
+    const ToolRun result = run({QStringLiteral("--print"), QStringLiteral("--copies"), QStringLiteral("2"),
+                                QStringLiteral("-p"), QStringLiteral("1"), QStringLiteral("-q")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty());
+    const std::vector<QString> files = output.waitForFiles(1);
+    ASSERT_EQ(files.size(), 1u);
+    // cups-pdf writes what the printer would: each copy of the page.
+    const std::vector<PdfPage> pages = readPdfPages(files[0]);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].text.contains(QStringLiteral("Pagina: 1")));
+    EXPECT_EQ(pages[0].text, pages[1].text);
+}
+
+TEST_F(ExportPrintTest, APrinterThatRefusesTheJobEndsWithStatus3AndItsMessage)
+{
+    REQUIRE_CUPS_SERVER();
+    const ToolRun result = run({QStringLiteral("--printer"), QStringLiteral("relata-closed"), QStringLiteral("-p"),
+                                QStringLiteral("1"), QStringLiteral("-q")});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("relata-closed")) && result.err.contains(QStringLiteral("not accepting jobs")))
+        << result.err.toStdString();
+}
+
+TEST_F(ExportPrintTest, UnknownPrinterAndWrongPrintingOptionsAreRefused)
+{
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--printer"), QStringLiteral("no-such-printer")}, "no printer \"no-such-printer\""},
+        {{QStringLiteral("--print"), QStringLiteral("lista.pdf")}, "Printing writes no file"},
+        {{QStringLiteral("--print"), QStringLiteral("--printer"), QStringLiteral("x")}, "not both"},
+        {{QStringLiteral("--print"), QStringLiteral("--copies"), QStringLiteral("0")}, "number of copies \"0\""},
+        {{QStringLiteral("--copies"), QStringLiteral("2"), QStringLiteral("lista.pdf")}, "--copies is for printing"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.message))) << result.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace relata::testing

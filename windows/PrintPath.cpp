@@ -1,0 +1,46 @@
+#include "windows/PrintPath.h"
+
+#include "windows/MessageBoxes.h"
+#include "windows/PrintDialog.h"
+#include "windows/PrintParams.h"
+#include "filters/FilterRegistry.h"
+#include "filters/print/SpoolFilter.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/ProgramMessages.h"
+#include "platform/PrinterWrapper.h"
+
+#include <algorithm>
+
+namespace relata {
+
+void RunPrintPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    if (!storage)
+        return;
+    InstallDefaultPrintFilter();
+    TRLPrintParams& params = SharedPrintParams();
+    const auto filters = FilterRegistry::Instance().PrintFilters();
+    if (std::find(filters.begin(), filters.end(), params.Filter) == filters.end())
+        params.Filter = nullptr;
+    params.Reset(storage->PageCount(), PrinterWrapper().GetCopies(), storage->Orientation());
+    TRLPrintDialog dialog(params, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        PrintPages(storage, params.Filter, params.FromPage, params.ToPage, params.PrintInBackground);
+    } catch (const std::exception& error) {
+        ShowMessage(parent, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
+    }
+}
+
+void RunPrinterSetup(QWidget* parent)
+{
+    PrinterWrapper().RefreshPrinters();
+    if (!PrinterWrapper().HasPrinter()) {
+        ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgNoPrinter)), MessageKind::Error);
+        return;
+    }
+    PrinterWrapper().ShowPrinterProperties(parent);
+}
+
+} // namespace relata

@@ -1,0 +1,120 @@
+#include "windows/SaveDialog.h"
+
+#include "windows/DialogParts.h"
+#include "windows/FileChooser.h"
+#include "windows/PageRangeBox.h"
+#include "filters/CustomSaveFilter.h"
+#include "filters/FilterRegistry.h"
+#include "pagemodel/LocaleTexts.h"
+#include "platform/Cp1252.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+// The name the report pack gives its own page file in file choosers.
+const QString kPageFileCaption = QStringLiteral("Relata");
+const QString kPageFileExtension = QStringLiteral(".rpf");
+
+} // namespace
+
+TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
+    : QDialog(parent), params_(params), filters_(FilterRegistry::Instance().SaveFilters())
+{
+    setObjectName(QStringLiteral("RLSaveDialog"));
+    setWindowTitle(fromCp1252(LocaleSave()));
+
+    fileName_ = new QLineEdit(params.FileName, this);
+    fileName_->setObjectName(QStringLiteral("EditFileName"));
+    fileName_->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    auto* lookup = new QPushButton(QStringLiteral("..."), this);
+    lookup->setObjectName(QStringLiteral("SpeedButtonLookup"));
+    lookup->setFixedWidth(lookup->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    connect(lookup, &QPushButton::clicked, this, &TRLSaveDialog::browse);
+
+    format_ = new QComboBox(this);
+    format_->setObjectName(QStringLiteral("ComboBoxFilters"));
+    format_->addItem(fromCp1252(LocaleDefault()));
+    for (const TRLCustomSaveFilter* filter : filters_)
+        format_->addItem(fromCp1252(filter->ListCaption()));
+    const auto kept = std::find(filters_.begin(), filters_.end(), params.Filter);
+    format_->setCurrentIndex(kept != filters_.end() ? static_cast<int>(kept - filters_.begin()) + 1 : 0);
+
+    range_ = new PageRangeBox(false, this);
+    range_->EnableChoices(false, true);
+    range_->Preset(params.FromPage, params.ToPage);
+
+    background_ = new QCheckBox(fromCp1252(LocaleSaveInBackground()), this);
+    background_->setObjectName(QStringLiteral("CheckBoxSaveInBackground"));
+    background_->setChecked(params.SaveInBackground);
+    background_->setEnabled(!(params.Options & rsoDisableSaveInBackground));
+
+    QDialogButtonBox* buttons = AcceptCancelButtons(*this, LocaleSave(), "ButtonSave");
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(WithColon(LocaleFileName()), this), 0, 0);
+    fields->addWidget(fileName_, 0, 1);
+    fields->addWidget(lookup, 0, 2);
+    fields->addWidget(new QLabel(WithColon(LocaleUseFilter()), this), 1, 0);
+    fields->addWidget(format_, 1, 1, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(range_);
+    layout->addWidget(background_);
+    layout->addWidget(buttons);
+}
+
+TRLCustomSaveFilter* TRLSaveDialog::SelectedFilter() const
+{
+    const int index = format_->currentIndex() - 1;
+    return index >= 0 && index < static_cast<int>(filters_.size()) ? filters_[index] : nullptr;
+}
+
+QString TRLSaveDialog::FileTypeFilter(const TRLCustomSaveFilter* filter)
+{
+    const QString caption = filter ? fromCp1252(filter->ListCaption()) : kPageFileCaption;
+    const QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : kPageFileExtension;
+    return caption + QStringLiteral(" (*") + extension + QLatin1Char(')');
+}
+
+void TRLSaveDialog::browse()
+{
+    const TRLCustomSaveFilter* filter = SelectedFilter();
+    QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : kPageFileExtension;
+    QFileDialog chooser(this, fromCp1252(LocaleSave()));
+    UseNameOnlyFileTypes(chooser);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setNameFilter(FileTypeFilter(filter));
+    chooser.setDefaultSuffix(extension.remove(0, extension.startsWith(QLatin1Char('.')) ? 1 : 0));
+    if (!fileName_->text().isEmpty())
+        chooser.selectFile(fileName_->text());
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        fileName_->setText(chooser.selectedFiles().constFirst());
+}
+
+void TRLSaveDialog::accept()
+{
+    params_.FileName = fileName_->text();
+    switch (range_->Chosen()) {
+    case PageRangeBox::AllPages: params_.SaveRange = rsrAllPages; break;
+    case PageRangeBox::Selection: params_.SaveRange = rsrSelection; break;
+    case PageRangeBox::PageNumbers: params_.SaveRange = rsrPageNums; break;
+    }
+    range_->Read(params_.MinPage, params_.MaxPage, params_.FromPage, params_.ToPage);
+    params_.SaveInBackground = background_->isChecked();
+    params_.Filter = SelectedFilter();
+    QDialog::accept();
+}
+
+} // namespace relata

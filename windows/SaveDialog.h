@@ -1,0 +1,44 @@
+#pragma once
+// The save dialog: file name (with "..." for the system's file chooser),
+// format ("Padrão", the page file, then every registered save filter), page
+// range and saving in the background. Accepted, it fills its parameters.
+
+#include "windows/SaveParams.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace relata {
+
+class PageRangeBox;
+class TRLCustomSaveFilter;
+
+class TRLSaveDialog : public QDialog {
+public:
+    TRLSaveDialog(TRLSaveParams& params, QWidget* parent = nullptr);
+
+    // The format chosen now: none for the page file.
+    TRLCustomSaveFilter* SelectedFilter() const;
+    // The file chooser's type filter for a format: "Documento PDF (*.pdf)",
+    // "Relata (*.rpf)" for the page file.
+    static QString FileTypeFilter(const TRLCustomSaveFilter* filter);
+
+    void accept() override;
+
+private:
+    void browse();
+
+    TRLSaveParams& params_;
+    std::vector<TRLCustomSaveFilter*> filters_; // in the order of the format list, after "Padrão"
+    QLineEdit* fileName_;
+    QComboBox* format_;
+    PageRangeBox* range_;
+    QCheckBox* background_;
+};
+
+} // namespace relata

@@ -1,0 +1,37 @@
+#pragma once
+// The save dialog's settings, shared by every save of the run. The format
+// (Filter), the background choice and Options are kept from one save to the
+// next; the rest is reset before each save.
+
+#include <QString>
+
+namespace relata {
+
+class TRLCustomSaveFilter;
+
+enum TRLSaveRange { rsrAllPages, rsrSelection, rsrPageNums };
+
+// Options, as bits of TRLSaveParams::Options.
+enum TRLSaveDialogOption : unsigned {
+    rsoDisableSaveInBackground = 1u << 0,
+};
+
+struct TRLSaveParams {
+    unsigned Options = 0;
+    QString FileName;
+    int MinPage = 1;
+    int MaxPage = 9999;
+    int FromPage = 1;
+    int ToPage = 9999;
+    TRLSaveRange SaveRange = rsrAllPages;
+    bool SaveInBackground = false;
+    TRLCustomSaveFilter* Filter = nullptr; // none: the page file
+    int HelpContext = 0;
+
+    // Before each save: no file name, every page of pageCount.
+    void Reset(int pageCount);
+};
+
+TRLSaveParams& SharedSaveParams();
+
+} // namespace relata

@@ -1,0 +1,91 @@
+#include "windows/SavePath.h"
+
+#include "windows/MessageBoxes.h"
+#include "windows/SaveDialog.h"
+#include "windows/SaveParams.h"
+#include "filters/CustomSaveFilter.h"
+#include "filters/FilterRegistry.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/ProgramMessages.h"
+#include "platform/Cp1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+bool allowedInFileName(QChar c)
+{
+    return c.unicode() > 31 && c.unicode() != 127 && !QStringLiteral("\"*/:<>?\\|").contains(c);
+}
+
+bool stillRegistered(const TRLCustomSaveFilter* filter)
+{
+    const auto filters = FilterRegistry::Instance().SaveFilters();
+    return std::find(filters.begin(), filters.end(), filter) != filters.end();
+}
+
+} // namespace
+
+QString ProposeSaveFileName(const std::string& title)
+{
+    QString name;
+    for (const QChar c : fromCp1252(title).trimmed()) {
+        if (allowedInFileName(c))
+            name += c;
+    }
+    return name.isEmpty() ? QString() : QDir::current().absoluteFilePath(name);
+}
+
+SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected)
+{
+    if (!QFileInfo(fileName).suffix().isEmpty())
+        return {fileName, SaveFilterByExtension(fileName)};
+    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension) : QStringLiteral(".rpf")),
+            selected};
+}
+
+void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params)
+{
+    const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter);
+    params.FileName = target.fileName;
+    params.Filter = target.filter;
+    if (!target.filter) {
+        storage->SaveToFile(target.fileName);
+        return;
+    }
+    target.filter->FileName = target.fileName;
+    target.filter->ProcessPages(storage, params.FromPage, params.ToPage, params.SaveInBackground);
+}
+
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    if (!storage)
+        return;
+    TRLSaveParams& params = SharedSaveParams();
+    if (!stillRegistered(params.Filter))
+        params.Filter = nullptr;
+    params.Reset(storage->PageCount());
+    QString proposal = ProposeSaveFileName(storage->Title());
+    if (proposal.isEmpty() && params.Filter)
+        proposal = params.Filter->FileName;
+    params.FileName = proposal;
+
+    TRLSaveDialog dialog(params, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (params.FileName.trimmed().isEmpty()) {
+        ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
+        return;
+    }
+    try {
+        SavePages(storage, params);
+    } catch (const std::exception& error) {
+        ShowMessage(parent, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
+    }
+}
+
+} // namespace relata

@@ -1,0 +1,40 @@
+#pragma once
+// What the preview's save command does: reset the shared save settings,
+// propose a file name, show the save dialog, settle the format from the file
+// name and write the pages through the chosen save filter, or the page file.
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace relata {
+
+class TRLCustomSaveFilter;
+class TRLGraphicStorage;
+struct TRLSaveParams;
+
+// The title (Windows-1252) trimmed, without the characters a file name cannot
+// hold, made absolute against the current folder; empty for an empty title.
+QString ProposeSaveFileName(const std::string& title);
+
+struct SaveTarget {
+    QString fileName;
+    TRLCustomSaveFilter* filter = nullptr; // none: the page file
+    friend bool operator==(const SaveTarget&, const SaveTarget&) = default;
+};
+
+// The extension decides the format: the save filter that claims it, else the
+// page file. A name without extension gets the selected format's.
+SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected);
+
+// Writes the pages params asks for; a filter's run clamps the range and may
+// go to the background, the page file always holds every page. Throws.
+void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params);
+
+// The whole save path with SharedSaveParams(); errors are shown in a box.
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage);
+
+} // namespace relata
