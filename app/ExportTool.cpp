@@ -9,6 +9,7 @@
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/PageModelErrors.h"
 #include "pagemodel/SafeFileSet.h"
 #include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
@@ -16,6 +17,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
+#include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
 
 #include <QCommandLineParser>
@@ -30,10 +32,22 @@ namespace {
 
 const QString kPageFileFormat = QStringLiteral("rpf");
 const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
+const QString kStandardOutput = QStringLiteral("-");
 
 QString message(const std::exception& error)
 {
     return QString::fromStdString(error.what());
+}
+
+// A page that cannot be drawn or written for what it holds (a damaged
+// picture, a damaged record) is a fault of the input; anything else of the
+// output.
+int exitCodeFor(const std::exception& error)
+{
+    if (dynamic_cast<const GraphicError*>(&error) || dynamic_cast<const PageFileError*>(&error)
+        || dynamic_cast<const ListIndexError*>(&error))
+        return ExportTool::InputFailed;
+    return ExportTool::OutputFailed;
 }
 
 // "FROM-TO", "FROM-" up to the last page, or a single page "N"; pages count
@@ -122,16 +136,18 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         err.flush();
         return UsageError;
     }
+    // With the document on standard output, everything else goes to standard error.
+    QTextStream& report = options.output == kStandardOutput ? err : out;
     int result = Done;
-    if (const auto storage = loadPages(options, out, err, result)) {
+    if (const auto storage = loadPages(options, report, err, result)) {
         if (options.print)
             result = print(storage, options, out, err);
         else if (options.format == kImageFormat)
-            result = exportImages(storage, options, out, err);
+            result = exportImages(storage, options, report, err);
         else if (TRLCustomSaveFilter* filter = filterFor(options.format))
-            result = exportThroughFilter(*filter, storage, options, out, err);
+            result = exportThroughFilter(*filter, storage, options, report, err);
         else
-            result = exportPageFile(storage, options, out, err);
+            result = exportPageFile(storage, options, report, err);
     }
     out.flush();
     err.flush();
@@ -183,7 +199,9 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                        printOption, printerOption, copiesOption});
     parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
-                                 QStringLiteral("The file to write (none with --print or --printer)."));
+                                 QStringLiteral("The file to write, or - for standard output (a PDF or page file: "
+                                                "-f names the format, else the page file); none with --print or "
+                                                "--printer."));
     usage = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -245,8 +263,20 @@ bool ExportTool::parseOutput(const QStringList& positional, const QString& asked
     options.output = positional.front();
 
     // The extension decides, as in the save dialog; -f applies when it names no format.
-    options.format = formatOfExtension(options.output);
-    if (options.format.isEmpty() && asked.isEmpty()) {
+    options.format = options.output == kStandardOutput ? QString() : formatOfExtension(options.output);
+    if (options.output == kStandardOutput) {
+        options.format = asked.isEmpty() ? kPageFileFormat : asked;
+        if (options.format == kImageFormat) {
+            error = QStringLiteral("Page images are one file per page and cannot go to standard output; "
+                                   "name an OUTPUT file.");
+            return false;
+        }
+        if (options.format == QLatin1String("htm") || options.format == QLatin1String("html")) {
+            error = QStringLiteral("A web page may have picture files beside it and cannot go to standard output; "
+                                   "name an OUTPUT file.");
+            return false;
+        }
+    } else if (options.format.isEmpty() && asked.isEmpty()) {
         // No format named: a name without extension gets the page file's, and
         // an extension that no output claims gets the page file under that name.
         options.output = PriceListOutputName(options.output);
@@ -353,6 +383,12 @@ std::shared_ptr<TRLGraphicStorage> ExportTool::loadPages(const Options& options,
         exitCode = InputFailed;
         return nullptr;
     }
+    if (storage->PageCount() == 0) {
+        // A PDF without a page is one that readers refuse.
+        err << "listaprecos-export: " << options.pageFile << " holds no pages; there is nothing to write.\n";
+        exitCode = InputFailed;
+        return nullptr;
+    }
     if (!checkRange(*storage, options, err)) {
         exitCode = UsageError;
         return nullptr;
@@ -413,7 +449,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
+        return exitCodeFor(error);
     }
     if (!options.quiet)
         out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
@@ -479,7 +515,7 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         images.Commit();
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
+        return exitCodeFor(error);
     }
     const int written = last - first + 1;
     if (!options.quiet)

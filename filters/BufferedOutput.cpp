@@ -1,6 +1,7 @@
 #include "filters/BufferedOutput.h"
 
 #include "pagemodel/ProgramMessages.h"
+#include "platform/ByteStream.h"
 #include "platform/Exception.h"
 
 #include <QIODevice>
@@ -43,15 +44,9 @@ void BufferedOutput::flushBuffer()
 
 void BufferedOutput::writeToDevice(std::string_view bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = device_.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
-        if (written <= 0)
-            throw FileError(
-                Message(MessageKey::MsgCannotWriteDisk, {deviceName_, device_.errorString().toStdString()}));
-        done += static_cast<std::size_t>(written);
-        flushed_ += written;
-    }
+    if (!WriteToDevice(device_, bytes))
+        throw FileError(Message(MessageKey::MsgCannotWriteDisk, {deviceName_, device_.errorString().toStdString()}));
+    flushed_ += static_cast<std::int64_t>(bytes.size());
 }
 
 } // namespace relata

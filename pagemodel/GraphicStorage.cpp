@@ -16,9 +16,15 @@
 namespace relata {
 namespace {
 
+// The cache file has no name; messages show where it lies.
+std::string cacheLabel()
+{
+    return TempFolder().toStdString() + "/(unnamed)";
+}
+
 std::string cacheReadProblem(const QFile& file)
 {
-    return Message(MessageKey::MsgPageCacheCannotRead, {file.fileName().toStdString(), file.errorString().toStdString()});
+    return Message(MessageKey::MsgPageCacheCannotRead, {cacheLabel(), file.errorString().toStdString()});
 }
 
 } // namespace
@@ -33,12 +39,6 @@ TRLGraphicStorage::TRLGraphicStorage(PrivateKey, const void* owner) : owner_(own
 TRLGraphicStorage::~TRLGraphicStorage()
 {
     cachedPages_.clear();
-    if (cacheFile_) {
-        const QString name = cacheFile_->fileName();
-        cacheFile_->close();
-        QFile::remove(name);
-        UnregisterTempFile(name);
-    }
 }
 
 // --- shared life ----------------------------------------------------------
@@ -165,7 +165,7 @@ int TRLGraphicStorage::CachedPageCount() const
 QString TRLGraphicStorage::CacheFileName() const
 {
     std::lock_guard lock(mutex_);
-    return cacheFile_ ? cacheFile_->fileName() : QString();
+    return cacheFile_ ? QStringLiteral("/proc/self/fd/%1").arg(cacheFile_->handle()) : QString();
 }
 
 void TRLGraphicStorage::forgetCachedPage(const TRLGraphicSurface& surface)
@@ -190,7 +190,7 @@ void TRLGraphicStorage::clear()
     ++generation_;
     if (cacheFile_) {
         if (!cacheFile_->resize(0))
-            throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheFile_->fileName().toStdString(),
+            throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheLabel(),
                                                                            cacheFile_->errorString().toStdString()}));
         cacheSize_ = 0;
     }
@@ -218,7 +218,7 @@ void TRLGraphicStorage::ensureCacheFile()
 {
     if (cacheFile_)
         return;
-    cacheFile_ = CreateTempFile();
+    cacheFile_ = CreateUnnamedTempFile();
     cacheSize_ = 0;
 }
 
@@ -227,12 +227,12 @@ std::int64_t TRLGraphicStorage::appendRecord(std::string_view lengthAndRecord)
     ensureCacheFile();
     const std::int64_t position = cacheSize_;
     const auto size = static_cast<qint64>(lengthAndRecord.size());
-    if (!cacheFile_->seek(position) || cacheFile_->write(lengthAndRecord.data(), size) != size
+    if (!cacheFile_->seek(position) || !WriteToDevice(*cacheFile_, lengthAndRecord)
         || !cacheFile_->flush()) {
         const std::string reason = cacheFile_->errorString().toStdString();
         // Whatever part was written stays unreferenced; the next record goes after it.
         cacheSize_ = std::max<std::int64_t>(cacheSize_, cacheFile_->size());
-        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {cacheFile_->fileName().toStdString(), reason}));
+        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {cacheLabel(), reason}));
     }
     cacheSize_ += size;
     return position;
@@ -263,7 +263,7 @@ void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
 std::int32_t TRLGraphicStorage::recordLength(int index)
 {
     const std::int64_t offset = pageOffsets_[static_cast<std::size_t>(index)];
-    const std::string cacheName = cacheFile_->fileName().toStdString();
+    const std::string cacheName = cacheLabel();
     const std::string page = std::to_string(index + 1);
     if (offset < 0 || offset > cacheSize_ - 4)
         throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {cacheName, page}));
@@ -292,7 +292,7 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
 void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
 {
     if (offset < 0 || size < 0 || offset > cacheSize_ - size)
-        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheFile_->fileName().toStdString()}));
+        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
     entry.resize(static_cast<std::size_t>(size));
     if (!cacheFile_->seek(offset) || cacheFile_->read(entry.data(), size) != size)
         throw FileError(cacheReadProblem(*cacheFile_));

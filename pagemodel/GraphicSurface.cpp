@@ -1,6 +1,7 @@
 #include "pagemodel/GraphicSurface.h"
 
 #include "platform/ByteStream.h"
+#include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PageModelErrors.h"
@@ -47,6 +48,8 @@ void readPageHeader(ByteReader& reader)
 std::vector<std::string> readCountedStrings(ByteReader& reader, const char* countName, const char* itemName)
 {
     const std::int32_t count = readPart([&] { return reader.readInt32(); }, [&] { return std::string(countName); });
+    if (count < 0)
+        throw PageFileError(std::string(countName) + " is " + std::to_string(count));
     std::vector<std::string> strings;
     for (std::int32_t i = 0; i < count; ++i) {
         strings.push_back(readPart([&] { return reader.readCountedString(); },
@@ -408,6 +411,21 @@ void TRLGraphicSurface::LoadFromStream(ByteReader& reader)
     modified_ = false;
 }
 
+namespace {
+
+// A text's font is an index into the page's font names; one outside them is
+// a damaged page, found here rather than when the page is drawn.
+template <class Name>
+void checkFontName(const TRLGraphicObject& object, const std::vector<std::string>& fontNames, Name entry)
+{
+    const auto* text = dynamic_cast<const TRLTextObject*>(&object);
+    if (text && (text->Font.NameIndex < 0 || text->Font.NameIndex >= static_cast<int>(fontNames.size())))
+        throw PageFileError(entry() + " names font " + std::to_string(text->Font.NameIndex) + " but the page has "
+                            + std::to_string(fontNames.size()) + " font names");
+}
+
+} // namespace
+
 // Each entry: kind byte, int32 body size, body. The size is checked against
 // what remains and bounds the body, so a damaged body cannot take bytes of the
 // next entry; kinds this system does not know are stepped over.
@@ -415,6 +433,8 @@ void TRLGraphicSurface::loadObjects(ByteReader& reader)
 {
     const std::int32_t count =
         readPart([&] { return reader.readInt32(); }, [] { return std::string("the object count"); });
+    if (count < 0)
+        throw PageFileError("the object count is " + std::to_string(count));
     for (std::int32_t i = 0; i < count; ++i) {
         int kind = -1;
         const auto entry = [&] {
@@ -432,8 +452,10 @@ void TRLGraphicSurface::loadObjects(ByteReader& reader)
                 throw PageFileError(entry() + " claims " + std::to_string(size) + " bytes but "
                                     + std::to_string(reader.remaining()) + " remain");
             ByteReader body = reader.subReader(static_cast<std::size_t>(size));
-            if (TRLGraphicObject* object = TRLGraphicObject::CreateOfKind(static_cast<std::uint8_t>(kind), *this))
+            if (TRLGraphicObject* object = TRLGraphicObject::CreateOfKind(static_cast<std::uint8_t>(kind), *this)) {
                 object->LoadFromStream(body);
+                checkFontName(*object, fontNames_, entry);
+            }
         } catch (const ByteStreamError& error) {
             throw PageFileError(entry() + " " + error.what());
         }

@@ -11,6 +11,7 @@
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/Units.h"
 #include "platform/Canvas.h"
+#include "platform/Graphic.h"
 
 #include <algorithm>
 #include <vector>
@@ -178,8 +179,14 @@ void TRLGraphicSurface::PaintTo(Canvas& canvas, const Rect& rect)
         }
     } restore{canvas, outer};
     CanvasSetClipRect(canvas, rect);
-    for (const auto& object : objects_)
-        object->PaintTo(canvas, rect.left, rect.top, scaleX, scaleY);
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        try {
+            objects_[i]->PaintTo(canvas, rect.left, rect.top, scaleX, scaleY);
+        } catch (const GraphicError& error) {
+            throw GraphicError("Page " + std::to_string(PageIndex() + 1) + ", object " + std::to_string(i + 1)
+                               + " (picture): " + error.what());
+        }
+    }
 }
 
 } // namespace relata

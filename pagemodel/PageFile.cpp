@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <algorithm>
 #include <limits>
+#include <sys/stat.h>
 
 namespace relata {
 namespace {
@@ -35,11 +37,8 @@ std::string nameOf(const QIODevice& device)
 
 void writeAll(QIODevice& stream, const std::string& name, std::string_view bytes)
 {
-    try {
-        WriteToDevice(stream, bytes, name); // short writes are retried
-    } catch (const FileError&) {
+    if (!WriteToDevice(stream, bytes))
         throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, stream.errorString().toStdString()}));
-    }
 }
 
 // Reads a page file from a device of known size, checking every length it
@@ -129,9 +128,15 @@ std::vector<std::int64_t> readPageTable(PageFileReader& reader)
     return positions;
 }
 
-// The page's cache entry (length field and record) at position, with the
-// record checked by reading it as a page.
-std::string readPageEntry(PageFileReader& reader, int pageNumber, std::int64_t position, std::int64_t firstPosition)
+// The bytes page pageNumber's entry (length field and record) takes, [start, end).
+struct PageSpan {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    int pageNumber = 0;
+};
+
+// Where the page's entry lies, checked against the file's bounds.
+PageSpan findPageSpan(PageFileReader& reader, int pageNumber, std::int64_t position, std::int64_t firstPosition)
 {
     const std::string page = "page " + std::to_string(pageNumber);
     if (position < firstPosition || position > reader.size() - 4)
@@ -142,8 +147,37 @@ std::string readPageEntry(PageFileReader& reader, int pageNumber, std::int64_t p
     if (length < 0 || length > reader.remaining())
         reader.fail(page + " claims " + std::to_string(length) + " bytes but " + std::to_string(reader.remaining())
                     + " remain");
-    reader.seek(position);
-    std::string entry = reader.readBlock(std::int64_t{length} + 4, page);
+    return {position, position + 4 + length, pageNumber};
+}
+
+// Every page has bytes of its own: a table that points several pages at the
+// same bytes would make a small file expand into a huge cache.
+void checkPagesApart(PageFileReader& reader, std::vector<PageSpan> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const PageSpan& a, const PageSpan& b) {
+        return a.start != b.start ? a.start < b.start : a.pageNumber < b.pageNumber;
+    });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        const PageSpan& before = spans[i - 1];
+        const PageSpan& page = spans[i];
+        if (page.start < before.end) {
+            const PageSpan& later = page.pageNumber > before.pageNumber ? page : before;
+            const PageSpan& earlier = page.pageNumber > before.pageNumber ? before : page;
+            reader.fail("page " + std::to_string(later.pageNumber) + " (bytes " + std::to_string(later.start) + " to "
+                        + std::to_string(later.end) + ") overlaps page " + std::to_string(earlier.pageNumber)
+                        + " (bytes " + std::to_string(earlier.start) + " to " + std::to_string(earlier.end)
+                        + "); every page must have bytes of its own");
+        }
+    }
+}
+
+// The page's cache entry (length field and record), with the record checked
+// by reading it as a page.
+std::string readPageEntry(PageFileReader& reader, const PageSpan& span)
+{
+    const std::string page = "page " + std::to_string(span.pageNumber);
+    reader.seek(span.start);
+    std::string entry = reader.readBlock(span.end - span.start, page);
     TRLGraphicSurface check;
     ByteReader record(std::string_view(entry).substr(4));
     try {
@@ -222,9 +256,25 @@ void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamNa
 
 void TRLGraphicStorage::LoadFromFile(const QString& fileName)
 {
+    // A FIFO or a device has no end to read to (and opening a FIFO waits for
+    // a writer): only a file is a page file. Checked again once open, in case
+    // the name changed hands meanwhile.
+    const auto refuseUnlessFile = [&](const struct stat& status) {
+        if (!S_ISREG(status.st_mode))
+            throw FileError("Cannot read " + fileName.toStdString() + ": it is not a file but "
+                            + (S_ISDIR(status.st_mode) ? "a folder" : S_ISFIFO(status.st_mode) ? "a FIFO"
+                               : S_ISSOCK(status.st_mode)                                      ? "a socket"
+                                                                                               : "a device")
+                            + ". Give a saved report page file.");
+    };
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) == 0)
+        refuseUnlessFile(status);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(Message(MessageKey::MsgCannotOpenFile, {fileName.toStdString(), file.errorString().toStdString()}));
+    if (::fstat(file.handle(), &status) == 0)
+        refuseUnlessFile(status);
     LoadFromStream(file, fileName);
 }
 
@@ -255,10 +305,13 @@ void TRLGraphicStorage::readPageFile(QIODevice& stream, const QString& sourceNam
         std::vector<std::string> lines = readProperties(reader);
         const std::vector<std::int64_t> positions = readPageTable(reader);
         const std::int64_t firstPosition = reader.position();
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            const std::string entry = readPageEntry(reader, static_cast<int>(i + 1), positions[i], firstPosition);
-            pageOffsets_.push_back(appendRecord(entry));
-        }
+        std::vector<PageSpan> spans;
+        spans.reserve(positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            spans.push_back(findPageSpan(reader, static_cast<int>(i + 1), positions[i], firstPosition));
+        checkPagesApart(reader, spans);
+        for (const PageSpan& span : spans)
+            pageOffsets_.push_back(appendRecord(readPageEntry(reader, span)));
         for (std::string& line : lines)
             properties_.addLine(std::move(line));
     } catch (...) {

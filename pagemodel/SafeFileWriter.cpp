@@ -51,7 +51,7 @@ QString followLinks(const QString& path)
         const QString link = QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
         current = QDir::cleanPath(QDir::isAbsolutePath(link) ? link : QFileInfo(current).absolutePath() + '/' + link);
     }
-    throw FileError("Cannot write " + describe(path) + ": " + reason(ELOOP) + ". Check the symbolic links on the way.");
+    throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(path), reason(ELOOP)}));
 }
 
 // A fresh hidden name beside destination: ".NAME.~N" + suffix.
@@ -97,7 +97,7 @@ SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
             // A FIFO or a device is the destination itself: write into it.
             const int descriptor = ::open(encoded(destination_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (descriptor < 0)
-                fail("Cannot open", errno);
+                fail(MessageKey::MsgCannotOpenFile, errno);
             openDirect(descriptor, true);
             return;
         }
@@ -124,7 +124,7 @@ void SafeFileWriter::openDirect(int descriptor, bool closeIt)
                     closeIt ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle)) {
         if (closeIt)
             ::close(descriptor);
-        fail("Cannot open", errno);
+        fail(MessageKey::MsgCannotOpenFile, errno);
     }
 }
 
@@ -174,25 +174,39 @@ void SafeFileWriter::finish()
 {
     // A write that failed earlier and whose result went unchecked still counts.
     if (file_.error() != QFileDevice::NoError)
-        fail("Cannot write", 0);
+        fail(MessageKey::MsgCannotWriteFile, lastWriteError());
     errno = 0;
     if (!file_.flush())
-        fail("Cannot write", errno);
+        fail(MessageKey::MsgCannotWriteFile, errno);
     if (kind_ == Kind::Direct)
         return;
     const int descriptor = file_.handle();
     if (::fsync(descriptor) != 0)
-        fail("Cannot write", errno);
+        fail(MessageKey::MsgCannotWriteFile, errno);
     struct stat status {};
     if (destinationExisted_ && ::stat(encoded(destination_).constData(), &status) == 0) {
         // The owner first: changing it clears the set-id bits that the mode restores.
         if (::geteuid() == 0 && ::fchown(descriptor, status.st_uid, status.st_gid) != 0)
-            fail("Cannot give the owner of", errno);
+            fail(MessageKey::MsgCannotWriteFile, errno);
         if (::fchmod(descriptor, status.st_mode & 07777) != 0)
-            fail("Cannot give the permissions of", errno);
+            fail(MessageKey::MsgCannotWriteFile, errno);
     } else if (::fchmod(descriptor, permissionsForNewFile()) != 0) {
-        fail("Cannot give the permissions of", errno);
+        fail(MessageKey::MsgCannotWriteFile, errno);
     }
+}
+
+// A buffered write that the disk refused part-way leaves Qt without the
+// system's reason ("Unknown error"). One more byte at the end of the file,
+// which is thrown away anyway, brings it back ("No space left on device").
+int SafeFileWriter::lastWriteError()
+{
+    if (kind_ == Kind::Direct)
+        return 0;
+    const int descriptor = file_.handle();
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (end >= 0 && ::pwrite(descriptor, "", 1, end) < 0)
+        return errno;
+    return 0;
 }
 
 void SafeFileWriter::place()
@@ -202,7 +216,7 @@ void SafeFileWriter::place()
     const QByteArray destination = encoded(destination_);
     if (kind_ == Kind::Named) {
         if (std::rename(encoded(temporaryName_).constData(), destination.constData()) != 0)
-            fail("Cannot write", errno);
+            fail(MessageKey::MsgCannotWriteFile, errno);
         UnregisterTempFile(temporaryName_);
     } else if (kind_ == Kind::Unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
@@ -211,7 +225,7 @@ void SafeFileWriter::place()
         if (destinationExisted_ || ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
                                             AT_SYMLINK_FOLLOW) != 0) {
             if (!destinationExisted_ && errno != EEXIST)
-                fail("Cannot write", errno);
+                fail(MessageKey::MsgCannotWriteFile, errno);
             QByteArray second;
             int linked = -1;
             for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
@@ -221,11 +235,11 @@ void SafeFileWriter::place()
                     break;
             }
             if (linked != 0)
-                fail("Cannot write", errno);
+                fail(MessageKey::MsgCannotWriteFile, errno);
             if (std::rename(second.constData(), destination.constData()) != 0) {
                 const int error = errno;
                 ::unlink(second.constData());
-                fail("Cannot write", error);
+                fail(MessageKey::MsgCannotWriteFile, error);
             }
         }
     }
@@ -233,12 +247,10 @@ void SafeFileWriter::place()
     committed_ = true;
 }
 
-void SafeFileWriter::fail(const std::string& what, int error) const
+void SafeFileWriter::fail(MessageKey key, int error) const
 {
-    std::string why = error != 0 ? reason(error) : file_.errorString().toStdString();
-    if (what == "Cannot write")
-        throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(target_), why}));
-    throw FileError(what + " " + describe(target_) + ": " + why + ".");
+    const std::string why = error != 0 ? reason(error) : file_.errorString().toStdString();
+    throw FileError(Message(key, {describe(target_), why}));
 }
 
 } // namespace relata

@@ -21,6 +21,7 @@
 namespace relata {
 
 class SafeFileSet;
+enum class MessageKey : int;
 
 class SafeFileWriter {
 public:
@@ -54,10 +55,11 @@ private:
     void openNamed(const QString& folder);
     // Flushes and syncs, and gives the file the permissions it will have.
     void finish();
+    int lastWriteError();
     // Gives the finished file the destination's name.
     void place();
     bool replacesAFile() const { return kind_ != Kind::Direct && destinationExisted_; }
-    [[noreturn]] void fail(const std::string& what, int error) const;
+    [[noreturn]] void fail(MessageKey key, int error) const;
 
     QString target_;
     QString destination_;

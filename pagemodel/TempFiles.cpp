@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -193,6 +196,32 @@ std::unique_ptr<QFile> CreateTempFile()
                                 {TempFolder().toStdString(), file->errorString().toStdString()}));
     }
     throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
+}
+
+std::unique_ptr<QFile> CreateUnnamedTempFile()
+{
+    const int descriptor
+        = ::open(QFile::encodeName(TempFolder()).constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        auto file = std::make_unique<QFile>();
+        if (file->open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+            return file;
+        ::close(descriptor);
+    }
+    // No unnamed files here: a named one that loses its name at once.
+    auto named = CreateTempFile();
+    const QString name = named->fileName();
+    const int duplicate = ::dup(named->handle());
+    named->close();
+    QFile::remove(name);
+    UnregisterTempFile(name);
+    auto file = std::make_unique<QFile>();
+    if (duplicate < 0 || !file->open(duplicate, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (duplicate >= 0)
+            ::close(duplicate);
+        throw FileError(Message(MessageKey::MsgTempFileCannotCreate, {TempFolder().toStdString(), std::strerror(errno)}));
+    }
+    return file;
 }
 
 } // namespace relata

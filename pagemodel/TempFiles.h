@@ -40,4 +40,11 @@ QStringList RegisteredTempFiles();
 // does not allow it.
 std::unique_ptr<QFile> CreateTempFile();
 
+// Creates a temporary file without a name in the temporary folder
+// (O_TMPFILE; where the file system has none, a file created as above and
+// unlinked at once), for reading and writing. Nothing is left of it when the
+// program ends in any way, even killed. The QFile has no file name; its
+// handle reaches it. Throws FileError when the folder does not allow it.
+std::unique_ptr<QFile> CreateUnnamedTempFile();
+
 } // namespace relata

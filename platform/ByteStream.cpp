@@ -17,16 +17,16 @@ std::string shortfall(std::size_t needed, std::size_t remaining)
 
 } // namespace
 
-void WriteToDevice(QIODevice& device, std::string_view bytes, const std::string& name)
+bool WriteToDevice(QIODevice& device, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const qint64 written = device.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
         if (written <= 0)
-            throw FileError("Cannot write " + name + ": " + device.errorString().toStdString()
-                            + ". Check that the disk has room and is still there, then save again.");
+            return false;
         done += static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 void ByteWriter::writeUInt8(std::uint8_t value)

@@ -27,11 +27,10 @@ public:
 };
 
 // Hands bytes to a device until all are taken. A device that takes only part
-// (a full disk, a file-size limit) is asked again for the rest, so that the
+// (a full disk, a file-size limit) is asked again for the rest, so that a
 // failure comes with the system's reason in device.errorString() ("No space
-// left on device") instead of none. Throws FileError "Cannot write NAME:
-// reason." when the device refuses bytes.
-void WriteToDevice(QIODevice& device, std::string_view bytes, const std::string& name);
+// left on device") instead of none. False when the device refuses bytes.
+bool WriteToDevice(QIODevice& device, std::string_view bytes);
 
 class ByteWriter {
 public:

@@ -13,7 +13,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace relata {
 namespace {
@@ -22,6 +36,7 @@ struct ToolRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray rawOut;
 };
 
 class ExportToolTest : public ::testing::Test {
@@ -61,6 +76,13 @@ protected:
         storage->SaveToFile(name);
     }
 
+    static void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
     static QByteArray contents(const QString& name)
     {
         QFile file(name);
@@ -69,9 +91,25 @@ protected:
 
     // Runs the tool without a display and with its own temporary folder.
     // Without a runtime folder, as on a server with no desktop session, when asked.
-    ToolRun run(const QStringList& arguments, bool withRuntimeFolder = true) const
+    ToolRun run(const QStringList& arguments, bool withRuntimeFolder = true,
+                const std::function<void()>& inChild = {}) const
     {
         QProcess process;
+        if (inChild)
+            process.setChildProcessModifier(inChild);
+        start(process, arguments, withRuntimeFolder);
+        ToolRun result;
+        if (!process.waitForFinished(60000))
+            return result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.rawOut = process.readAllStandardOutput();
+        result.out = QString::fromUtf8(result.rawOut);
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    void start(QProcess& process, const QStringList& arguments, bool withRuntimeFolder = true) const
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("DISPLAY");
@@ -85,13 +123,12 @@ protected:
             environment.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
-        ToolRun result;
-        if (!process.waitForFinished(60000))
-            return result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+    }
+
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
     }
 
     QTemporaryDir folder;
@@ -179,6 +216,8 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(contents(path("lista.rpf")).left(100));
     damaged.close();
+    writePageFile(path("empty.rpf"), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.rpf")).constData(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -203,6 +242,8 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"missing input", {"--from", path("none.rpf"), path("x.rpf")}, 1, "Cannot open " + path("none.rpf")},
         {"damaged input", {"--from", path("damaged.rpf"), path("x.rpf")}, 1, path("damaged.rpf") + ": "},
         {"output folder missing", {"--from", path("lista.rpf"), path("no/x.rpf")}, 3, path("no/x.rpf")},
+        {"no pages", {"--from", path("empty.rpf"), path("x.pdf")}, 1, path("empty.rpf") + " holds no pages"},
+        {"input a FIFO", {"--from", path("fifo.rpf"), path("x.pdf")}, 1, "it is not a file but a FIFO"},
     };
     for (const Case& c : cases) {
         const ToolRun result = run(c.arguments);
@@ -305,12 +346,125 @@ TEST_F(ExportToolTest, AFailedPdfLeavesTheOldFileAlone)
     storage->Add(page);
     storage->SaveToFile(path("damaged.rpf"));
 
-    const ToolRun result = run({"--from", path("damaged.rpf"), path("old.pdf")});
-    EXPECT_EQ(result.exitCode, 3);
-    EXPECT_TRUE(result.err.startsWith("listaprecos-export: ")) << result.err.toStdString();
+    // A damaged picture is a fault of the input, named by page and object.
+    for (const QString& output : {QString("old.pdf"), QString("old.png")}) {
+        const ToolRun result = run({"--from", path("damaged.rpf"), path(output)});
+        EXPECT_EQ(result.exitCode, 1) << output.toStdString();
+        EXPECT_TRUE(result.err.startsWith("listaprecos-export: ")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QRegularExpression("[Pp]age 1")) && result.err.contains("object 1"))
+            << result.err.toStdString();
+    }
     EXPECT_EQ(contents(path("old.pdf")), "old contents");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"damaged.rpf", "lista.rpf", "old.pdf"}));
+    EXPECT_EQ(entries(), (QStringList{"damaged.rpf", "lista.rpf", "old.pdf", "runtime", "tmp"}));
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// A full disk, as a file-size limit on the tool: the message gives the
+// system's reason, the old page images stay as they were and no new one appears.
+TEST_F(ExportToolTest, AFullDiskLeavesEveryOldPageImage)
+{
+    writeFile(path("pg-1.png"), "old image 1");
+    writeFile(path("pg-2.png"), "old image 2");
+    const ToolRun result = run({"-q", "--from", path("lista.rpf"), path("pg.png")}, true, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3000, 3000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("File too large")) << result.err.toStdString();
+    EXPECT_EQ(contents(path("pg-1.png")), "old image 1");
+    EXPECT_EQ(contents(path("pg-2.png")), "old image 2");
+    EXPECT_EQ(entries(), (QStringList{"lista.rpf", "pg-1.png", "pg-2.png", "runtime", "tmp"}));
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// SIGKILL in the middle of writing page images: nothing of the run is left,
+// neither beside the target nor in the temporary folder.
+TEST_F(ExportToolTest, AKilledRunLeavesNothingBehind)
+{
+    writeFile(path("big-1.png"), "old image");
+    const QStringList before = entries();
+    QProcess process;
+    start(process, {"-q", "--zoom", "400", "--from", path("lista.rpf"), path("big.png")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Wait until the tool holds an output file in the folder, then kill it.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    bool writing = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!writing && waited.elapsed() < 120000 && process.state() == QProcess::Running) {
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+            const QString file = QFile::decodeName(QByteArray(target, static_cast<int>(std::max<ssize_t>(length, 0))));
+            writing = writing || file.startsWith(folder.path() + "/#") || file.startsWith(folder.path() + "/.big");
+        }
+        if (!writing)
+            QThread::msleep(5);
+    }
+    ASSERT_TRUE(writing) << "the tool ended before it could be killed";
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished(60000);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(contents(path("big-1.png")), "old image");
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// Targets that are not plain files: a FIFO is written into and stays a FIFO,
+// a symbolic link is followed and stays a link, "-" is standard output.
+TEST_F(ExportToolTest, SpecialTargetsAreWrittenNotReplaced)
+{
+    const QByteArray fifo = QFile::encodeName(path("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETFL, 0);
+    QByteArray fromFifo;
+    std::atomic<bool> toolEnded{false};
+    std::thread drain([&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        // Until the tool has opened the FIFO, a read finds no writer and returns 0.
+        while ((n = ::read(reader, buffer, sizeof buffer)) >= 0) {
+            if (n == 0 && (!fromFifo.isEmpty() || toolEnded))
+                break;
+            if (n == 0)
+                QThread::msleep(5);
+            fromFifo.append(buffer, n);
+        }
+    });
+    const ToolRun toFifo = run({"-q", "--from", path("lista.rpf"), path("fifo.pdf")});
+    toolEnded = true;
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
+    EXPECT_TRUE(fromFifo.startsWith("%PDF-1.2")) << fromFifo.left(20).toStdString();
+    EXPECT_TRUE(QFileInfo(path("fifo.pdf")).isSymLink() == false && !QFileInfo(path("fifo.pdf")).isFile());
+
+    writeFile(path("real.pdf"), "old");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path("real.pdf"), mode));
+    ASSERT_TRUE(QFile::link("real.pdf", path("link.pdf")));
+    const ToolRun toLink = run({"-q", "--from", path("lista.rpf"), path("link.pdf")});
+    EXPECT_EQ(toLink.exitCode, 0) << toLink.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("link.pdf")).isSymLink());
+    EXPECT_TRUE(contents(path("real.pdf")).startsWith("%PDF-1.2"));
+    EXPECT_EQ(QFile::permissions(path("real.pdf")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+
+    const ToolRun pdf = run({"-f", "pdf", "--from", path("lista.rpf"), "-"});
+    EXPECT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+    EXPECT_TRUE(pdf.rawOut.startsWith("%PDF-1.2")) << "the summary goes to standard error";
+    EXPECT_TRUE(pdf.rawOut.trimmed().endsWith("%%EOF"));
+    const ToolRun pageFile = run({"-q", "--from", path("lista.rpf"), "-"});
+    EXPECT_EQ(pageFile.exitCode, 0) << pageFile.err.toStdString();
+    EXPECT_EQ(pageFile.rawOut, contents(path("lista.rpf")));
+    const ToolRun images = run({"-f", "png", "--from", path("lista.rpf"), "-"});
+    EXPECT_EQ(images.exitCode, 2);
+    EXPECT_TRUE(images.err.contains("cannot go to standard output")) << images.err.toStdString();
+    const ToolRun web = run({"-f", "htm", "--from", path("lista.rpf"), "-"});
+    EXPECT_EQ(web.exitCode, 2) << "picture files would have no folder";
+    EXPECT_TRUE(web.err.contains("cannot go to standard output")) << web.err.toStdString();
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
 }
 
 TEST_F(ExportToolTest, WritesWebPagesInOneFileOrOnePerPage)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <random>
 #include <thread>
 #include <utility>
@@ -347,6 +348,16 @@ TEST_F(GraphicStorageTest, DamagedPageFilesNameTheFileAndThePlace)
         {"object longer than its page", [&](QByteArray& b) { putInt32(b, page3Object1 + 1, 9000); },
          "lista.rpf: page 3, object 1 (Text) claims 9000 bytes but "
              + std::to_string(good.size() - page3Object1 - 5) + " remain"},
+        {"negative object count", [&](QByteArray& b) { putInt32(b, page3Object1 - 4, -1); },
+         "lista.rpf: page 3, the object count is -1"},
+        {"negative font name count", [&](QByteArray& b) { putInt32(b, page3Object1 - 4 - 9 - 4, -2); },
+         "lista.rpf: page 3, the font name count is -2"},
+        // A table pointing many pages at one record would copy it again for each.
+        {"two pages sharing a record", [&](QByteArray& b) { putInt32(b, tableAt + 8, int32At(good, tableAt)); },
+         "lista.rpf: page 3 (bytes " + std::to_string(int32At(good, tableAt)) + " to "
+             + std::to_string(int32At(good, tableAt + 4)) + ") overlaps page 1 (bytes "
+             + std::to_string(int32At(good, tableAt)) + " to " + std::to_string(int32At(good, tableAt + 4))
+             + "); every page must have bytes of its own"},
     };
     for (const Case& c : cases) {
         QByteArray bytes = good;
@@ -355,17 +366,52 @@ TEST_F(GraphicStorageTest, DamagedPageFilesNameTheFileAndThePlace)
     }
 }
 
-TEST_F(GraphicStorageTest, CacheFileIsPrivateAndGoesWithTheStorage)
+TEST_F(GraphicStorageTest, AFontOutsideThePagesFontNamesIsADamagedPage)
 {
-    QString name;
+    auto storage = TRLGraphicStorage::Create();
+    auto page = numberedPage(1);
+    dynamic_cast<TRLTextObject&>(page->Objects(1)).Font.NameIndex = 12345;
+    storage->Add(page);
+    EXPECT_EQ(loadError(savedBytes(*storage)), "lista.rpf: page 1, object 2 (Text) names font 12345 but the page has 1 font names");
+}
+
+// A FIFO would wait for a writer and a device never end: neither is read.
+TEST_F(GraphicStorageTest, OnlyAFileIsReadAsAPageFile)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.rpf")).constData(), 0600), 0);
+    struct Case {
+        QString name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {path("fifo.rpf"), "it is not a file but a FIFO"},
+        {"/dev/zero", "it is not a file but a device"},
+        {folder.path(), "it is not a file but a folder"},
+    };
+    for (const Case& c : cases) {
+        auto storage = TRLGraphicStorage::Create();
+        try {
+            storage->LoadFromFile(c.name);
+            ADD_FAILURE() << "no error for " << c.name.toStdString();
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.name.toStdString()), std::string::npos) << error.what();
+        }
+    }
+}
+
+// The cache has no name, so that a killed run leaves nothing in the temporary folder.
+TEST_F(GraphicStorageTest, CacheFileIsPrivateUnnamedAndGoesWithTheStorage)
+{
     {
         auto storage = TRLGraphicStorage::Create();
         EXPECT_TRUE(storage->CacheFileName().isEmpty());
         storage->Add(numberedPage(0));
-        name = storage->CacheFileName();
-        EXPECT_TRUE(name.startsWith(folder.path() + "/~fr"));
+        const QString name = storage->CacheFileName();
+        EXPECT_TRUE(name.startsWith("/proc/self/fd/")) << name.toStdString();
         EXPECT_EQ(QFileInfo(name).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-        EXPECT_TRUE(RegisteredTempFiles().contains(name));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+        EXPECT_TRUE(RegisteredTempFiles().isEmpty());
 
         auto other = storageOf(1);
         EXPECT_NE(other->CacheFileName(), name);
@@ -379,8 +425,7 @@ TEST_F(GraphicStorageTest, CacheFileIsPrivateAndGoesWithTheStorage)
         EXPECT_EQ(storage->PageCount(), 1);
         EXPECT_EQ(storage->GetPage(0)->ObjectCount(), 2);
     }
-    EXPECT_FALSE(QFileInfo::exists(name));
-    EXPECT_FALSE(RegisteredTempFiles().contains(name));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
 TEST_F(GraphicStorageTest, LinksCountUsersAndHoldTheStorage)

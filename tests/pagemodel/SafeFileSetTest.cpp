@@ -113,8 +113,13 @@ TEST_P(SafeFileSetTest, AFullDiskLeavesTheOldFiles)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
             SafeFileSet files;
-            WriteToDevice(files.Create(path("c-1.png")), std::string(1000, 'x'), "c-1.png");
-            WriteToDevice(files.Create(path("c-2.png")), std::string(100000, 'y'), "c-2.png");
+            const auto write = [&](const QString& name, const std::string& bytes) {
+                QIODevice& file = files.Create(path(name));
+                if (!WriteToDevice(file, bytes))
+                    throw FileError("Cannot write " + name.toStdString() + ": " + file.errorString().toStdString());
+            };
+            write("c-1.png", std::string(1000, 'x'));
+            write("c-2.png", std::string(100000, 'y'));
             files.Commit();
         } catch (const FileError& error) {
             std::fprintf(stderr, "%s\n", error.what());
