@@ -2,7 +2,7 @@
 
 #include "filters/pdf/PDFFilter.h"
 
-#include "filters/pdf/BufferedOutput.h"
+#include "filters/BufferedOutput.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicStorage.h"

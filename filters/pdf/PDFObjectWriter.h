@@ -4,7 +4,7 @@
 // numbers reserved before their objects are written, and streams whose length
 // goes into an object of its own after them.
 
-#include "filters/pdf/BufferedOutput.h"
+#include "filters/BufferedOutput.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "filters/pdf/BufferedOutput.h"
+#include "filters/BufferedOutput.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "platform/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "filters/pdf/BufferedOutput.h"
+#include "filters/BufferedOutput.h"
 
 #include "platform/Exception.h"
 
