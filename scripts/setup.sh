@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
+  python3-xlrd
 )
 
 missing=()

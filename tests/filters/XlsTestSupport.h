@@ -2,7 +2,7 @@
 // Shared pieces of the spreadsheet writer tests: pages with texts, a run of
 // the writer into a private folder, readers for the workbook stream's
 // records and for the compound document around it, and the read-back of a
-// workbook through python3-xlrd (xls_dump.py beside this file).
+// workbook through python3-xlrd.
 
 #include "filters/xls/XLSFilter.h"
 #include "filters/xls/XLSWorkbookWriter.h"
@@ -192,6 +192,24 @@ inline CompoundReading readCompound(const std::string& file)
     return result;
 }
 
+// Prints xlrd's reading of the workbook named by the first argument as JSON;
+// exits non-zero when xlrd rejects the file.
+inline const char* const kXlrdDump = R"(import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True, on_demand=False)
+sheets = []
+for sheet in book.sheets():
+    cells = []
+    for row in range(sheet.nrows):
+        for col in range(sheet.ncols):
+            cell = sheet.cell(row, col)
+            if cell.ctype == xlrd.XL_CELL_TEXT:
+                cells.append([row, col, "text", cell.value])
+            elif cell.ctype == xlrd.XL_CELL_NUMBER:
+                cells.append([row, col, "number", cell.value])
+    sheets.append({"name": sheet.name, "cells": cells, "merged": [list(m) for m in sheet.merged_cells]})
+json.dump(sheets, sys.stdout, ensure_ascii=False)
+)";
+
 // python3-xlrd's reading of a workbook: per sheet its name, its cells as
 // [row, col, type, value] (type: "text" or "number") and its merged areas
 // as [firstRow, lastRow + 1, firstCol, lastCol + 1]. error is set when xlrd
@@ -201,17 +219,31 @@ struct XlrdReading {
     QJsonArray sheets;
 };
 
+// The system's Python, where Debian's python3-xlrd lives (a Python of the
+// user's own earlier on PATH would not see it).
+inline QString systemPython()
+{
+    return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                 : QStandardPaths::findExecutable("python3");
+}
+
+inline bool xlrdMissing()
+{
+    QProcess process;
+    process.start(systemPython(), {"-c", "import xlrd"});
+    return !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0;
+}
+
 inline XlrdReading readWithXlrd(const QString& file)
 {
     XlrdReading reading;
-    const QString python = QStandardPaths::findExecutable("python3");
+    const QString python = systemPython();
     if (python.isEmpty()) {
         reading.error = "python3 is not installed";
         return reading;
     }
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/xls_dump.py");
     QProcess process;
-    process.start(python, {script, file});
+    process.start(python, {"-c", kXlrdDump, file});
     if (!process.waitForFinished(600000)) {
         reading.error = "xlrd did not finish";
         return reading;
