@@ -4,6 +4,7 @@
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/xls/XLSFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TextUtils.h"
@@ -76,7 +77,10 @@ private:
 
 } // namespace
 
-ExportTool::ExportTool() : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")) {}
+ExportTool::ExportTool()
+    : xlsFilter_(std::make_unique<TRLXLSFilter>("XLSFilter")), pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter"))
+{
+}
 
 ExportTool::~ExportTool() = default;
 
@@ -141,7 +145,11 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                         QStringLiteral("Page images: scale in per cent (default 100, one page pixel "
                                                        "per image pixel)."),
                                         QStringLiteral("PERCENT"), QStringLiteral("100"));
-    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, fromOption, quietOption});
+    const QCommandLineOption xlsNumbersOption(QStringLiteral("xls-numbers"),
+                                              QStringLiteral("Spreadsheet: numbers in the list become spreadsheet "
+                                                             "numbers; product codes with leading zeros become "
+                                                             "numbers too."));
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, xlsNumbersOption, fromOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
     usage = parser.helpText();
 
@@ -202,6 +210,7 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         return false;
     }
     options.pageFile = parser.value(fromOption);
+    options.xlsNumbers = parser.isSet(xlsNumbersOption);
     return true;
 }
 
@@ -316,6 +325,8 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
     const TerminalProgressScope scope(progress, err);
     filter.FileName = options.output;
     filter.ShowProgress = progress;
+    if (&filter == xlsFilter_.get())
+        xlsFilter_->Options = options.xlsNumbers ? foFindValueCells : 0;
     try {
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {

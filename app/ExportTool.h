@@ -2,11 +2,12 @@
 // The command-line export: reads pages and writes them in an output format,
 // without a window. The pages are the price list, built from the shop's
 // database, or those of a report page file (--from). They go to a report page
-// file, through any registered save filter (the PDF writer today), or to page
+// file, through any registered save filter (spreadsheet, PDF), or to page
 // images (png, for the command line only), chosen by the output's extension
 // as the save dialog does; -f names the format when the extension names none.
 //
-//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
+//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--from PAGEFILE] [-q]
+//                      OUTPUT
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ namespace relata {
 class TRLCustomSaveFilter;
 class TRLGraphicStorage;
 class TRLPDFFilter;
+class TRLXLSFilter;
 
 class ExportTool {
 public:
@@ -51,6 +53,7 @@ private:
         bool quiet = false;
         QString output;
         double zoom = 100; // per cent, for page images
+        bool xlsNumbers = false; // spreadsheet cells that read as numbers become numbers
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.
@@ -80,6 +83,8 @@ private:
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,
                                                    const Options& options, QTextStream& err, int& exitCode);
 
+    // Made in the order of the program's main window.
+    std::unique_ptr<TRLXLSFilter> xlsFilter_;
     std::unique_ptr<TRLPDFFilter> pdfFilter_;
 };
 

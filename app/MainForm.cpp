@@ -5,6 +5,7 @@
 #include "windows/ShowPreview.h"
 #include "report/TRLReport.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/xls/XLSFilter.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +13,7 @@ namespace relata {
 
 TForm1::TForm1()
     : report_(CreateRLReport5())
+    , rlxlsfltr1_(std::make_unique<TRLXLSFilter>("rlxlsfltr1"))
     , rlpdfltr1_(std::make_unique<TRLPDFFilter>("rlpdfltr1"))
     , dataSources_(data_)
 {
@@ -19,6 +21,7 @@ TForm1::TForm1()
     setWindowTitle(QStringLiteral("Form1"));
     setGeometry(213, 114, 870, 640);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    rlxlsfltr1_->SetDisplayName("Planilha Excel");
     // Every component is made; now they open, in the order they were made.
     data_.open();
 }
