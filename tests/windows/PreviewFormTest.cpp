@@ -8,6 +8,7 @@
 #include "windows/PreviewForm.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/xls/XLSFilter.h"
 #include "platform/Exception.h"
 #include "tests/support/PreviewTestSupport.h"
 
@@ -439,6 +440,16 @@ TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtens
     QFile document(folder.filePath(QStringLiteral("lista.pdf")));
     ASSERT_TRUE(document.open(QIODevice::ReadOnly));
     EXPECT_TRUE(document.readAll().startsWith("%PDF-1.2")) << "the PDF writer, chosen by the extension";
+    EXPECT_TRUE(messages.empty());
+
+    TRLXLSFilter xls("rlxlsfltr1");
+    xls.SetDisplayName("Planilha Excel");
+    xls.ShowProgress = false;
+    form->SaveToFile(folder.filePath(QStringLiteral("planilha")), QStringLiteral("Planilha Excel (*.xls)"));
+    QFile workbook(folder.filePath(QStringLiteral("planilha.xls")));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly)) << "the spreadsheet writer, chosen in the dialog";
+    EXPECT_TRUE(workbook.readAll().startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    EXPECT_EQ(xls.Workbook().SheetCount(), kPages);
     EXPECT_TRUE(messages.empty());
 
     writer.failing = true;
