@@ -5,10 +5,38 @@
 
 namespace relata {
 
-std::int32_t ToColumnUnits(std::int32_t x)
+namespace {
+
+std::int32_t computeColumnUnits(std::int32_t x)
 {
     const long double units = static_cast<long double>(x) / 96 * 1440 * 2.54L;
     return static_cast<std::int32_t>(std::nearbyintl(units));
+}
+
+// Every position on and around a page, converted once: the extended
+// arithmetic costs more than the rest of a page's analysis.
+constexpr std::int32_t kTableFirst = -4096;
+constexpr std::int32_t kTableSize = 16384;
+
+const std::vector<std::int32_t>& columnUnitsTable()
+{
+    static const std::vector<std::int32_t> table = [] {
+        std::vector<std::int32_t> units(kTableSize);
+        for (std::int32_t i = 0; i < kTableSize; ++i)
+            units[static_cast<std::size_t>(i)] = computeColumnUnits(kTableFirst + i);
+        return units;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::int32_t ToColumnUnits(std::int32_t x)
+{
+    const std::int64_t at = std::int64_t{x} - kTableFirst;
+    if (at >= 0 && at < kTableSize)
+        return columnUnitsTable()[static_cast<std::size_t>(at)];
+    return computeColumnUnits(x);
 }
 
 void XLSBoundaryList::InsertBoundary(std::int32_t position, std::int32_t extent)

@@ -91,12 +91,14 @@ bool ParseXLSNumber(std::string_view text, char decimalSeparator, double& value)
 
 void TRLXLSRange::SetValue(std::string_view text, const XLSValueRecognition& recognition)
 {
-    Value.clear();
-    Value.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        Value += text[i];
+    Value.assign(text);
+    if (Value.find('\r') != std::string::npos) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < Value.size(); ++i) {
+            if (!(Value[i] == '\r' && i + 1 < Value.size() && Value[i + 1] == '\n'))
+                Value[kept++] = Value[i];
+        }
+        Value.resize(kept);
     }
     DataType = TRLXLSDataType::Text;
     if (!recognition.findValueCells)

@@ -109,8 +109,17 @@ CanvasFont defaultFont()
 
 void WriteXLSUtf16(ByteWriter& out, std::string_view text)
 {
-    for (const char c : text)
-        out.writeUInt16(static_cast<std::uint16_t>(cp1252ToUnicode(static_cast<unsigned char>(c))));
+    char units[512];
+    while (!text.empty()) {
+        const std::size_t count = std::min(text.size(), sizeof units / 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            const char32_t c = cp1252ToUnicode(static_cast<unsigned char>(text[i]));
+            units[2 * i] = static_cast<char>(c);
+            units[2 * i + 1] = static_cast<char>(c >> 8);
+        }
+        out.writeBytes(std::string_view(units, 2 * count));
+        text.remove_prefix(count);
+    }
 }
 
 void WriteXLSText(ByteWriter& out, std::string_view text)
