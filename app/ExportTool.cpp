@@ -7,6 +7,7 @@
 #include "filters/xls/XLSFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
@@ -314,7 +315,7 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << selected->PageCount() << " pages to " << options.output << "\n";
+        out << WrotePagesNotice(selected->PageCount(), options.output) << "\n";
     return Done;
 }
 
@@ -334,8 +335,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
         return OutputFailed;
     }
     if (!options.quiet)
-        out << "Wrote " << std::max(0, filter.LastPage - filter.FirstPage + 1) << " pages to " << options.output
-            << "\n";
+        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
     return Done;
 }
 
@@ -369,7 +369,9 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         ++written;
     }
     if (!options.quiet)
-        out << "Wrote " << written << " page images to " << name << "-N.png\n";
+        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
+                                              {std::to_string(written), (name + QStringLiteral("-N.png")).toStdString()}))
+            << "\n";
     return Done;
 }
 

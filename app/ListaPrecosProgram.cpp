@@ -5,6 +5,7 @@
 #include "windows/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
 
@@ -65,9 +66,8 @@ bool DisplayAvailable()
 int RunListaPrecos(int argc, char** argv)
 {
     if (!DisplayAvailable()) {
-        std::fputs("listaprecos: no display to show the price list on (DISPLAY and WAYLAND_DISPLAY are not set); "
-                   "listaprecos-export writes the price list to a file instead.\n",
-                   stderr);
+        const std::string& text = MessageTextIn(LocaleLanguageFor(SystemPrimaryLanguage()), MessageKey::MsgNoDisplay);
+        std::fprintf(stderr, "listaprecos: %s\n", text.c_str());
         return 1;
     }
     LibraryScope library;

@@ -5,6 +5,7 @@
 #include "app/PriceListReport.h"
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 
 #include <QFileInfo>
@@ -49,10 +50,15 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
         return nullptr;
     }
     if (!pages) {
-        err << "The price list was cancelled; nothing was written.\n";
+        err << QString::fromStdString(MessageText(MessageKey::MsgPriceListCancelled)) << '\n';
         err.flush();
     }
     return pages;
+}
+
+QString WrotePagesNotice(long long count, const QString& fileName)
+{
+    return QString::fromStdString(Message(MessageKey::MsgWrotePages, {std::to_string(count), fileName.toStdString()}));
 }
 
 int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet,
@@ -71,7 +77,7 @@ int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, b
         return ExportOutputFailed;
     }
     if (!quiet) {
-        out << "Wrote " << pages->PageCount() << " pages to " << fileName << '\n';
+        out << WrotePagesNotice(pages->PageCount(), fileName) << '\n';
         out.flush();
     }
     return ExportDone;

@@ -23,6 +23,10 @@ enum PriceListExportStatus {
     ExportOutputFailed = 3, // the page file could not be written
 };
 
+// The closing line of a run that wrote count pages to fileName ("Wrote 4
+// pages to lista.rpf"), in the language of the program's messages.
+QString WrotePagesNotice(long long count, const QString& fileName);
+
 // output, with ".rpf" added when its file name has no extension.
 QString PriceListOutputName(const QString& output);
 

@@ -1,5 +1,6 @@
 #include "filters/BufferedOutput.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 
 #include <QIODevice>
@@ -46,8 +47,8 @@ void BufferedOutput::writeToDevice(std::string_view bytes)
     while (done < bytes.size()) {
         const qint64 written = device_.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
         if (written <= 0)
-            throw FileError("Cannot write " + deviceName_ + ": " + device_.errorString().toStdString()
-                            + ". Check that the disk has room and is still there, then save again.");
+            throw FileError(
+                Message(MessageKey::MsgCannotWriteDisk, {deviceName_, device_.errorString().toStdString()}));
         done += static_cast<std::size_t>(written);
         flushed_ += written;
     }

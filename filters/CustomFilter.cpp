@@ -6,6 +6,7 @@
 #include "filters/FilterThread.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 #include "platform/ProgressWindow.h"
 
@@ -69,7 +70,7 @@ void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& sto
                                    bool inBackground)
 {
     if (running_)
-        throw Exception(DisplayName() + ": a run of this output is still going. Wait for it to end, then try again.");
+        throw Exception(Message(MessageKey::MsgOutputStillRunning, {DisplayName()}));
     if (thread_) {
         thread_->wait();
         thread_.reset();

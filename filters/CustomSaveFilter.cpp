@@ -1,5 +1,6 @@
 #include "filters/CustomSaveFilter.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/SafeFileWriter.h"
 #include "platform/Exception.h"
 
@@ -13,7 +14,7 @@ QIODevice& TRLCustomSaveFilter::CreateOutput()
 {
     output_.reset();
     if (FileName.isEmpty())
-        throw FileError(DisplayName() + ": no file name was given for the output.");
+        throw FileError(Message(MessageKey::MsgOutputNoFileName, {DisplayName()}));
     output_ = std::make_unique<SafeFileWriter>(FileName);
     return output_->file();
 }
@@ -21,7 +22,7 @@ QIODevice& TRLCustomSaveFilter::CreateOutput()
 QIODevice& TRLCustomSaveFilter::Output()
 {
     if (!output_)
-        throw FileError(DisplayName() + ": the output file is not open.");
+        throw FileError(Message(MessageKey::MsgOutputNotOpen, {DisplayName()}));
     return output_->file();
 }
 

@@ -2,6 +2,7 @@
 
 #include "filters/CustomPrintFilter.h"
 #include "filters/CustomSaveFilter.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/Exception.h"
 
@@ -95,7 +96,7 @@ void PrintPages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomPrin
         std::lock_guard lock(fallback.mutex);
         if (!fallback.filter) {
             if (!fallback.factory)
-                throw Exception("Printing is not available in this version of the program.");
+                throw Exception(MessageText(MessageKey::MsgPrintingNotAvailable));
             fallback.filter = fallback.factory();
         }
         printFilter = fallback.filter.get();

@@ -4,6 +4,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaRecords.h"
 #include "pagemodel/PageModelErrors.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
@@ -15,9 +16,9 @@
 namespace relata {
 namespace {
 
-std::string cacheProblem(const QFile& file, const std::string& what)
+std::string cacheReadProblem(const QFile& file)
 {
-    return "The page cache file " + file.fileName().toStdString() + " " + what;
+    return Message(MessageKey::MsgPageCacheCannotRead, {file.fileName().toStdString(), file.errorString().toStdString()});
 }
 
 } // namespace
@@ -108,7 +109,7 @@ void StorageLink::reset()
 void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
 {
     if (!surface)
-        throw Exception("No page was given to add to the report's pages.");
+        throw Exception(MessageText(MessageKey::MsgNoPageToAdd));
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
     std::lock_guard lock(mutex_);
@@ -189,7 +190,8 @@ void TRLGraphicStorage::clear()
     ++generation_;
     if (cacheFile_) {
         if (!cacheFile_->resize(0))
-            throw FileError(cacheProblem(*cacheFile_, "cannot be emptied: " + cacheFile_->errorString().toStdString()));
+            throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheFile_->fileName().toStdString(),
+                                                                           cacheFile_->errorString().toStdString()}));
         cacheSize_ = 0;
     }
 }
@@ -230,8 +232,7 @@ std::int64_t TRLGraphicStorage::appendRecord(std::string_view lengthAndRecord)
         const std::string reason = cacheFile_->errorString().toStdString();
         // Whatever part was written stays unreferenced; the next record goes after it.
         cacheSize_ = std::max<std::int64_t>(cacheSize_, cacheFile_->size());
-        throw FileError(cacheProblem(*cacheFile_, "cannot be written: " + reason
-                                                      + ". Check the free space in the temporary folder."));
+        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {cacheFile_->fileName().toStdString(), reason}));
     }
     cacheSize_ += size;
     return position;
@@ -245,7 +246,7 @@ void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
     surface.SaveToStream(writer);
     const std::size_t length = writer.position() - 4;
     if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw FileError("A page of " + std::to_string(length) + " bytes is too large to be stored.");
+        throw FileError(Message(MessageKey::MsgPageTooLarge, {std::to_string(length)}));
     writer.patchInt32(0, static_cast<std::int32_t>(length));
     const std::int64_t position = appendRecord(writer.bytes());
     const int index = surface.pageIndex_;
@@ -262,18 +263,19 @@ void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
 std::int32_t TRLGraphicStorage::recordLength(int index)
 {
     const std::int64_t offset = pageOffsets_[static_cast<std::size_t>(index)];
-    const std::string page = "page " + std::to_string(index + 1);
+    const std::string cacheName = cacheFile_->fileName().toStdString();
+    const std::string page = std::to_string(index + 1);
     if (offset < 0 || offset > cacheSize_ - 4)
-        throw PageFileError(cacheProblem(*cacheFile_, "has no " + page));
+        throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {cacheName, page}));
     char bytes[4];
     if (!cacheFile_->seek(offset) || cacheFile_->read(bytes, 4) != 4)
-        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+        throw FileError(cacheReadProblem(*cacheFile_));
     ByteReader reader(std::string_view(bytes, 4));
     const std::int32_t length = reader.readInt32();
     const std::int64_t remaining = cacheSize_ - offset - 4;
     if (length < 0 || length > remaining)
-        throw PageFileError(cacheProblem(*cacheFile_, "is damaged: " + page + " claims " + std::to_string(length)
-                                                          + " bytes but " + std::to_string(remaining) + " remain"));
+        throw PageFileError(Message(MessageKey::MsgPageCacheDamaged,
+                                    {cacheName, page, std::to_string(length), std::to_string(remaining)}));
     return length;
 }
 
@@ -282,7 +284,7 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
     const std::int32_t length = recordLength(index);
     scratch_.resize(static_cast<std::size_t>(length));
     if (cacheFile_->read(scratch_.data(), length) != length)
-        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+        throw FileError(cacheReadProblem(*cacheFile_));
     ByteReader reader(scratch_);
     surface.LoadFromStream(reader);
 }
@@ -290,10 +292,10 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
 void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
 {
     if (offset < 0 || size < 0 || offset > cacheSize_ - size)
-        throw PageFileError(cacheProblem(*cacheFile_, "has lost part of its pages"));
+        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheFile_->fileName().toStdString()}));
     entry.resize(static_cast<std::size_t>(size));
     if (!cacheFile_->seek(offset) || cacheFile_->read(entry.data(), size) != size)
-        throw FileError(cacheProblem(*cacheFile_, "cannot be read: " + cacheFile_->errorString().toStdString()));
+        throw FileError(cacheReadProblem(*cacheFile_));
 }
 
 // --- properties -----------------------------------------------------------

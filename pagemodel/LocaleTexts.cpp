@@ -1,5 +1,7 @@
 #include "pagemodel/LocaleTexts.h"
 
+#include "pagemodel/ProgramMessages.h"
+
 #include "platform/Cp1252.h"
 #include "platform/SystemLanguage.h"
 
@@ -415,13 +417,16 @@ LocaleLanguage LocaleLanguageFor(int primaryLanguage)
 
 void ChooseLocaleTexts(int primaryLanguage)
 {
-    currentTexts() = LocaleTableOf(LocaleLanguageFor(primaryLanguage));
+    const LocaleLanguage language = LocaleLanguageFor(primaryLanguage);
+    currentTexts() = LocaleTableOf(language);
+    ChooseProgramMessages(language);
 }
 
 void ReleaseLocaleTexts()
 {
     for (std::string& text : currentTexts())
         std::string().swap(text);
+    ChooseProgramMessages(LocaleLanguage::English);
 }
 
 const std::string& LocaleText(LocaleKey key)

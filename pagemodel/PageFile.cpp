@@ -10,6 +10,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/SafeFileWriter.h"
 #include "platform/Exception.h"
 
@@ -36,8 +37,7 @@ void writeAll(QIODevice& stream, const std::string& name, std::string_view bytes
 {
     const auto size = static_cast<qint64>(bytes.size());
     if (stream.write(bytes.data(), size) != size)
-        throw FileError("Cannot write " + name + ": " + stream.errorString().toStdString()
-                        + ". Check the free space and that you may write there.");
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, stream.errorString().toStdString()}));
 }
 
 // Reads a page file from a device of known size, checking every length it
@@ -200,9 +200,7 @@ void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamNa
     std::int64_t position = stream.pos() + static_cast<std::int64_t>(head.position() + 4 * offsets.size());
     for (const std::int32_t length : lengths) {
         if (position > kLargestPosition)
-            throw FileError("Cannot write " + name
-                            + ": the pages take more than 2 GiB, more than a report page file can hold. Save fewer "
-                              "pages at a time.");
+            throw FileError(Message(MessageKey::MsgPageFileTooLarge, {name}));
         head.writeInt32(static_cast<std::int32_t>(position));
         position += 4 + std::int64_t{length};
     }
@@ -213,7 +211,7 @@ void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamNa
         {
             std::lock_guard lock(mutex_);
             if (generation_ != generation)
-                throw FileError("Cannot write " + name + ": the pages were replaced while they were being saved.");
+                throw FileError(Message(MessageKey::MsgPagesReplacedWhileSaving, {name}));
             readCacheEntry(offsets[i], 4 + std::int64_t{lengths[i]}, entry);
         }
         writeAll(stream, name, entry);
@@ -224,7 +222,7 @@ void TRLGraphicStorage::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open " + fileName.toStdString() + ": " + file.errorString().toStdString() + ".");
+        throw FileError(Message(MessageKey::MsgCannotOpenFile, {fileName.toStdString(), file.errorString().toStdString()}));
     LoadFromStream(file, fileName);
 }
 

@@ -1,5 +1,6 @@
 #include "pagemodel/SafeFileWriter.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
@@ -41,7 +42,7 @@ SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
 {
     const QFileInfo info(target);
     if (info.isDir())
-        throw FileError("Cannot write " + describe(target) + ": it is a folder. Choose a file name.");
+        throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
     const QString folder = info.absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".~")
@@ -54,8 +55,7 @@ SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
         if (!QFileInfo::exists(name))
             break;
     }
-    throw FileError("Cannot create " + describe(target) + ": " + file_.errorString().toStdString()
-                    + ". Check that the folder exists and that you may write to it.");
+    throw FileError(Message(MessageKey::MsgCannotCreateFile, {describe(target), file_.errorString().toStdString()}));
 }
 
 SafeFileWriter::~SafeFileWriter()
@@ -70,7 +70,7 @@ SafeFileWriter::~SafeFileWriter()
 void SafeFileWriter::Commit()
 {
     const auto fail = [this](const QString& why) {
-        throw FileError("Cannot write " + describe(target_) + ": " + why.toStdString() + ".");
+        throw FileError(Message(MessageKey::MsgCannotWriteFile, {describe(target_), why.toStdString()}));
     };
     if (!file_.flush())
         fail(file_.errorString());

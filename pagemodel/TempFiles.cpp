@@ -1,5 +1,6 @@
 #include "pagemodel/TempFiles.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -188,12 +189,10 @@ std::unique_ptr<QFile> CreateTempFile()
         }
         if (QFileInfo::exists(file->fileName()))
             continue; // taken since the check: draw another name
-        throw FileError("Cannot create a temporary file in " + TempFolder().toStdString() + ": "
-                        + file->errorString().toStdString()
-                        + ". Check that the folder exists and is writable, or point TMPDIR elsewhere.");
+        throw FileError(Message(MessageKey::MsgTempFileCannotCreate,
+                                {TempFolder().toStdString(), file->errorString().toStdString()}));
     }
-    throw FileError("Cannot create a temporary file in " + TempFolder().toStdString()
-                    + ": every name tried was taken.");
+    throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
 }
 
 } // namespace relata

@@ -10,6 +10,7 @@
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
@@ -259,8 +260,8 @@ void TRLPreviewForm::buildToolbar()
             if (view)
                 view->SetSelectMode(on);
     });
-    connect(print, &QToolButton::clicked, this, [this] { notAvailableYet(QStringLiteral("Printing")); });
-    connect(setup, &QToolButton::clicked, this, [this] { notAvailableYet(QStringLiteral("The printer setup")); });
+    connect(print, &QToolButton::clicked, this, [this] { notAvailableYet(MessageKey::MsgPrintingNotAvailable); });
+    connect(setup, &QToolButton::clicked, this, [this] { notAvailableYet(MessageKey::MsgPrinterSetupNotAvailable); });
     connect(saveButton, &QToolButton::clicked, this, &TRLPreviewForm::save);
     connect(close, &QToolButton::clicked, this, &QDialog::close);
     connect(pageNumber_, &QLineEdit::returnPressed, this, [this] {
@@ -511,9 +512,9 @@ void TRLPreviewForm::updateButtons()
     enable("SpeedButtonZoomUp", active_->Zoom() < kMaximumZoom);
 }
 
-void TRLPreviewForm::notAvailableYet(const QString& what)
+void TRLPreviewForm::notAvailableYet(MessageKey what)
 {
-    ShowMessage(this, ApplicationTitle(), QStringLiteral("%1 is not available in this version yet.").arg(what),
+    ShowMessage(this, ApplicationTitle(), QString::fromStdString(MessageText(what)),
                 MessageKind::Information);
 }
 
@@ -525,7 +526,7 @@ void TRLPreviewForm::save()
     // The save path arrives with the file writers; until one is registered
     // there is nothing to offer beyond the page file, which has no use alone.
     if (filters.empty()) {
-        notAvailableYet(QStringLiteral("Saving"));
+        notAvailableYet(MessageKey::MsgSavingNotAvailable);
         return;
     }
     QStringList nameFilters = {pageFileNameFilter()};

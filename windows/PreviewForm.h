@@ -6,6 +6,7 @@
 
 #include "windows/PageTextSearch.h"
 #include "windows/PreviewDefaults.h"
+#include "pagemodel/ProgramMessages.h"
 
 #include <QDialog>
 
@@ -89,7 +90,7 @@ private:
     void showPageNumber();
     void showZoom();
     void updateButtons();
-    void notAvailableYet(const QString& what);
+    void notAvailableYet(MessageKey what);
     // The find dialog steps aside when it covers the text it found.
     void moveFindDialogOffHighlight();
     void save();

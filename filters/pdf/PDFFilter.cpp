@@ -8,6 +8,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 
@@ -65,8 +66,7 @@ std::string TRLPDFFilter::fileLabel() const
 void TRLPDFFilter::checkAddressable(std::int64_t offset) const
 {
     if (offset > kLargestOffset)
-        throw FileError("Cannot write " + fileLabel()
-                        + ": a PDF file can address no more than 9,999,999,999 bytes. Save fewer pages at a time.");
+        throw FileError(Message(MessageKey::MsgPdfTooLarge, {fileLabel()}));
 }
 
 void TRLPDFFilter::BeginDocument()

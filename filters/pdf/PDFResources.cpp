@@ -7,6 +7,7 @@
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -41,8 +42,9 @@ std::vector<int> TRLPDFFilter::writeImageObjects(const TRLGraphicSurface& page)
             try {
                 graphic = DecodeGraphic(image.Data);
             } catch (const GraphicError& error) {
-                throw GraphicError(fileLabel() + ": the picture of object " + std::to_string(i + 1) + " on page "
-                                   + std::to_string(page.PageIndex() + 1) + " cannot be read: " + error.what());
+                throw GraphicError(Message(MessageKey::MsgPdfPictureUnreadable,
+                                           {fileLabel(), std::to_string(i + 1), std::to_string(page.PageIndex() + 1),
+                                            error.what()}));
             }
             if (graphic && !graphic->isEmpty())
                 k = writeImageObject(*graphic, file);
@@ -136,8 +138,7 @@ void TRLPDFFilter::writeTrueTypeFont(const PdfFontTable::Entry& font, int k, std
             TRLMetaFontMetrics unused;
             GetFontMetrics(font.Name, font.Style, unused);
         } catch (const FontMetricsError& error) {
-            throw FontMetricsError(fileLabel() + ": the font \"" + font.Name + "\" cannot be described in the PDF ("
-                                       + error.what() + "). Use an outline font such as Arial or Times New Roman.",
+            throw FontMetricsError(Message(MessageKey::MsgPdfFontUnusable, {fileLabel(), font.Name, error.what()}),
                                    error.fontName());
         }
         throw FontMetricsError("GetOutlineTextMetrics failed", font.Name);

@@ -77,7 +77,7 @@ TEST_F(PriceListExportTest, WritesEveryPageToAPageFile)
                          "insert into acadgprd values (1, 'A')", insertProducts(100, 1)}));
     EXPECT_EQ(run(folder.filePath("lista")), ExportDone) << errText.toStdString();
     EXPECT_TRUE(errText.isEmpty()) << errText.toStdString();
-    EXPECT_TRUE(outText.endsWith("Wrote 2 pages to " + folder.filePath("lista.rpf") + "\n")) << outText.toStdString();
+    EXPECT_TRUE(outText.endsWith(QString::fromUtf8("2 páginas gravadas em ") + folder.filePath("lista.rpf") + "\n")) << outText.toStdString();
 
     auto pages = TRLGraphicStorage::Create();
     pages->LoadFromFile(folder.filePath("lista.rpf"));

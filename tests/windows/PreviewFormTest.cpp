@@ -359,8 +359,9 @@ TEST_F(PreviewFormTest, PrintAndSetupSayTheyAreNotAvailableYet)
     button("SpeedButtonPrint")->click();
     button("SpeedButtonSetup")->click();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.contains("not available")) << messages[0].text.toStdString();
-    EXPECT_TRUE(messages[1].text.contains("not available")) << messages[1].text.toStdString();
+    // In the window's language, not in English inside a Portuguese window.
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("A impressão ainda não está disponível nesta versão."));
+    EXPECT_EQ(messages[1].text, QString::fromUtf8("A configuração da impressora ainda não está disponível nesta versão."));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -400,7 +401,7 @@ TEST_F(PreviewFormTest, SaveIsNotAvailableUntilAWriterIsRegistered)
 {
     button("SpeedButtonSave")->click();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains("not available")) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Salvar ainda não está disponível nesta versão."));
 }
 
 TEST_F(PreviewFormTest, SavingWritesThePageFileOrGoesThroughTheWriterOfTheExtension)
