@@ -7,6 +7,7 @@
 // storage with its cache file, as after a report run. --products N replaces
 // the two sizes by one; --keep FOLDER leaves the last workbook there.
 
+#include "PeakMemory.h"
 #include "SyntheticPriceList.h"
 #include "filters/xls/XLSFilter.h"
 #include "pagemodel/GraphicStorage.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <ctime>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,22 +50,6 @@ std::shared_ptr<TRLGraphicStorage> priceList(int products)
     for (int first = 0; first < products; first += kProductsPerPage, ++pageNumber)
         storage->Add(priceListPage(pageNumber, first, std::min(kProductsPerPage, products - first), picture));
     return storage;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double memoryMiB(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stod(line.substr(key.size() + 1)) / 1024;
-    }
-    return 0;
 }
 
 // The value cells of the workbook, one line each, for xlwt.
@@ -110,14 +94,14 @@ void BM_WritePriceListXls(benchmark::State& state)
     for (auto _ : state) {
         filter.ShowProgress = false;
         filter.FileName = name;
-        resetPeakMemory();
-        before = memoryMiB("VmRSS");
+        ::bench::resetPeak();
+        before = ::bench::peakKiB() / 1024.0;
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
         filter.ProcessPages(storage, 1, -1, false);
         writerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        peak = memoryMiB("VmHWM");
+        peak = ::bench::peakKiB() / 1024.0;
     }
     sheets = filter.Workbook().SheetCount();
     for (int s = 0; s < sheets; ++s)

@@ -3,7 +3,6 @@
 #include "filters/BufferedOutput.h"
 #include "filters/xls/XLSStreamFile.h"
 #include "platform/ByteStream.h"
-#include "platform/Exception.h"
 
 #include <string>
 
@@ -151,8 +150,7 @@ void WriteCompoundDocument(BufferedOutput& output, XLSStreamFile& stream, std::u
         copied += block.size();
     }
     if (copied != streamSize)
-        throw FileError("The workbook stream was " + std::to_string(streamSize) + " bytes long, but "
-                        + std::to_string(copied) + " bytes were read back from its temporary file.");
+        stream.Fail(std::to_string(copied) + " of its " + std::to_string(streamSize) + " bytes could be read back");
     const std::uint64_t padded = std::uint64_t{layout.streamSectors} * CompoundSectorSize;
     output.Write(std::string(padded - copied, '\0'));
     writeFatSectors(output, layout);

@@ -1,5 +1,6 @@
 #include "filters/xls/XLSStreamFile.h"
 
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 
@@ -27,10 +28,9 @@ XLSStreamFile::~XLSStreamFile()
     UnregisterTempFile(name);
 }
 
-void XLSStreamFile::fail(const std::string& what) const
+void XLSStreamFile::fail(const std::string& why) const
 {
-    throw FileError("Cannot " + what + " the temporary file " + file_->fileName().toStdString() + ": "
-                    + file_->errorString().toStdString() + ". Check that the temporary folder has room.");
+    throw FileError(Message(MessageKey::MsgTempFileCannotWrite, {file_->fileName().toStdString(), why}));
 }
 
 void XLSStreamFile::Append(std::string_view bytes)
@@ -49,7 +49,7 @@ void XLSStreamFile::Patch(std::int64_t at, std::string_view bytes)
     flush();
     if (!file_->seek(at) || file_->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
         || !file_->seek(flushed_))
-        fail("write");
+        fail(file_->errorString().toStdString());
 }
 
 void XLSStreamFile::flush()
@@ -57,7 +57,7 @@ void XLSStreamFile::flush()
     if (buffer_.empty())
         return;
     if (file_->write(buffer_.data(), static_cast<qint64>(buffer_.size())) != static_cast<qint64>(buffer_.size()))
-        fail("write");
+        fail(file_->errorString().toStdString());
     flushed_ += static_cast<std::int64_t>(buffer_.size());
     buffer_.clear();
 }
@@ -66,7 +66,7 @@ void XLSStreamFile::Rewind()
 {
     flush();
     if (!file_->flush() || !file_->seek(0))
-        fail("read");
+        fail(file_->errorString().toStdString());
 }
 
 std::string_view XLSStreamFile::Read(std::size_t size)
@@ -74,7 +74,7 @@ std::string_view XLSStreamFile::Read(std::size_t size)
     readBuffer_.resize(size);
     const qint64 got = file_->read(readBuffer_.data(), static_cast<qint64>(size));
     if (got < 0)
-        fail("read");
+        fail(file_->errorString().toStdString());
     return std::string_view(readBuffer_.data(), static_cast<std::size_t>(got));
 }
 

@@ -30,10 +30,12 @@ public:
     void Rewind();
     // The next block of at most size bytes after Rewind; empty at the end.
     std::string_view Read(std::size_t size);
+    // Throws FileError naming the file, with why.
+    [[noreturn]] void Fail(const std::string& why) const { fail(why); }
 
 private:
     void flush();
-    [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void fail(const std::string& why) const;
 
     std::unique_ptr<QFile> file_;
     std::string buffer_;

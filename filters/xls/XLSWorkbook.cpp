@@ -1,6 +1,7 @@
 #include "filters/xls/XLSWorkbook.h"
 
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/TextUtils.h"
 
 #include <algorithm>
 
@@ -8,28 +9,6 @@ namespace relata {
 namespace {
 
 constexpr std::size_t kTitleLength = 31;
-
-// Windows-1252 letters folded to lower case, for comparing sheet titles.
-unsigned char folded(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<unsigned char>(c + 0x20);
-    switch (c) {
-    case 0x8A: return 0x9A; // S caron
-    case 0x8C: return 0x9C; // OE
-    case 0x8E: return 0x9E; // Z caron
-    case 0x9F: return 0xFF; // Y diaeresis
-    default: return c;
-    }
-}
-
-bool sameTitle(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded(static_cast<unsigned char>(x)) == folded(static_cast<unsigned char>(y));
-           });
-}
 
 std::string trimmedTitle(std::string title)
 {
@@ -80,7 +59,7 @@ std::string TRLXLSWorkbook::NewSheetTitle() const
 bool TRLXLSWorkbook::hasTitle(const std::string& title) const
 {
     return std::any_of(sheets_.begin(), sheets_.end(),
-                       [&](const auto& sheet) { return sameTitle(sheet->Title, title); });
+                       [&](const auto& sheet) { return SameText(sheet->Title, title); });
 }
 
 } // namespace relata

@@ -5,6 +5,7 @@
 #include "filters/BufferedOutput.h"
 #include "filters/xls/CompoundDocument.h"
 #include "filters/xls/XLSStreamFile.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
@@ -171,6 +172,7 @@ XLSWorkbookWriter::~XLSWorkbookWriter() = default;
 
 void XLSWorkbookWriter::WriteCompoundDocument(QIODevice& device, const std::string& deviceName)
 {
+    deviceName_ = deviceName;
     XLSStreamFile stream;
     writeWorkbookStream(stream);
     const std::int64_t size = stream.Position();
@@ -213,8 +215,7 @@ void XLSWorkbookWriter::writeWorkbookStream(XLSStreamFile& stream)
 void XLSWorkbookWriter::checkAddressable(std::int64_t position) const
 {
     if (position > static_cast<std::int64_t>(UINT32_MAX))
-        throw FileError("The workbook would be larger than 4 GiB, more than a spreadsheet file can hold. Save "
-                        "fewer pages at a time.");
+        throw FileError(Message(MessageKey::MsgXlsTooLarge, {deviceName_}));
 }
 
 // --- per-file tables ---------------------------------------------------------

@@ -133,6 +133,7 @@ private:
 
     const TRLXLSWorkbook& workbook_;
     char decimalSeparator_;
+    std::string deviceName_ = "the workbook"; // for messages
     XLSStreamFile* stream_ = nullptr;
     ByteWriter data_;   // the record being put together
     ByteWriter block_;  // the cell records of a row block

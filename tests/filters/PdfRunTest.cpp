@@ -3,6 +3,7 @@
 
 #include "PdfTestSupport.h"
 
+#include "CancelOnFirstStep.h"
 #include "filters/FilterProgress.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -12,6 +13,7 @@
 namespace relata {
 namespace {
 
+using testing::CancelOnFirstStep;
 using testing::PdfInspector;
 using testing::PdfTest;
 using testing::ToolRun;
@@ -119,18 +121,6 @@ TEST_F(PdfTest, GeneratedDocumentsPassQpdfAndGiveTheirTextBack)
         EXPECT_TRUE(unicode.contains(QStringLiteral("1.234,59"))) << c.name;
     }
 }
-
-// Asks to cancel as the first page is reported done.
-class CancelOnFirstStep : public FilterProgress {
-public:
-    void Open(const std::string&, std::function<void()> onCancel) override { cancel_ = std::move(onCancel); }
-    void Init(int) override {}
-    void Step() override { cancel_(); }
-    void Close() override {}
-
-private:
-    std::function<void()> cancel_;
-};
 
 TEST_F(PdfTest, CancellingAfterTheFirstPageGivesAValidOnePageDocument)
 {

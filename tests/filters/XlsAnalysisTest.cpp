@@ -12,8 +12,8 @@ namespace {
 
 using testing::XlsTest;
 using testing::addText;
-using testing::newXlsPage;
-using testing::xlsStorageOf;
+using testing::newPage;
+using testing::storageOf;
 
 struct Placed {
     std::string value;
@@ -104,7 +104,7 @@ TEST_F(XlsAnalysisTest, ColumnsFollowTheLeftEdgesWithinTheTolerance)
          {{"just", 0, 0, 0, 0}, {"b", 1, 1, 1, 1}}},
     };
     for (const Case& c : cases) {
-        auto page = newXlsPage();
+        auto page = newPage();
         for (const Text& text : c.texts)
             addText(*page, text.bounds, text.text);
         const TRLXLSWorksheet& sheet = analyse(page);
@@ -115,7 +115,7 @@ TEST_F(XlsAnalysisTest, ColumnsFollowTheLeftEdgesWithinTheTolerance)
 
 TEST_F(XlsAnalysisTest, RowsMergeWithinTenPixelsAndTallTextsSpanRows)
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     addText(*page, {0, 0, 100, 50}, "tall");      // ends more than 10 pixels into the last row
     addText(*page, {200, 5, 300, 17}, "near");    // 5 pixels below the tall text's top, which gives way
     addText(*page, {200, 20, 300, 32}, "second");
@@ -131,7 +131,7 @@ TEST_F(XlsAnalysisTest, RowsMergeWithinTenPixelsAndTallTextsSpanRows)
 
 TEST_F(XlsAnalysisTest, ALaterTextReplacesTheRangesItOverlapsAndUpdatesAnEqualOne)
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     addText(*page, {0, 0, 50, 12}, "a");
     addText(*page, {100, 0, 150, 12}, "b");
     addText(*page, {0, 20, 50, 32}, "c");
@@ -147,7 +147,7 @@ TEST_F(XlsAnalysisTest, ALaterTextReplacesTheRangesItOverlapsAndUpdatesAnEqualOn
 
 TEST_F(XlsAnalysisTest, OnlyTextWithADisplayTextBecomesCells)
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     TRLRectangleObject::Create(*page).BoundsRect = {0, 0, 300, 300};
     TRLLineObject::Create(*page).ToPoint = {300, 300};
     addText(*page, {500, 500, 600, 512}, "");
@@ -160,7 +160,7 @@ TEST_F(XlsAnalysisTest, OnlyTextWithADisplayTextBecomesCells)
 
 TEST_F(XlsAnalysisTest, FontsAndAlignmentsComeFromTheText)
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     CanvasFont font;
     font.name = "Courier New";
     font.style = fsBold | fsItalic;
@@ -220,7 +220,7 @@ TEST_F(XlsAnalysisTest, SheetsAreTitledByTheLocalesPageWordAndNeverTwice)
     TRLXLSWorkbook& workbook = filter.Workbook();
     workbook.ClearSheets();
     for (int i = 0; i < 3; ++i)
-        filter.DrawPage(*newXlsPage());
+        filter.DrawPage(*newPage());
     EXPECT_EQ(workbook.Sheets(2).Title, "P\xE1gina3");
     workbook.Sheets(0).Title = "P\xC1GINA5";
     EXPECT_EQ(workbook.AddSheet().Title, "P\xE1gina4");
@@ -232,7 +232,7 @@ TEST_F(XlsAnalysisTest, SheetsAreTitledByTheLocalesPageWordAndNeverTwice)
 
 TEST_F(XlsAnalysisTest, APageWithMoreThan1024PositionsKeepsEveryText)
 {
-    auto page = newXlsPage(794, 2100 * 10);
+    auto page = newPage(794, 2100 * 10);
     for (int i = 0; i < 2100; ++i)
         addText(*page, {(i % 7) * 100, i * 10, (i % 7) * 100 + 90, i * 10 + 12}, "t" + std::to_string(i));
     const TRLXLSWorksheet& sheet = analyse(page);

@@ -12,7 +12,7 @@ using testing::XlsTest;
 using testing::addText;
 using testing::biffRecords;
 using testing::hex;
-using testing::newXlsPage;
+using testing::newPage;
 using testing::recordsWithId;
 
 std::string le16(std::uint16_t value)
@@ -24,7 +24,7 @@ std::string le16(std::uint16_t value)
 // 200 pixels, rows at 0, 20 and 40.
 std::shared_ptr<TRLGraphicSurface> mergedPage()
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     addText(*page, {0, 60, 290, 72}, "wide");       // row 3, columns 0-2
     addText(*page, {300, 0, 390, 52}, "tall");      // column 3, rows 0-2
     addText(*page, {0, 0, 90, 12}, "a");
@@ -95,7 +95,7 @@ TEST_F(XlsTest, GlobalsComeInTheirOrderWithTheirFixedBytes)
 
 TEST_F(XlsTest, WriteAccessHoldsTheUserNameAsATextWithHeader)
 {
-    const std::vector<BiffRecord> records = biffRecords(streamOf({newXlsPage()}));
+    const std::vector<BiffRecord> records = biffRecords(streamOf({newPage()}));
     const std::string data = recordsWithId(records, biff::WriteAccess).at(0).data;
     ASSERT_EQ(data.size(), 112u);
     EXPECT_EQ(hex(data.substr(0, 15)), "06 00 01 52 00 65 00 6C 00 61 00 74 00 61 00");
@@ -132,7 +132,7 @@ TEST_F(XlsTest, MergedRangesGiveBlanksAndOneMergedArea)
 TEST_F(XlsTest, ARowBetweenTheFirstAndLastWithoutCellsStillHasItsRowRecord)
 {
     // A tall text makes row 1 a row of its own but covers it only as a merged area.
-    auto page = newXlsPage();
+    auto page = newPage();
     addText(*page, {0, 0, 90, 12}, "top");
     addText(*page, {100, 20, 190, 32}, "middle");
     addText(*page, {0, 40, 90, 52}, "bottom");
@@ -149,7 +149,7 @@ TEST_F(XlsTest, ARowBetweenTheFirstAndLastWithoutCellsStillHasItsRowRecord)
 
 TEST_F(XlsTest, OnlyTheFirstSheetIsSelectedAndActive)
 {
-    const std::vector<BiffRecord> records = biffRecords(streamOf({newXlsPage(), newXlsPage(), newXlsPage()}));
+    const std::vector<BiffRecord> records = biffRecords(streamOf({newPage(), newPage(), newPage()}));
     std::vector<std::string> options;
     for (const BiffRecord& record : recordsWithId(records, biff::Window2))
         options.push_back(hex(record.data.substr(0, 2)));
@@ -165,7 +165,7 @@ TEST_F(XlsTest, SheetPositionsPointAtTheirRecords)
 {
     std::vector<std::shared_ptr<TRLGraphicSurface>> pages;
     for (int p = 0; p < 3; ++p) {
-        auto page = newXlsPage();
+        auto page = newPage();
         for (int line = 0; line < 70; ++line)
             addText(*page, {0, line * 15, 90, line * 15 + 12}, "line " + std::to_string(line));
         pages.push_back(page);
@@ -206,7 +206,7 @@ TEST_F(XlsTest, AColourOutsideThePaletteTakesTheFirstFreePosition)
     EXPECT_EQ(writer.ColorIndex(0x123456), 16);
     EXPECT_TRUE(writer.PaletteModified());
 
-    auto page = newXlsPage();
+    auto page = newPage();
     CanvasFont font;
     font.color = 0x123456; // red 0x56, green 0x34, blue 0x12
     font.setSize(10);
@@ -225,7 +225,7 @@ TEST_F(XlsTest, LongTextsContinueWithoutSplittingAStringHeader)
 {
     // Strings of 4100 characters (8203 bytes with the header) fill records
     // to just below the 8220-byte mark, so the next header moves on.
-    auto page = newXlsPage();
+    auto page = newPage();
     for (int line = 0; line < 6; ++line)
         addText(*page, {0, line * 20, 90, line * 20 + 12}, std::string(4100, static_cast<char>('a' + line)));
     const std::string stream = streamOf({page});
@@ -274,7 +274,7 @@ TEST_F(XlsTest, LongTextsContinueWithoutSplittingAStringHeader)
 
 TEST_F(XlsTest, ASmallWorkbookStreamIsPaddedToTheMiniStreamCutOff)
 {
-    const std::string stream = streamOf({newXlsPage()});
+    const std::string stream = streamOf({newPage()});
     EXPECT_EQ(stream.size(), 4096u);
     const std::vector<BiffRecord> records = biffRecords(stream);
     EXPECT_EQ(records.back().id, biff::Eof);
@@ -306,9 +306,9 @@ TEST(XlsCompoundTest, FatAndDifatSectorsCoverEverySector)
 
 TEST_F(XlsTest, TheContainerHoldsTheStreamForAStrictReader)
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     addText(*page, {0, 0, 90, 12}, "x");
-    const std::string file = write(testing::xlsStorageOf({page}));
+    const std::string file = write(testing::storageOf({page}));
     const testing::CompoundReading reading = testing::readCompound(file);
     ASSERT_EQ(reading.problem, "");
     EXPECT_EQ(reading.fatSectors, 1u);

@@ -3,6 +3,7 @@
 
 #include "XlsTestSupport.h"
 
+#include "CancelOnFirstStep.h"
 #include "filters/FilterProgress.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -14,21 +15,22 @@
 namespace relata {
 namespace {
 
+using testing::CancelOnFirstStep;
 using testing::XlrdReading;
 using testing::XlsTest;
 using testing::addText;
-using testing::newXlsPage;
-using testing::readBytes;
+using testing::newPage;
+using testing::readFile;
 using testing::readCompound;
 using testing::readWithXlrd;
 using testing::xlrdMissing;
-using testing::xlsStorageOf;
+using testing::storageOf;
 
 // A price-list page: heading, group caption and product lines with codes,
 // names with accents, units and prices; lines, a frame and a fill beside them.
 std::shared_ptr<TRLGraphicSurface> priceListPage(int number, int lines)
 {
-    auto page = newXlsPage();
+    auto page = newPage();
     TRLRectangleObject::Create(*page).BoundsRect = {30, 20, 764, 1100};
     addText(*page, {38, 30, 500, 54}, "Loja Exemplo Com\xE9rcio Ltda");
     addText(*page, {600, 30, 756, 44}, "P\xE1gina " + std::to_string(number), 2);
@@ -49,7 +51,7 @@ std::shared_ptr<TRLGraphicStorage> priceList(int pages, int lines = 20)
     std::vector<std::shared_ptr<TRLGraphicSurface>> list;
     for (int i = 1; i <= pages; ++i)
         list.push_back(priceListPage(i, lines));
-    return xlsStorageOf(list);
+    return storageOf(list);
 }
 
 // Every text of the pages, by sheet and place: the model's ranges.
@@ -157,7 +159,7 @@ TEST_F(XlsTest, AWorkbookPastTheHeadersFatListIsOneValidWorkbook)
         }
         pages.push_back(page);
     }
-    const std::string file = write(xlsStorageOf(pages));
+    const std::string file = write(storageOf(pages));
     const testing::CompoundReading compound = readCompound(file);
     ASSERT_EQ(compound.problem, "");
     EXPECT_GT(compound.fatSectors, 109u);
@@ -167,18 +169,6 @@ TEST_F(XlsTest, AWorkbookPastTheHeadersFatListIsOneValidWorkbook)
     ASSERT_EQ(reading.sheets.size(), 140);
     EXPECT_EQ(xlrdTexts(reading.sheets), modelTexts(filter.Workbook()));
 }
-
-// Asks to cancel as the first page is reported done.
-class CancelOnFirstStep : public FilterProgress {
-public:
-    void Open(const std::string&, std::function<void()> onCancel) override { cancel_ = std::move(onCancel); }
-    void Init(int) override {}
-    void Step() override { cancel_(); }
-    void Close() override {}
-
-private:
-    std::function<void()> cancel_;
-};
 
 TEST_F(XlsTest, ACancelledRunKeepsTheSheetsDone)
 {
@@ -201,7 +191,7 @@ TEST_F(XlsTest, ABackgroundRunWritesTheSameBytesAsAForegroundOne)
     filter.ProcessPages(storage, 1, -1, true);
     filter.WaitForRun();
     EXPECT_EQ(filter.LastBackgroundError(), nullptr);
-    EXPECT_EQ(readBytes(path("background.xls")), foreground);
+    EXPECT_EQ(readFile(path("background.xls")), foreground);
     EXPECT_EQ(tempFiles(), before) << "the workbook stream's temporary file is gone";
 }
 
@@ -238,7 +228,7 @@ TEST_F(XlsTest, ARunThatCannotWriteSaysWhyAndKeepsTheUsersFile)
         } catch (const Exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.inMessage), std::string::npos) << c.name << ": " << error.what();
         }
-        EXPECT_EQ(readBytes(existing), "the user's old list") << c.name;
+        EXPECT_EQ(readFile(existing), "the user's old list") << c.name;
         EXPECT_EQ(QDir(outFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.xls"})
             << c.name << ": no temporary file is left behind";
         EXPECT_EQ(tempFiles(), before) << c.name;
@@ -249,14 +239,14 @@ TEST_F(XlsTest, ARunThatCannotWriteSaysWhyAndKeepsTheUsersFile)
     InitializeTempFiles();
     filter.FileName = existing;
     EXPECT_THROW(filter.ProcessPages(priceList(1), 1, -1, false), FileError);
-    EXPECT_EQ(readBytes(existing), "the user's old list");
+    EXPECT_EQ(readFile(existing), "the user's old list");
     EXPECT_EQ(QDir(outFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.xls"});
     qputenv("TMPDIR", folder.filePath("tmp").toLocal8Bit());
     InitializeTempFiles();
 
     filter.FileName = existing;
     filter.ProcessPages(priceList(1), 1, -1, false);
-    EXPECT_EQ(readCompound(readBytes(existing)).problem, "");
+    EXPECT_EQ(readCompound(readFile(existing)).problem, "");
 }
 
 } // namespace

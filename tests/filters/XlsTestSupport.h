@@ -1,9 +1,11 @@
 #pragma once
-// Shared pieces of the spreadsheet writer tests: pages with texts, a run of
-// the writer into a private folder, readers for the workbook stream's
-// records and for the compound document around it, and the read-back of a
-// workbook through python3-xlrd.
+// Shared pieces of the spreadsheet writer tests (pages and storages as the PDF
+// writer tests make them): texts on a page, a run of the writer into a
+// private folder, readers for the workbook stream's records and for the
+// compound document around it, and the read-back of a workbook through
+// python3-xlrd.
 
+#include "PdfTestSupport.h"
 #include "filters/xls/XLSFilter.h"
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicStorage.h"
@@ -30,35 +32,11 @@
 
 namespace relata::testing {
 
-inline std::shared_ptr<TRLGraphicSurface> newXlsPage(int width = 794, int height = 1123)
-{
-    auto page = std::make_shared<TRLGraphicSurface>();
-    page->SetWidth(width);
-    page->SetHeight(height);
-    return page;
-}
-
 // A left-aligned text over rect in the page's current font.
 inline TRLTextObject& addText(TRLGraphicSurface& page, const Rect& rect, const std::string& text,
                               std::uint8_t alignment = 1, std::uint8_t layout = 1)
 {
     return page.TextRectEx(rect, rect.left, rect.top, text, alignment, layout, 4);
-}
-
-inline std::shared_ptr<TRLGraphicStorage> xlsStorageOf(const std::vector<std::shared_ptr<TRLGraphicSurface>>& pages)
-{
-    auto storage = TRLGraphicStorage::Create();
-    storage->SetPaperWidth(210);
-    storage->SetPaperHeight(297);
-    for (const auto& page : pages)
-        storage->Add(page);
-    return storage;
-}
-
-inline std::string readBytes(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 struct BiffRecord {
@@ -286,13 +264,13 @@ protected:
     {
         filter.FileName = path(name);
         filter.ProcessPages(storage, first, last, false);
-        return readBytes(path(name));
+        return readFile(path(name));
     }
 
     // The workbook stream of pages, taken from the written file.
     std::string streamOf(const std::vector<std::shared_ptr<TRLGraphicSurface>>& pages)
     {
-        const CompoundReading reading = readCompound(write(xlsStorageOf(pages)));
+        const CompoundReading reading = readCompound(write(storageOf(pages)));
         EXPECT_EQ(reading.problem, "");
         return reading.stream;
     }
