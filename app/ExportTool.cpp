@@ -1,6 +1,7 @@
 #include "app/ExportTool.h"
 
 #include "app/PriceListExport.h"
+#include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
@@ -102,6 +103,11 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
         out.flush();
         return Done;
     }
+    if (options.versionAsked) {
+        out << VersionText(QStringLiteral("listaprecos-export"));
+        out.flush();
+        return Done;
+    }
     if (!notice.isEmpty() && !options.quiet)
         err << "listaprecos-export: " << notice << "\n";
 
@@ -150,7 +156,9 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                               QStringLiteral("Spreadsheet: numbers in the list become spreadsheet "
                                                              "numbers; product codes with leading zeros become "
                                                              "numbers too."));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, xlsNumbersOption, fromOption, quietOption});
+    parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The file to write."));
     usage = parser.helpText();
 
@@ -160,6 +168,10 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     }
     if (parser.isSet(helpOption)) {
         helpAsked = true;
+        return true;
+    }
+    if (parser.isSet(versionOption)) {
+        options.versionAsked = true;
         return true;
     }
     const QStringList positional = parser.positionalArguments();

@@ -54,6 +54,7 @@ private:
         QString output;
         double zoom = 100; // per cent, for page images
         bool xlsNumbers = false; // spreadsheet cells that read as numbers become numbers
+        bool versionAsked = false;
     };
 
     // Fills options; on a wrong command line returns false with the reason in error.

@@ -1,11 +1,13 @@
 #include "app/ListaPrecosProgram.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
+#include "platform/DatabaseAlias.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
 
@@ -16,6 +18,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace relata {
 namespace {
@@ -50,6 +54,55 @@ void installQtTranslations(QApplication& application)
         QApplication::installTranslator(translator);
 }
 
+// Where the alias LOJASYS is read from, for --help: the files in the order
+// they are looked for, as this user's environment names them.
+QString aliasFilesText()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString text;
+    if (environment.value(QStringLiteral("RELATA_ALIASES")).isEmpty())
+        text += QStringLiteral("  $RELATA_ALIASES (not set)\n");
+    for (const QString& path : AliasRegistry::searchPaths(environment))
+        text += QStringLiteral("  ") + path + u'\n';
+    return text;
+}
+
+QString helpText()
+{
+    return QStringLiteral("usage: listaprecos [--help | --version]\n"
+                          "\n"
+                          "Shows the shop's price list in a preview window, from which it is printed or saved.\n"
+                          "It takes no arguments. The shop's database is the alias LOJASYS, read from the first\n"
+                          "of these files that exists:\n")
+        + aliasFilesText()
+        + QStringLiteral("An SQLite database needs these lines:\n") + sqliteAliasExample()
+        + QStringLiteral("\n"
+                         "  -h, --help  Shows this help.\n"
+                         "  --version   Shows the name and version.\n"
+                         "\n"
+                         "Without a display, listaprecos-export writes the price list to a file.\n"
+                         "More in the manual page listaprecos(1).\n");
+}
+
+// --help and --version answer before anything starts: no display, no library
+// start-up, no file touched. Any other argument is left alone, as before.
+std::optional<int> answerInformationRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        QString text;
+        if (argument == "--version")
+            text = VersionText(QStringLiteral("listaprecos"));
+        else if (argument == "--help" || argument == "-h")
+            text = helpText();
+        else
+            continue;
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 QString startUpErrorText(const char* className, const char* message)
 {
     return QString::fromLatin1(className) + QStringLiteral(": ") + QString::fromUtf8(message).trimmed();
@@ -65,6 +118,8 @@ bool DisplayAvailable()
 
 int RunListaPrecos(int argc, char** argv)
 {
+    if (const std::optional<int> status = answerInformationRequest(argc, argv))
+        return *status;
     if (!DisplayAvailable()) {
         const std::string& text = MessageTextIn(LocaleLanguageFor(SystemPrimaryLanguage()), MessageKey::MsgNoDisplay);
         std::fprintf(stderr, "listaprecos: %s\n", text.c_str());

@@ -17,6 +17,9 @@ bool DisplayAvailable();
 // preview closes as soon as it is shown and every message box is written to
 // standard error as one line ("caption: text") instead of waiting for a click,
 // so that tests can run the program to its end without anyone at the screen.
+//
+// --help and --version print their text on standard output and give 0 before
+// any of that starts.
 int RunListaPrecos(int argc, char** argv);
 
 } // namespace relata

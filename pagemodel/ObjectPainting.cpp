@@ -101,8 +101,15 @@ void TRLTextObject::PaintTo(Canvas& canvas, int originX, int originY, double sca
     const Rect rect = mapping.map(BoundsRect);
     const Point origin = mapping.map(Origin);
     canvas.brush = ToCanvasBrush(Brush);
-    canvas.font.pixelsPerInch = canvas.pixelsPerInch();
-    ToCanvasFont(Font, Surface(), canvas.font, scaleY);
+    // The font as the page was laid out with it, and the text scaled with
+    // the geometry: at any zoom a heading keeps its width in its box.
+    canvas.font.pixelsPerInch = Canvas::kPagePixelsPerInch;
+    ToCanvasFont(Font, Surface(), canvas.font, 1.0);
+    struct TextScale {
+        Canvas& canvas;
+        ~TextScale() { canvas.ResetTextScale(); }
+    } textScale{canvas};
+    canvas.SetTextScale(scaleX, scaleY);
     CanvasTextRectEx(canvas, rect, origin.x, origin.y, DisplayText(), Alignment, Layout, TextFlags);
 }
 

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -45,13 +44,14 @@ QString& logFileNameValue()
     return value;
 }
 
-QString programFolder()
+// $XDG_STATE_HOME, or ~/.local/state when it is unset or not absolute (a
+// relative value is to be ignored).
+QString userStateFolder()
 {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return QDir::currentPath();
-    return QString::fromStdString(exe.parent_path().string());
+    const QString fromEnvironment = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(fromEnvironment);
+    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 QString systemTempFolder()
@@ -121,7 +121,7 @@ QString LogFileName()
 
 void InitializeTempFiles()
 {
-    logFileNameValue() = programFolder() + QStringLiteral("/RLib.log");
+    logFileNameValue() = userStateFolder() + QStringLiteral("/relata/RLib.log");
     tempFolderValue() = systemTempFolder();
     if (QFileInfo::exists(logFileNameValue()))
         QFile::remove(logFileNameValue());

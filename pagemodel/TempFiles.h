@@ -12,8 +12,10 @@ namespace relata {
 // The system's temporary folder ($TMPDIR, else /tmp); "." until start-up ran.
 QString TempFolder();
 
-// The program's own folder + "RLib.log". Nothing writes it; a stale one is
-// deleted at start-up.
+// The user's state folder + "relata/RLib.log": $XDG_STATE_HOME/relata/RLib.log,
+// normally ~/.local/state/relata/RLib.log. Nothing writes it; a stale one is
+// deleted at start-up. Never the program's own folder, which belongs to the
+// system once the program is installed.
 QString LogFileName();
 
 // Start-up and end of the shared utilities; see InitializeLibrary().

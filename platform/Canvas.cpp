@@ -12,6 +12,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -163,13 +164,15 @@ struct Canvas::Impl {
 
     // The Qt font and its metrics for the last canvas font asked for.
     std::optional<CanvasFont> cachedFont;
+    int cachedPixelsPerInch = 0;
     QFont qfont;
     std::optional<QFontMetrics> metrics;
 
     const QFontMetrics& fontMetrics(const CanvasFont& font, int pixelsPerInch)
     {
-        if (!cachedFont || *cachedFont != font) {
+        if (!cachedFont || *cachedFont != font || cachedPixelsPerInch != pixelsPerInch) {
             cachedFont = font;
+            cachedPixelsPerInch = pixelsPerInch;
             qfont = ToQFont(font, pixelsPerInch);
             metrics.emplace(qfont, &device);
         }
@@ -356,25 +359,67 @@ void Canvas::FillRect(const Rect& rect)
                    QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
 }
 
-void Canvas::TextOut(int x, int y, std::string_view text)
+void Canvas::SetTextScale(double scaleX, double scaleY)
 {
-    const QFontMetrics& metrics = impl_->fontMetrics(font, pixelsPerInch_);
-    const QString unicode = fromCp1252(text);
-    const int width = metrics.horizontalAdvance(unicode);
+    pageText_ = true;
+    textScaleX_ = scaleX > 0 ? scaleX : 1.0;
+    textScaleY_ = scaleY > 0 ? scaleY : 1.0;
+}
+
+void Canvas::ResetTextScale()
+{
+    pageText_ = false;
+    textScaleX_ = textScaleY_ = 1.0;
+}
+
+int Canvas::fontPixelsPerInch() const
+{
+    return pageText_ ? kPagePixelsPerInch : pixelsPerInch_;
+}
+
+int Canvas::scaledX(double width) const
+{
+    return static_cast<int>(std::lround(width * textScaleX_));
+}
+
+int Canvas::scaledY(double height) const
+{
+    return static_cast<int>(std::lround(height * textScaleY_));
+}
+
+void Canvas::drawText(int x, int y, const QString& text)
+{
+    const QFontMetrics& metrics = impl_->fontMetrics(font, fontPixelsPerInch());
     QPainter& p = impl_->painter;
-    impl_->setMix(Mix{});
-    if (brush.style != BrushStyle::Clear)
-        impl_->fillBox(QRect(x, y, width, metrics.height()), QBrush(toQColor(brush.color)));
     p.setFont(impl_->qfont);
     p.setPen(toQColor(font.color));
-    p.drawText(QPoint(x, y + metrics.ascent()), unicode);
+    if (textScaleX_ == 1.0 && textScaleY_ == 1.0) {
+        p.drawText(QPoint(x, y + metrics.ascent()), text);
+        return;
+    }
+    // The glyphs keep the places the page's own font gives them; only the
+    // whole line is scaled, so no letter is rounded to a width of its own.
+    p.save();
+    p.translate(x, y);
+    p.scale(textScaleX_, textScaleY_);
+    p.drawText(QPointF(0, metrics.ascent()), text);
+    p.restore();
+}
+
+void Canvas::TextOut(int x, int y, std::string_view text)
+{
+    const QString unicode = fromCp1252(text);
+    const int width = TextWidth(text);
+    impl_->setMix(Mix{});
+    if (brush.style != BrushStyle::Clear)
+        impl_->fillBox(QRect(x, y, width, TextHeight(text)), QBrush(toQColor(brush.color)));
+    drawText(x, y, unicode);
     // The platform's canvas leaves its pen position after the text.
     penPos_ = Point{near(x) + width, y};
 }
 
 void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
 {
-    const QFontMetrics& metrics = impl_->fontMetrics(font, pixelsPerInch_);
     QPainter& p = impl_->painter;
     impl_->setMix(Mix{});
     const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
@@ -384,9 +429,7 @@ void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
     if (rect.isEmpty() || textClip.isEmpty())
         return;
     p.setClipRect(textClip, Qt::ReplaceClip);
-    p.setFont(impl_->qfont);
-    p.setPen(toQColor(font.color));
-    p.drawText(QPoint(x, y + metrics.ascent()), fromCp1252(text));
+    drawText(x, y, fromCp1252(text));
     if (impl_->clip)
         p.setClipRect(*impl_->clip, Qt::ReplaceClip);
     else
@@ -395,13 +438,13 @@ void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
 
 int Canvas::TextWidth(std::string_view text) const
 {
-    return impl_->fontMetrics(font, pixelsPerInch_).horizontalAdvance(fromCp1252(text));
+    return scaledX(impl_->fontMetrics(font, fontPixelsPerInch()).horizontalAdvance(fromCp1252(text)));
 }
 
 int Canvas::TextHeight(std::string_view text) const
 {
     (void)text; // a single line: every text of a font is as high as the font
-    return impl_->fontMetrics(font, pixelsPerInch_).height();
+    return scaledY(impl_->fontMetrics(font, fontPixelsPerInch()).height());
 }
 
 void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)

@@ -23,6 +23,7 @@
 
 class QPaintDevice;
 class QPainter;
+class QString;
 
 namespace relata {
 
@@ -32,6 +33,8 @@ class Canvas {
 public:
     // What Pixel() gives outside the device or on a device that cannot be read.
     static constexpr Color kInvalidPixel = 0xFFFFFFFF;
+    // The resolution pages are laid out at.
+    static constexpr int kPagePixelsPerInch = 96;
 
     // Draws on device, which must outlive the canvas. pixelsPerInch is the
     // device's resolution for font sizes (96 for screen-like images).
@@ -70,6 +73,17 @@ public:
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;
 
+    // Page text: from now on the font is taken at the page's own 96 pixels
+    // per inch, and text is measured and drawn as the page lays it out there,
+    // scaled by (scaleX, scaleY) like the page's geometry. Text at a zoom is
+    // then the page's text made larger or smaller, with the same proportions
+    // and the same place in its box, rather than a font of another size
+    // whose letters are rounded to other widths. At a scale of 1 on a 96
+    // pixels-per-inch device nothing changes. ResetTextScale() goes back to
+    // fonts realised at the device's resolution.
+    void SetTextScale(double scaleX, double scaleY);
+    void ResetTextScale();
+
     // The picture scaled into rect.
     void StretchDraw(const Rect& rect, const Graphic& graphic);
 
@@ -90,6 +104,15 @@ private:
     std::unique_ptr<Impl> impl_;
     int pixelsPerInch_;
     Point penPos_;
+    bool pageText_ = false;
+    double textScaleX_ = 1.0;
+    double textScaleY_ = 1.0;
+
+    int fontPixelsPerInch() const;
+    int scaledX(double width) const;
+    int scaledY(double height) const;
+    // Draws text with its top-left corner at device (x, y), scaled as set.
+    void drawText(int x, int y, const QString& text);
 };
 
 } // namespace relata

@@ -9,9 +9,12 @@
 namespace relata {
 namespace {
 
-const char* const kExampleSection = "  [LOJASYS]\n"
-                                    "  driver=sqlite\n"
-                                    "  database=/path/to/loja.db\n";
+// The example every "alias missing" message ends with: the section line and
+// the two lines an SQLite alias needs.
+std::string sqliteExample(const QString& alias = QStringLiteral("LOJASYS"))
+{
+    return "An SQLite database needs these lines:\n" + sqliteAliasExample(alias).toStdString();
+}
 
 const QStringList kKnownKeys = {QStringLiteral("driver"), QStringLiteral("database"), QStringLiteral("host"),
                                 QStringLiteral("port"), QStringLiteral("user")};
@@ -36,6 +39,11 @@ QString expandHome(const QString& path)
 }
 
 } // namespace
+
+QString sqliteAliasExample(const QString& alias)
+{
+    return QStringLiteral("  [%1]\n  driver=sqlite\n  database=/path/to/loja.db\n").arg(alias);
+}
 
 QString describeAlias(const DatabaseAlias& alias)
 {
@@ -68,26 +76,49 @@ QStringList AliasRegistry::searchPaths(const QProcessEnvironment& environment, c
     return paths;
 }
 
+QString AliasRegistry::searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
+                                     const QString& used, const QStringList& aliasesInUsed)
+{
+    QString summary;
+    if (environment.value(QStringLiteral("RELATA_ALIASES")).isEmpty())
+        summary += QStringLiteral("  $RELATA_ALIASES (not set)\n");
+    bool passedUsed = false;
+    for (const QString& path : searchPaths(environment, systemFolder)) {
+        QString state;
+        if (path == used) {
+            state = aliasesInUsed.isEmpty() ? QStringLiteral("read; it defines no alias")
+                                            : QStringLiteral("read; it defines ") + aliasesInUsed.join(QStringLiteral(", "));
+            passedUsed = true;
+        } else if (passedUsed) {
+            state = QStringLiteral("not read");
+        } else {
+            state = QStringLiteral("does not exist");
+        }
+        summary += QStringLiteral("  %1 (%2)\n").arg(path, state);
+    }
+    return summary;
+}
+
 AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const QString& systemFolder)
 {
     const QString explicitFile = environment.value(QStringLiteral("RELATA_ALIASES"));
     if (!explicitFile.isEmpty() && !QFileInfo(explicitFile).isFile()) {
         throw EngineError("The aliases file " + utf8(explicitFile)
                           + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to use "
-                            "~/.config/relata/aliases.ini or /etc/relata/aliases.ini.");
+                            "~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
+                          + sqliteExample());
     }
     const QStringList paths = searchPaths(environment, systemFolder);
     for (const QString& path : paths) {
-        if (QFileInfo(path).isFile())
-            return fromFile(path);
+        if (QFileInfo(path).isFile()) {
+            AliasRegistry registry = fromFile(path);
+            registry.searched_ = searchSummary(environment, systemFolder, path, registry.names());
+            return registry;
+        }
     }
-    std::string tried;
-    if (explicitFile.isEmpty())
-        tried += "  $RELATA_ALIASES (not set)\n";
-    for (const QString& path : paths)
-        tried += "  " + utf8(path) + "\n";
-    throw EngineError("No database aliases file was found. Looked for:\n" + tried
-                      + "Create one of these files with a section for each alias, for example:\n" + kExampleSection);
+    throw EngineError("No database aliases file was found. Looked for, in this order:\n"
+                      + utf8(searchSummary(environment, systemFolder, QString(), {}))
+                      + "Create one of these files with a section for each alias. " + sqliteExample());
 }
 
 AliasRegistry AliasRegistry::fromFile(const QString& path)
@@ -156,12 +187,17 @@ DatabaseAlias AliasRegistry::find(const QString& name) const
         }
         found = &section;
     }
+    if (!found && !searched_.isEmpty()) {
+        throw EngineError("The database alias " + utf8(name)
+                          + " is not defined. Aliases are read from the first of these files that exists:\n"
+                          + utf8(searched_) + "Add a section for it to " + utf8(sourceFile_) + ". " + sqliteExample(name));
+    }
     if (!found) {
         const QStringList defined = names();
         throw EngineError("The database alias " + utf8(name) + " is not defined in " + utf8(sourceFile_)
                           + (defined.isEmpty() ? std::string(" (it defines no alias)")
                                                : " (it defines " + utf8(defined.join(QStringLiteral(", "))) + ")")
-                          + ". Add a section such as:\n" + std::string(kExampleSection));
+                          + ". Add a section for it. " + sqliteExample(name));
     }
     return makeAlias(*found);
 }

@@ -43,6 +43,10 @@ struct DatabaseAlias {
 // database /srv/loja.db" or "PostgreSQL database loja on 127.0.0.1:5432 as loja".
 QString describeAlias(const DatabaseAlias& alias);
 
+// The section line and the two lines an SQLite alias needs, each indented by
+// two blanks and ending in a line end, for messages and help texts.
+QString sqliteAliasExample(const QString& alias = QStringLiteral("LOJASYS"));
+
 class AliasRegistry {
 public:
     // The files looked at, in order; an empty $RELATA_ALIASES counts as unset.
@@ -51,7 +55,8 @@ public:
 
     // Reads the first file of searchPaths() that exists. Throws EngineError
     // naming every path tried, with an example section, when none exists, and
-    // when $RELATA_ALIASES names a file that does not exist.
+    // when $RELATA_ALIASES names a file that does not exist. The registry it
+    // returns names every path tried when find() misses.
     static AliasRegistry load(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                               const QString& systemFolder = QStringLiteral("/etc/relata"));
 
@@ -83,10 +88,15 @@ private:
         std::vector<Setting> settings;
     };
 
+    // One line per file looked for, in order, with what became of it: used is
+    // the file read (empty when none exists), aliasesInUsed what it defines.
+    static QString searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
+                                 const QString& used, const QStringList& aliasesInUsed);
     DatabaseAlias makeAlias(const Section& section) const;
     QString place(int line) const;
 
     QString sourceFile_;
+    QString searched_; // searchSummary() when load() found the file
     std::vector<Section> sections_;
 };
 

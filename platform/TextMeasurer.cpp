@@ -6,6 +6,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace relata {
 namespace {
@@ -23,6 +25,48 @@ QFontMetrics metricsFor(const CanvasFont& font)
     }();
     return QFontMetrics(ToQFont(font, kScreenPixelsPerInch), &device);
 }
+
+// What decides a measurement: everything of the font that reaches its Qt
+// font, then the text.
+std::string measureKey(const CanvasFont& font, std::string_view text)
+{
+    std::string key;
+    key.reserve(font.name.size() + text.size() + 24);
+    key += font.name;
+    key += '\0';
+    key += std::to_string(font.size);
+    key += ' ';
+    key += std::to_string(font.height);
+    key += ' ';
+    key += static_cast<char>('0' + (font.style & 0x0f));
+    key += static_cast<char>('0' + static_cast<int>(font.pitch));
+    key += '\0';
+    key += text;
+    return key;
+}
+
+// Shaping a text through Qt costs far more than looking it up, and a price
+// list measures the same few thousand prices and captions again and again.
+// The table is per thread, as Qt's font objects are, and starts afresh when
+// it grows large, so memory stays bounded on lists of any length.
+class WidthCache {
+public:
+    int width(const CanvasFont& font, std::string_view text)
+    {
+        std::string key = measureKey(font, text);
+        if (const auto found = widths_.find(key); found != widths_.end())
+            return found->second;
+        if (widths_.size() >= kMaxEntries)
+            widths_.clear();
+        const int result = metricsFor(font).horizontalAdvance(fromCp1252(text));
+        widths_.emplace(std::move(key), result);
+        return result;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 1 << 16;
+    std::unordered_map<std::string, int> widths_;
+};
 
 } // namespace
 
@@ -48,13 +92,22 @@ QFont ToQFont(const CanvasFont& font, int devicePixelsPerInch)
 
 int MeasureTextWidth(const CanvasFont& font, std::string_view text)
 {
-    return metricsFor(font).horizontalAdvance(fromCp1252(text));
+    thread_local WidthCache cache;
+    return cache.width(font, text);
 }
 
 int MeasureTextHeight(const CanvasFont& font, std::string_view text)
 {
     (void)text; // a single line: every text of a font is as high as the font
-    return metricsFor(font).height();
+    thread_local std::unordered_map<std::string, int> heights;
+    std::string key = measureKey(font, {});
+    if (const auto found = heights.find(key); found != heights.end())
+        return found->second;
+    if (heights.size() >= 256)
+        heights.clear();
+    const int height = metricsFor(font).height();
+    heights.emplace(std::move(key), height);
+    return height;
 }
 
 } // namespace relata

@@ -23,6 +23,7 @@ struct PreparedControl {
     std::string text;  // Windows-1252; empty for a shape
     int textWidth = -1;  // of text followed by one blank, in the control's font; -1 when not measured
     int textHeight = -1;
+    bool number = false; // a number, which must never be shown cut (it would read as another number)
 };
 
 class TRLCustomControl {

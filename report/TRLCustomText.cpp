@@ -4,6 +4,8 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
 
+#include <algorithm>
+
 namespace relata {
 namespace {
 
@@ -26,6 +28,16 @@ void measure(const TRLGraphicSurface& page, const std::string& text, int& width,
     const std::string padded = text + ' ';
     width = page.TextWidth(padded);
     height = page.TextHeight(padded);
+}
+
+// The mark shown instead of a number too wide for its clipped box: as many
+// "#" as fit, the way spreadsheets say that a number does not fit its cell.
+// A number cut at the box edge would read as another number ("6.789.012,34"
+// for 123.456.789.012,34), which on a price list is worse than none.
+std::string overflowMark(const TRLGraphicSurface& page, int boxWidth, int blank)
+{
+    const int hashWidth = std::max(1, page.TextWidth("#"));
+    return std::string(static_cast<std::size_t>(std::max(1, (boxWidth - blank) / hashWidth)), '#');
 }
 
 } // namespace
@@ -65,12 +77,21 @@ void TRLCustomText::PrintContents(PrintContext& context, const PreparedControl& 
 {
     TRLGraphicSurface& page = context.page();
     page.SetFont(Font);
+    std::string text = prepared.text;
     int textWidth = prepared.textWidth;
     int textHeight = prepared.textHeight;
-    if (!alignedLeft(Alignment) || !laidOutAtTop(Layout))
-        measure(page, prepared.text, textWidth, textHeight);
+    if (!alignedLeft(Alignment) || !laidOutAtTop(Layout) || (prepared.number && !AutoSize))
+        measure(page, text, textWidth, textHeight);
     const Rect& box = prepared.box;
     const int blank = context.blankWidth(this);
+    // The text's ink runs from half a blank after its start to half a blank
+    // before the end of its measure; a number whose ink leaves the box is
+    // replaced, every number that fits is left exactly as it is.
+    if (prepared.number && !AutoSize && textWidth - blank / 2 > box.width()) {
+        text = overflowMark(page, box.width(), blank);
+        textWidth = -1;
+        measure(page, text, textWidth, textHeight);
+    }
     // Divisions truncate towards zero, as the layout has always computed them.
     std::int32_t x = box.left + blank / 2;
     if (Alignment == taRightJustify)
@@ -85,7 +106,7 @@ void TRLCustomText::PrintContents(PrintContext& context, const PreparedControl& 
 
     page.SetBrush({Color, BrushStyle::Clear});
     const std::uint16_t flags = AutoSize ? TextFlagsDefault : TextFlagKeepWhole;
-    page.TextRectEx(OffsetRect(box, origin), x + origin.x, y + origin.y, prepared.text, MetaTextAlignment(Alignment),
+    page.TextRectEx(OffsetRect(box, origin), x + origin.x, y + origin.y, text, MetaTextAlignment(Alignment),
                     MetaTextLayout(Layout), flags);
 }
 

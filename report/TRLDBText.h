@@ -15,6 +15,9 @@ public:
     // does not exist is an error of the build, naming this control.
     std::string Text(PrintContext& context) const override;
 
+    // As for any text, and marks the text of a numeric field as a number.
+    PreparedControl Prepare(PrintContext& context) const override;
+
     std::string DataSource; // a name the report's data sources know ("DsConsulta")
     std::string DataField;  // matched without regard to case
 };

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fontconfig
   qpdf poppler-utils
+  desktop-file-utils appstream dpkg-dev man-db
   python3-xlrd
 )
 

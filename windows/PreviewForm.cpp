@@ -1,6 +1,7 @@
 #include "windows/PreviewForm.h"
 
 #include "windows/AccessLetters.h"
+#include "windows/FileChooser.h"
 #include "windows/FindDialog.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QStyle>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -273,9 +273,14 @@ void TRLPreviewForm::buildToolbar()
         if (index >= 0 && static_cast<std::size_t>(index) < ZoomItemValues().size())
             active_->SetZoom(ZoomItemValues()[static_cast<std::size_t>(index)]);
         showZoom();
+        // Left in the box, the keyboard would go on changing the zoom where
+        // the window's keys turn pages.
+        active_->setFocus();
     });
-    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { ApplyZoomText(zoomBox_->lineEdit()->text()); });
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        ApplyZoomText(zoomBox_->lineEdit()->text());
+        active_->setFocus();
+    });
 }
 
 void TRLPreviewForm::connectView(TRLPreview& view)
@@ -339,6 +344,11 @@ void TRLPreviewForm::ApplySettings(const PreviewSettings& settings)
         }
         break;
     }
+    // Without a window manager nobody maximises the window; it then fills
+    // the screen's free area by itself instead of keeping its design size.
+    if (settings.WindowState == TWindowState::wsMaximized)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
     setWindowState(windowStateFor(settings.WindowState));
     helpFile_ = settings.HelpFile;
     helpContext_ = settings.HelpContext;
@@ -533,8 +543,7 @@ void TRLPreviewForm::save()
     for (TRLCustomSaveFilter* filter : filters)
         nameFilters << nameFilterOf(*filter);
     QString chosenFilter;
-    const QString fileName = QFileDialog::getSaveFileName(this, fromCp1252(LocaleSaveToFile()), QString(),
-                                                          nameFilters.join(QStringLiteral(";;")), &chosenFilter);
+    const QString fileName = ChooseSaveFileName(this, fromCp1252(LocaleSaveToFile()), nameFilters, &chosenFilter);
     if (!fileName.isEmpty())
         SaveToFile(fileName, chosenFilter);
 }

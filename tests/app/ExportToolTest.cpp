@@ -1,5 +1,6 @@
 // listaprecos-export run as a process, as a user or a script would.
 
+#include "app/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TempFiles.h"
@@ -380,6 +381,13 @@ TEST_F(ExportToolTest, HelpGoesToStandardOutput)
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
     EXPECT_TRUE(result.out.contains("--xls-numbers")) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("(xls, pdf, rpf, png)")) << result.out.toStdString();
+}
+
+TEST_F(ExportToolTest, VersionGoesToStandardOutput)
+{
+    const ToolRun result = run({"--version"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("listaprecos-export (Lista de Preços) ") + ProgramVersion() + u'\n');
 }
 
 } // namespace

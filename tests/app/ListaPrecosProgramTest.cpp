@@ -2,6 +2,7 @@
 // the program itself run as a process on fixture databases.
 
 #include "app/DemoShop.h"
+#include "app/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"
@@ -87,16 +88,18 @@ protected:
     struct Run {
         int status = -1;
         QString errors;
+        QString output;
     };
 
-    Run run(const QProcessEnvironment& environment)
+    Run run(const QProcessEnvironment& environment, const QStringList& arguments = {})
     {
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(LISTAPRECOS), {});
+        process.start(QStringLiteral(LISTAPRECOS), arguments);
         EXPECT_TRUE(process.waitForFinished(60000)) << "the program did not end";
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardError())};
+                QString::fromLocal8Bit(process.readAllStandardError()),
+                QString::fromLocal8Bit(process.readAllStandardOutput())};
     }
 
     QProcessEnvironment environmentWith(const QString& aliases)
@@ -137,6 +140,7 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
         const char* name;
         QString aliases;
         const char* errorClass;
+        const char* detail; // part of the box's text
     };
     const QString otherAlias = folder.filePath(QStringLiteral("other.ini"));
     {
@@ -145,15 +149,17 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
         file.write("[OUTRA]\ndriver=sqlite\ndatabase=/nowhere.db\n");
     }
     const Case cases[] = {
-        {"no alias LOJASYS", otherAlias, "EDBEngineError"},
-        {"no aliases file at all", folder.filePath(QStringLiteral("missing.ini")), "EDBEngineError"},
-        {"no product table", aliasesFor(noProducts), "EDBEngineError"},
+        {"no alias LOJASYS", otherAlias, "EDBEngineError", "other.ini (read; it defines OUTRA)"},
+        {"no aliases file at all", folder.filePath(QStringLiteral("missing.ini")), "EDBEngineError",
+         "missing.ini named by RELATA_ALIASES does not exist"},
+        {"no product table", aliasesFor(noProducts), "EDBEngineError", "acadprod"},
     };
     for (const Case& c : cases) {
         const Run result = run(environmentWith(c.aliases));
         EXPECT_EQ(result.status, 1) << c.name << ": " << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(QStringLiteral("Application Error: ") + c.errorClass))
             << c.name << ": " << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.detail))) << c.name << ": " << result.errors.toStdString();
         EXPECT_FALSE(result.errors.contains(QStringLiteral("RLReport5"))) << c.name << ": no build was tried";
     }
 }
@@ -185,6 +191,27 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.errors.count(u'\n'), 1) << result.errors.toStdString();
     EXPECT_TRUE(result.errors.contains(QStringLiteral("listaprecos-export"))) << result.errors.toStdString();
+}
+
+TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplayOrTheDatabase)
+{
+    const QString aliases = folder.filePath(QStringLiteral("mine.ini"));
+    QProcessEnvironment environment = environmentWith(aliases);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+
+    const Run help = run(environment, {QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0) << help.errors.toStdString();
+    EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+    EXPECT_TRUE(help.output.contains(QStringLiteral("takes no arguments"))) << help.output.toStdString();
+    const qsizetype mine = help.output.indexOf(aliases);
+    const qsizetype system = help.output.indexOf(QStringLiteral("/etc/relata/aliases.ini"));
+    EXPECT_TRUE(mine >= 0 && system > mine) << "the aliases files in the order they are read:\n"
+                                            << help.output.toStdString();
+
+    const Run version = run(environment, {QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0) << version.errors.toStdString();
+    EXPECT_EQ(version.output, QStringLiteral("listaprecos (Lista de Preços) ") + ProgramVersion() + u'\n');
 }
 
 } // namespace

@@ -2,9 +2,14 @@
 // ids, fills, text origins and flags, fonts, and the frame's points.
 
 #include "app/PriceListReport.h"
+#include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/TextMeasurer.h"
 #include "tests/support/PriceListTestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace relata {
 namespace {
@@ -196,6 +201,80 @@ TEST_F(PriceListPageTest, OnePageObjectByObject)
     EXPECT_EQ(pages->Properties().lines(),
               (std::vector<std::string>{"FirstPageNumber=1", "LastPageNumber=1", "Orientation=1", "PaperWidth=210.0000",
                                         "PaperHeight=297.0000", "Width=794", "Height=1123"}));
+}
+
+// A price wider than its column was cut at the column's left edge and read as
+// another number; it is now marked instead, and every price that fits is
+// placed exactly as the layout rules place it.
+TEST_F(PriceListPageTest, APriceThatDoesNotFitIsMarkedNeverCut)
+{
+    struct Case {
+        double price;
+        const char* shown; // nullptr: the "#" mark
+    };
+    const Case cases[] = {
+        {1234.5, "1.234,50"},
+        {9999999.99, "9.999.999,99"},
+        {0.05, "0,05"},
+        {10000000, nullptr},
+        {123456789012.34, nullptr},
+    };
+    QStringList statements{kProductTable, kGroupTable, kParameterTable, "insert into parametr values ('Loja', '1')",
+                           "insert into acadgprd values (1, 'A')"};
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        statements << QStringLiteral("insert into acadprod values ('%1', 'P%1', 'R', 'UN', '1', %2, 1, '7', 'Ativo')")
+                          .arg(i)
+                          .arg(cases[i].price, 0, 'f', 2);
+    PriceListData data(brazil);
+    data.open(shop(statements));
+    RecordingProgress progress;
+    const auto pages = BuildPriceList(data, progress, QDate(2026, 12, 13));
+    ASSERT_TRUE(pages);
+    const auto page = pages->GetPage(0);
+
+    const Rect column{19 + 684, 129, 19 + 749, 129 + 14};
+    std::vector<const TRLTextObject*> prices;
+    for (int i = 0; i < page->ObjectCount(); ++i)
+        if (const auto* text = dynamic_cast<const TRLTextObject*>(&page->Objects(i)); text && text->Alignment == 2)
+            prices.push_back(text);
+    ASSERT_EQ(prices.size(), std::size(cases)) << describePage(*page);
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        const Case& c = cases[i];
+        const TRLTextObject& text = *prices[i];
+        SCOPED_TRACE(std::to_string(c.price));
+        const int down = 15 * int(i);
+        const Rect box{column.left, column.top + down, column.right, column.bottom + down};
+        EXPECT_EQ(text.BoundsRect, box);
+        EXPECT_EQ(text.TextFlags, 4) << "still clipped to the column";
+        if (c.shown) {
+            ExpectedPage e;
+            e.band(129 + 15 * int(i), 15);
+            e.text({684, 0, 65, 14}, c.shown, kLine, kRight, false, false);
+            EXPECT_EQ(text.Text, c.shown);
+            EXPECT_EQ(text.Origin, e.objects.back().origin) << "placed as before";
+        } else {
+            EXPECT_GE(text.Text.size(), 5u);
+            EXPECT_EQ(text.Text.find_first_not_of('#'), std::string::npos) << text.Text;
+            EXPECT_GE(text.Origin.x, box.left) << "the mark lies inside the column";
+        }
+    }
+
+    // What a reader of the saved document finds.
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is needed; scripts/setup.sh installs it";
+    TRLPDFFilter pdf;
+    pdf.FileName = folder.filePath("lista.pdf");
+    pdf.ShowProgress = false;
+    pdf.ProcessPages(pages, 1, -1, false);
+    QProcess process;
+    process.start(QStandardPaths::findExecutable("pdftotext"), {"-layout", "-enc", "UTF-8", pdf.FileName, "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char* shown : {"1.234,50", "9.999.999,99", "0,05"})
+        EXPECT_TRUE(text.contains(shown)) << shown << "\n" << text.toStdString();
+    EXPECT_EQ(text.split('\n').filter(QRegularExpression("#{5,}")).size(), 2) << text.toStdString();
+    for (const char* cut : {"789.012,34", "000.000,00", "0.000.000"})
+        EXPECT_FALSE(text.contains(cut)) << cut << "\n" << text.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -109,6 +111,68 @@ TEST(PagePainting, KeepWholeTextIsClippedToItsBoxUnclippedTextIsNot)
             EXPECT_EQ(inkBeyondBox, 0);
         else
             EXPECT_GT(inkBeyondBox, 100);
+    }
+}
+
+// The captions of the price list's group heading, placed as the build places
+// an auto-size label (Verdana 7 point bold), drawn at each zoom the preview
+// lists and at a few in between. Each caption's ink must stay inside its own
+// box, so "Preço Venda" never crosses the grey bar's right border (x 771) and
+// never runs into "Referência".
+TEST(PagePainting, HeadingTextKeepsItsProportionsAtEveryZoom)
+{
+    CanvasFont caption;
+    caption.name = "Verdana";
+    caption.setSize(7);
+    caption.style = fsBold;
+    caption.charset = 0;
+    struct Caption {
+        const char* text;
+        int left;
+    };
+    const Caption captions[] = {{"Refer\xEAncia", 19 + 617}, {"Pre\xE7o Venda", 19 + 683}};
+    constexpr int kTop = 82 + 29;
+    constexpr int kBarRight = 19 + 10 + 742;
+    const double zooms[] = {0.10, 0.25, 0.50, 0.75, 0.85, 1.00, 1.10, 1.1772, 1.50, 2.00, 5.00};
+    for (const double zoom : zooms) {
+        // Only the heading's corner of the page is drawn, into a small image.
+        const int offsetX = static_cast<int>(600 * zoom);
+        const int offsetY = static_cast<int>(100 * zoom);
+        const Rect target{-offsetX, -offsetY, -offsetX + static_cast<int>(std::lround(794 * zoom)),
+                          -offsetY + static_cast<int>(std::lround(1123 * zoom))};
+        const auto device = [&](int pageX) { return static_cast<int>(std::lround(pageX * zoom)) - offsetX; };
+        int previousInkRight = -1;
+        for (const Caption& c : captions) {
+            auto pageHolder = page(794, 1123);
+            TRLGraphicSurface& surface = *pageHolder;
+            surface.SetFont(caption);
+            surface.SetBrush(CanvasBrush{clWhite, BrushStyle::Clear});
+            const int blank = surface.TextWidth(" ");
+            const int width = surface.TextWidth(std::string(c.text) + " ");
+            const Rect box{c.left, kTop, c.left + width, kTop + 12};
+            surface.TextRectEx(box, c.left + blank / 2, kTop, c.text, MetaTextAlignment(TextAlignment::LeftJustify),
+                               MetaTextLayout(TextLayout::Top), 5);
+            ASSERT_LE(box.right, kBarRight) << "at 100 % the caption lies inside the bar";
+
+            Bitmap bitmap(static_cast<int>(200 * zoom) + 20, static_cast<int>(40 * zoom) + 20);
+            surface.PaintTo(bitmap.canvas(), target);
+            int inkLeft = bitmap.width(), inkRight = -1;
+            for (int x = 0; x < bitmap.width(); ++x)
+                for (int y = 0; y < bitmap.height(); ++y)
+                    if (bitmap.Pixel(x, y) != kWhite) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+            SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(zoom));
+            ASSERT_GE(inkRight, 0) << "no ink";
+            // One device pixel of slack for the rounding of the box's corners
+            // and the letters' smoothed edges.
+            EXPECT_GE(inkLeft, device(box.left) - 1);
+            EXPECT_LE(inkRight, device(box.right)) << "ink beyond the box";
+            EXPECT_LT(inkRight, device(kBarRight - 1)) << "ink on or over the bar's border";
+            EXPECT_GT(inkLeft, previousInkRight) << "runs into the caption before it";
+            previousInkRight = inkRight;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "PageModelTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,7 +26,53 @@ TEST_F(TempFilesTest, NamesLookLikeTheLibrarysOwn)
     const QRegularExpression pattern("^" + QRegularExpression::escape(folder.path()) + R"(/~fr\d{1,10}\.tmp$)");
     EXPECT_TRUE(pattern.match(name).hasMatch()) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(name));
-    EXPECT_TRUE(LogFileName().endsWith("/RLib.log"));
+}
+
+// The log file's name lies in the user's state folder; a stale one there is
+// deleted at start-up, and a file of that name beside the program is left alone.
+TEST_F(TempFilesTest, LogFileLivesInTheUsersStateFolder)
+{
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString home = path("home");
+    qputenv("HOME", home.toLocal8Bit());
+    struct Case {
+        const char* stateHome; // nullptr: unset
+        QString expected;
+    };
+    const Case cases[] = {
+        {nullptr, home + "/.local/state/relata/RLib.log"},
+        {"", home + "/.local/state/relata/RLib.log"},
+        {"relative/state", home + "/.local/state/relata/RLib.log"}, // not absolute: ignored
+        {"/srv/state/", "/srv/state/relata/RLib.log"},
+    };
+    for (const Case& c : cases) {
+        if (c.stateHome)
+            qputenv("XDG_STATE_HOME", c.stateHome);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        InitializeTempFiles();
+        EXPECT_EQ(LogFileName(), c.expected) << (c.stateHome ? c.stateHome : "(unset)");
+    }
+
+    const QString stale = path("state/relata/RLib.log");
+    ASSERT_TRUE(QDir().mkpath(path("state/relata")));
+    const QString besideProgram = QCoreApplication::applicationDirPath() + "/RLib.log";
+    for (const QString& file : {stale, besideProgram}) {
+        QFile touched(file);
+        ASSERT_TRUE(touched.open(QIODevice::WriteOnly)) << file.toStdString();
+    }
+    qputenv("XDG_STATE_HOME", path("state").toLocal8Bit());
+    InitializeTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(besideProgram));
+    QFile::remove(besideProgram);
+
+    qputenv("HOME", previousHome);
+    if (previousState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", previousState);
 }
 
 TEST_F(TempFilesTest, CreatedFilesAreOwnerOnlyDistinctAndDeletedAtEnd)

@@ -83,12 +83,36 @@ TEST(AliasRegistry, MissingFilesAreReportedWithEveryPathTried)
     EXPECT_NE(message.find((dir.path() + "/home/.config/relata/aliases.ini").toStdString()), std::string::npos)
         << message;
     EXPECT_NE(message.find((dir.path() + "/etc/aliases.ini").toStdString()), std::string::npos) << message;
-    EXPECT_NE(message.find("[LOJASYS]\n  driver=sqlite"), std::string::npos) << message;
+    EXPECT_NE(message.find("[LOJASYS]\n  driver=sqlite\n  database="), std::string::npos) << message;
 
     environment.insert("RELATA_ALIASES", dir.path() + "/nowhere.ini");
     const std::string explicitMessage = errorOf([&] { AliasRegistry::load(environment, dir.path() + "/etc"); });
     EXPECT_NE(explicitMessage.find("nowhere.ini named by RELATA_ALIASES does not exist"), std::string::npos)
         << explicitMessage;
+}
+
+// A user whose alias is missing learns which files were looked at, in order,
+// which one was read, and the lines to add to it.
+TEST(AliasRegistry, AMissingAliasNamesTheFilesLookedForInOrder)
+{
+    QTemporaryDir dir;
+    const QString userFile = dir.path() + "/home/.config/relata/aliases.ini";
+    writeFile(userFile, "[OUTRA]\ndriver=sqlite\ndatabase=/x.db\n");
+    QProcessEnvironment environment;
+    environment.insert("HOME", dir.path() + "/home");
+    const AliasRegistry registry = AliasRegistry::load(environment, dir.path() + "/etc");
+    const std::string message = errorOf([&] { registry.find("LOJASYS"); });
+    const std::string expected = "The database alias LOJASYS is not defined. Aliases are read from the first of these "
+                                 "files that exists:\n"
+                                 "  $RELATA_ALIASES (not set)\n"
+                                 "  " + userFile.toStdString() + " (read; it defines OUTRA)\n"
+                                 "  " + dir.path().toStdString() + "/etc/aliases.ini (not read)\n"
+                                 "Add a section for it to " + userFile.toStdString() + ". An SQLite database needs these "
+                                 "lines:\n"
+                                 "  [LOJASYS]\n"
+                                 "  driver=sqlite\n"
+                                 "  database=/path/to/loja.db\n";
+    EXPECT_EQ(message, expected);
 }
 
 TEST(AliasRegistry, ParsesSectionsOfBothDrivers)

@@ -1,6 +1,10 @@
 #include "platform/TextMeasurer.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,37 @@ TEST(TextMeasurer, MeasuresInScreenPixels)
     EXPECT_LE(MeasureTextHeight(font, "x"), 17);
     font.setSize(20);
     EXPECT_EQ(MeasureTextWidth(font, "MMMM"), 8 * one);
+}
+
+// Widths are kept once measured; each font that measures differently must
+// still get its own width, and a full table must not change any answer.
+TEST(TextMeasurer, RemembersWidthsPerFontAndText)
+{
+    QImage screen(1, 1, QImage::Format_RGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    const auto shaped = [&](const CanvasFont& font, const char* text) {
+        return QFontMetrics(ToQFont(font, 96), &screen).horizontalAdvance(QString::fromLatin1(text));
+    };
+    CanvasFont plain;
+    plain.name = "Verdana";
+    plain.setSize(8);
+    CanvasFont bold = plain;
+    bold.style = fsBold;
+    CanvasFont larger = plain;
+    larger.setSize(12);
+    CanvasFont arial = plain;
+    arial.name = "Arial";
+    const char* text = "Pre\xe7o Venda 1.234,56 ";
+    for (int round = 0; round < 2; ++round) {
+        for (const CanvasFont* font : {&plain, &bold, &larger, &arial})
+            EXPECT_EQ(MeasureTextWidth(*font, text), shaped(*font, text)) << font->name << " round " << round;
+    }
+    EXPECT_NE(MeasureTextWidth(plain, text), MeasureTextWidth(bold, text));
+    for (int i = 0; i < 70000; ++i)
+        MeasureTextWidth(plain, std::to_string(i));
+    EXPECT_EQ(MeasureTextWidth(plain, "12345"), shaped(plain, "12345"));
+    EXPECT_EQ(MeasureTextWidth(bold, text), shaped(bold, text));
 }
 
 } // namespace

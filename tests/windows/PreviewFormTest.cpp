@@ -13,6 +13,8 @@
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +222,36 @@ TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
     zoomBox()->activated(8);
     EXPECT_EQ(view().ZoomSetting(), kZoomPageWidth);
     EXPECT_EQ(view().Layout().pageSize().width(), view().viewport()->width() - 2 * PreviewLayout::kMargin);
+}
+
+// Picking a zoom, or typing one and pressing Enter, hands the keyboard back to
+// the page view, so that PgDn turns the page instead of changing the zoom.
+TEST_F(PreviewFormTest, AfterAZoomIsChosenTheKeysTurnPagesAgain)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto pressInFocus = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+
+    zoomBox()->setFocus();
+    pressInFocus(Qt::Key_Down); // the next item, 75%, chosen from the keyboard
+    EXPECT_EQ(view().ZoomSetting(), 75);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressInFocus(Qt::Key_PageDown);
+    EXPECT_EQ(view().PageIndex(), 1);
+    EXPECT_EQ(view().ZoomSetting(), 75) << "PgDn turned the page, not the zoom";
+
+    zoomBox()->setFocus();
+    typeInto(zoomBox()->lineEdit(), "85");
+    EXPECT_EQ(view().ZoomSetting(), 85);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressInFocus(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), kPages - 1);
+    pressInFocus(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view().PageIndex(), 0);
+    EXPECT_EQ(view().ZoomSetting(), 85);
 }
 
 TEST_F(PreviewFormTest, GoToPageOutsideTheListChangesNothing)
@@ -483,19 +515,22 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     settings.HelpContext = 12;
     struct Seen {
         bool maximised = false;
+        QRect normalGeometry;
         QString caption;
         double zoom = 0;
         int pages = 0;
         int helpContext = 0;
     } seen;
     SetPreviewShownHook([&seen](TRLPreviewForm& form) {
-        seen = {form.isMaximized(), form.windowTitle(), form.Preview().ZoomSetting(), form.Preview().PageCount(),
-                form.HelpContext()};
+        seen = {form.isMaximized(), form.normalGeometry(), form.windowTitle(), form.Preview().ZoomSetting(),
+                form.Preview().PageCount(), form.HelpContext()};
         form.setWindowState(Qt::WindowNoState);
         form.close();
     });
     OpenPreviewWindow(storage, settings);
     EXPECT_TRUE(seen.maximised);
+    // Where no window manager maximises it, the window is as large as the screen's free area all the same.
+    EXPECT_EQ(seen.normalGeometry, QGuiApplication::primaryScreen()->availableGeometry());
     EXPECT_EQ(seen.caption, QString::fromUtf8("Pré-visualização"));
     EXPECT_EQ(seen.zoom, kZoomWholePage);
     EXPECT_EQ(seen.pages, 3);
@@ -508,11 +543,13 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     SetPreviewShownHook([&seen](TRLPreviewForm& form) {
         seen.caption = form.windowTitle();
         seen.maximised = form.isMaximized();
+        seen.normalGeometry = form.normalGeometry();
         form.close();
     });
     OpenPreviewWindow(storage, settings);
     EXPECT_EQ(seen.caption, "Lista");
     EXPECT_FALSE(seen.maximised);
+    EXPECT_NE(seen.normalGeometry, QGuiApplication::primaryScreen()->availableGeometry()) << "a normal window keeps its size";
 }
 
 } // namespace

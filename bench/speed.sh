@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The price list's outputs timed against Python libraries doing the same job,
+# in one run on one machine:
+#   bench/speed.sh [PRODUCTS...]        default: 10000 100000 1000000
+# For each shop size it builds a demo shop, then times listaprecos-export to PDF,
+# page file, spreadsheet and web page (the formats the tool knows), ReportLab
+# drawing the same list (page compression off) and xlwt writing the same cells,
+# and prints wall time, peak memory and each output's speed relative to its
+# Python counterpart. Needs python3-reportlab, python3-xlwt and GNU time.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${RELATA_BIN:-$root/build/bin}"
+python=/usr/bin/python3
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(10000 100000 1000000)
+
+for tool in /usr/bin/time "$bin/listaprecos-export" "$bin/listaprecos-demoshop"; do
+  [ -x "$tool" ] || { echo "speed: $tool is missing (build first; GNU time is Debian's package time)" >&2; exit 1; }
+done
+"$python" -c 'import reportlab, xlwt' 2>/dev/null ||
+  { echo "speed: install python3-reportlab and python3-xlwt" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/relata-speed.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+formats=(pdf rpf)
+help="$("$bin/listaprecos-export" --help 2>&1 || true)"
+for format in xls htm; do
+  grep -qw "$format" <<<"$help" && formats+=("$format")
+done
+
+# Runs a command; prints "seconds peak-MiB".
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+    { cat "$work/stderr" >&2; echo "speed: failed: $*" >&2; exit 1; }
+  awk '{ printf "%.2f %.1f\n", $1, $2 / 1024 }' "$work/time"
+}
+
+printf '%-10s %-22s %9s %9s %9s\n' products output seconds 'peak MiB' 'x python'
+for n in "${sizes[@]}"; do
+  shop="$work/shop$n.db"
+  "$bin/listaprecos-demoshop" --products "$n" "$shop" >/dev/null
+  printf '[LOJASYS]\ndriver=sqlite\ndatabase=%s\n' "$shop" >"$work/aliases.ini"
+  export RELATA_ALIASES="$work/aliases.ini"
+
+  read -r rl_s rl_m < <(measure "$python" "$root/bench/scripts/pricelist_reportlab.py" "$shop" "$work/rl.pdf")
+  read -r xw_s xw_m < <(measure "$python" "$root/bench/scripts/pricelist_xlwt.py" "$shop" "$work/xw.xls")
+  printf '%-10s %-22s %9s %9s %9s\n' "$n" "reportlab pdf" "$rl_s" "$rl_m" ""
+  printf '%-10s %-22s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" ""
+  for format in "${formats[@]}"; do
+    read -r s m < <(measure "$bin/listaprecos-export" -q -f "$format" "$work/lista.$format")
+    case "$format" in
+      xls) ref=$xw_s ;;
+      *)   ref=$rl_s ;;
+    esac
+    ratio=$(awk -v r="$ref" -v s="$s" 'BEGIN { if (s > 0) printf "%.1f", r / s; else print "-" }')
+    printf '%-10s %-22s %9s %9s %9s\n' "$n" "listaprecos $format" "$s" "$m" "$ratio"
+    rm -f "$work"/lista*
+  done
+  rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"
+done
