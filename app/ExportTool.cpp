@@ -7,6 +7,7 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/print/SpoolFilter.h"
+#include "filters/xls/XLSFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
@@ -97,7 +98,8 @@ private:
 } // namespace
 
 ExportTool::ExportTool()
-    : pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")),
+    : xlsFilter_(std::make_unique<TRLXLSFilter>("XLSFilter")),
+      pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")),
       htmlFilter_(std::make_unique<TRLHTMLFilter>("HTMLFilter")),
       spoolFilter_(std::make_unique<TRLSpoolFilter>())
 {
@@ -194,8 +196,12 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     const QCommandLineOption htmlPagesOption(QStringLiteral("html-pages"),
                                              QStringLiteral("Web pages: one file per page (NAME.htm, NAME1.htm, ...) "
                                                             "with a navigation bar, instead of one file for all."));
+    const QCommandLineOption xlsNumbersOption(QStringLiteral("xls-numbers"),
+                                              QStringLiteral("Spreadsheet: numbers in the list become spreadsheet "
+                                                             "numbers; product codes with leading zeros become "
+                                                             "numbers too."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
-    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, htmlPagesOption, fromOption, quietOption,
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, xlsNumbersOption, htmlPagesOption, fromOption, quietOption,
                        printOption, printerOption, copiesOption});
     parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
@@ -249,6 +255,7 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
         return false;
     }
     options.pageFile = parser.value(fromOption);
+    options.xlsNumbers = parser.isSet(xlsNumbersOption);
     return true;
 }
 
@@ -445,6 +452,8 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
     htmlFilter_->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
     filter.FileName = options.output;
     filter.ShowProgress = progress;
+    if (&filter == xlsFilter_.get())
+        xlsFilter_->Options = options.xlsNumbers ? foFindValueCells : 0;
     try {
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {

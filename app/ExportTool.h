@@ -2,11 +2,13 @@
 // The command-line export: reads pages and writes them in an output format,
 // without a window. The pages are the price list, built from the shop's
 // database, or those of a report page file (--from). They go to a report page
-// file, through any registered save filter (the PDF and web page writers), or to page
-// images (png, for the command line only), chosen by the output's extension
-// as the save dialog does; -f names the format when the extension names none.
+// file, through any registered save filter (the spreadsheet, PDF and web page
+// writers), or to page images (png, for the command line only), chosen by the
+// output's extension as the save dialog does; -f names the format when the
+// extension names none.
 //
-//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--html-pages] [--from PAGEFILE] [-q] OUTPUT
+//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--from PAGEFILE]
+//                      [-q] OUTPUT
 //   listaprecos-export (--print | --printer NAME) [--copies N] [-p FROM-TO] [--from PAGEFILE] [-q]
 
 #include <QString>
@@ -23,6 +25,7 @@ class TRLGraphicStorage;
 class TRLHTMLFilter;
 class TRLPDFFilter;
 class TRLSpoolFilter;
+class TRLXLSFilter;
 
 class ExportTool {
 public:
@@ -58,6 +61,7 @@ private:
         QString printer;    // the queue's name; empty for the system's default printer
         int copies = 1;
         bool htmlPages = false; // web pages: one file per page
+        bool xlsNumbers = false; // spreadsheet cells that read as numbers become numbers
         bool versionAsked = false;
     };
 
@@ -97,6 +101,8 @@ private:
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,
                                                    const Options& options, QTextStream& err, int& exitCode);
 
+    // Made in the order of the program's main window.
+    std::unique_ptr<TRLXLSFilter> xlsFilter_;
     std::unique_ptr<TRLPDFFilter> pdfFilter_;
     std::unique_ptr<TRLHTMLFilter> htmlFilter_;
     std::unique_ptr<TRLSpoolFilter> spoolFilter_;

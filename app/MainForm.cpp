@@ -6,6 +6,7 @@
 #include "report/TRLReport.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/html/HTMLFilter.h"
+#include "filters/xls/XLSFilter.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,7 @@ namespace relata {
 
 TForm1::TForm1()
     : report_(CreateRLReport5())
+    , rlxlsfltr1_(std::make_unique<TRLXLSFilter>("rlxlsfltr1"))
     , rlpdfltr1_(std::make_unique<TRLPDFFilter>("rlpdfltr1"))
     , rlhtmlfltr1_(std::make_unique<TRLHTMLFilter>("rlhtmlfltr1"))
     , dataSources_(data_)
@@ -21,6 +23,7 @@ TForm1::TForm1()
     setWindowTitle(QStringLiteral("Form1"));
     setGeometry(213, 114, 870, 640);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    rlxlsfltr1_->SetDisplayName("Planilha Excel");
     rlhtmlfltr1_->SetDisplayName("P\xE1gina da Web");
     rlhtmlfltr1_->DocumentStyle = dsCSS2;
     // Every component is made; now they open, in the order they were made.

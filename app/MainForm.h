@@ -17,6 +17,7 @@ namespace relata {
 class TRLHTMLFilter;
 class TRLPDFFilter;
 class TRLReport;
+class TRLXLSFilter;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -36,8 +37,9 @@ public:
 private:
     // 1. RLReport5, the price list's template and its pages.
     std::unique_ptr<TRLReport> report_;
-    // 2. rlxlsfltr1, the spreadsheet filter: [save filters] its place, once
-    //    the writer exists.
+    // 2. rlxlsfltr1, the spreadsheet filter, the first save filter made, so
+    //    the first the save dialog lists after the page file.
+    std::unique_ptr<TRLXLSFilter> rlxlsfltr1_;
     // 3. QryConsulta and 7. Table1.
     PriceListData data_;
     // 4. rlpdfltr1, the PDF filter. Made, a filter registers itself for the

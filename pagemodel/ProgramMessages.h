@@ -25,8 +25,8 @@ namespace relata {
     X(MsgPagesReplacedWhileSaving) X(MsgPdfTooLarge) X(MsgTempFileCannotCreate) X(MsgTempFileNamesTaken)              \
     X(MsgPageCacheCannotEmpty) X(MsgPageCacheCannotWrite) X(MsgPageCacheCannotRead) X(MsgPageCacheNoPage)            \
     X(MsgPageCacheDamaged) X(MsgPageCacheLostPages) X(MsgPageTooLarge) X(MsgNoPageToAdd) X(MsgOutputStillRunning)     \
-    X(MsgOutputNoFileName) X(MsgOutputNotOpen) X(MsgPdfPictureUnreadable) X(MsgPdfFontUnusable)                      \
-    X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)                                 \
+    X(MsgOutputNoFileName) X(MsgOutputNotOpen) X(MsgPdfPictureUnreadable) X(MsgPdfFontUnusable) X(MsgXlsTooLarge)     \
+    X(MsgTempFileCannotWrite) X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)       \
     X(MsgSaveNoFileName) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,

@@ -4,6 +4,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TempFiles.h"
+#include "tests/filters/XlsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,7 +231,7 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
         {"unknown format", {"-f", "doc", "--from", path("lista.rpf"), path("noextension")}, 2,
-         "\"doc\" is not one this tool writes (pdf, htm, rpf, png)"},
+         "\"doc\" is not one this tool writes (xls, pdf, htm, rpf, png)"},
         {"range holding no page", {"-p", "0", "--from", path("lista.rpf"), path("x.pdf")}, 2, "holds no page"},
         {"pdf range past the end", {"-p", "5-", "--from", path("lista.rpf"), path("x.pdf")}, 2, "has 4 pages"},
         {"pdf output folder missing", {"--from", path("lista.rpf"), path("no/x.pdf")}, 3, path("no/x.pdf")},
@@ -501,11 +502,73 @@ TEST_F(ExportToolTest, WritesWebPagesInOneFileOrOnePerPage)
     EXPECT_TRUE(wrong.err.contains("--html-pages is for web pages")) << wrong.err.toStdString();
 }
 
+TEST_F(ExportToolTest, WritesWorkbooksOverAnyPageRange)
+{
+    if (testing::xlrdMissing())
+        GTEST_SKIP() << "python3-xlrd is needed; scripts/setup.sh installs it";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString output;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"every page", {}, "out.xls", {1, 2, 3, 4}},
+        {"two to three", {"-p", "2-3"}, "out.XLS", {2, 3}},
+        {"named by -f", {"-f", "xls", "-p", "4"}, "planilha", {4}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path(c.output));
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path(c.output)))
+            << c.name;
+        const testing::XlrdReading reading = testing::readWithXlrd(path(c.output));
+        ASSERT_EQ(reading.error, "") << c.name;
+        std::vector<int> pages;
+        for (const QJsonValue& sheet : reading.sheets) {
+            const QJsonArray cell = sheet.toObject()["cells"].toArray().at(0).toArray();
+            pages.push_back(cell.at(3).toString().remove("page ").toInt());
+        }
+        EXPECT_EQ(pages, c.pages) << c.name;
+    }
+}
+
+TEST_F(ExportToolTest, XlsNumbersMakesNumberCellsOfNumberTexts)
+{
+    if (testing::xlrdMissing())
+        GTEST_SKIP() << "python3-xlrd is needed; scripts/setup.sh installs it";
+    auto storage = TRLGraphicStorage::Create();
+    auto page = std::make_shared<TRLGraphicSurface>();
+    page->SetWidth(794);
+    page->SetHeight(1123);
+    page->TextRectEx({10, 10, 200, 30}, 10, 10, "000123", 1, 1, 5);
+    page->TextRectEx({300, 10, 400, 30}, 300, 10, "12.5", 1, 1, 5);
+    storage->Add(page);
+    storage->SaveToFile(path("numeros.rpf"));
+    for (const bool numbers : {false, true}) {
+        QStringList arguments{"-q", "--from", path("numeros.rpf"), path("numeros.xls")};
+        if (numbers)
+            arguments.prepend("--xls-numbers");
+        const ToolRun result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const testing::XlrdReading reading = testing::readWithXlrd(path("numeros.xls"));
+        ASSERT_EQ(reading.error, "");
+        const QJsonArray cells = reading.sheets.at(0).toObject()["cells"].toArray();
+        ASSERT_EQ(cells.size(), 2);
+        // The tool runs under the C locale here, whose decimal separator is the point.
+        EXPECT_EQ(cells[0].toArray().at(2).toString(), numbers ? "number" : "text");
+        EXPECT_EQ(cells[0].toArray().at(3).toVariant(), numbers ? QVariant(123.0) : QVariant("000123"));
+        EXPECT_EQ(cells[1].toArray().at(3).toVariant(), numbers ? QVariant(12.5) : QVariant("12.5"));
+    }
+}
+
 TEST_F(ExportToolTest, HelpGoesToStandardOutput)
 {
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
+    EXPECT_TRUE(result.out.contains("--xls-numbers")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("(xls, pdf, htm, rpf, png)")) << result.out.toStdString();
 }
 
 TEST_F(ExportToolTest, VersionGoesToStandardOutput)

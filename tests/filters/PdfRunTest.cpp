@@ -3,6 +3,7 @@
 
 #include "PdfTestSupport.h"
 
+#include "CancelOnFirstStep.h"
 #include "filters/FilterProgress.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"

@@ -6,6 +6,7 @@
 // content lines, and the external checkers qpdf and pdftotext.
 
 #include "filters/FilterProgress.h"
+#include "tests/filters/CancelOnFirstStep.h"
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
@@ -231,18 +232,6 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments)
     run.err = process.readAllStandardError().toStdString();
     return run;
 }
-
-// Asks to cancel as the first page is reported done.
-class CancelOnFirstStep : public FilterProgress {
-public:
-    void Open(const std::string&, std::function<void()> onCancel) override { cancel_ = std::move(onCancel); }
-    void Init(int) override {}
-    void Step() override { cancel_(); }
-    void Close() override {}
-
-private:
-    std::function<void()> cancel_;
-};
 
 // A private folder (also the temporary folder for page caches) and a PDF
 // writer with a fixed clock and no progress display.

@@ -10,6 +10,7 @@
 #include "filters/CustomSaveFilter.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/xls/XLSFilter.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/Exception.h"
@@ -218,6 +219,7 @@ TEST_F(OutputDialogsTest, TheExtensionDecidesTheFormat)
     LineFilter lines;
     TRLPDFFilter pdf;
     TRLHTMLFilter web;
+    TRLXLSFilter sheet;
     struct Case {
         const char* name;
         TRLCustomSaveFilter* selected;
@@ -233,6 +235,8 @@ TEST_F(OutputDialogsTest, TheExtensionDecidesTheFormat)
         {"pasta.x/lista", &lines, "pasta.x/lista.lin", &lines},
         {"lista.html", &pdf, "lista.html", &web}, // claimed by the web page writer as well as .htm
         {"lista", &web, "lista.htm", &web},
+        {"lista.XLS", &pdf, "lista.XLS", &sheet},
+        {"lista", &sheet, "lista.xls", &sheet},
     };
     for (const Case& c : cases) {
         const SaveTarget target = SettleSaveFormat(QString::fromLatin1(c.name), c.selected);

@@ -1,0 +1,144 @@
+#include "filters/xls/XLSFilter.h"
+
+#include "filters/xls/XLSBoundaryList.h"
+#include "filters/xls/XLSWorkbookWriter.h"
+#include "pagemodel/GraphicObjects.h"
+#include "pagemodel/GraphicSurface.h"
+#include "pagemodel/LocaleTexts.h"
+#include "pagemodel/MetaConversions.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+char systemDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 && point.at(0).unicode() < 0x80 ? static_cast<char>(point.at(0).unicode()) : '.';
+}
+
+std::uint8_t horzAlign(std::uint8_t alignment, std::uint8_t current)
+{
+    switch (alignment) {
+    case MetaTextAlignmentLeft: return XLSHorzLeft;
+    case MetaTextAlignmentRight: return XLSHorzRight;
+    case MetaTextAlignmentCenter: return XLSHorzCenter;
+    case MetaTextAlignmentJustify: return XLSHorzJustify;
+    default: return current;
+    }
+}
+
+std::uint8_t vertAlign(std::uint8_t layout, std::uint8_t current)
+{
+    switch (layout) {
+    case MetaTextLayoutTop: return XLSVertTop;
+    case MetaTextLayoutBottom: return XLSVertBottom;
+    case MetaTextLayoutCenter: return XLSVertCenter;
+    case 4: return XLSVertJustify;
+    default: return current;
+    }
+}
+
+// The last entry index covering a text that ends at end, from first on.
+std::int32_t lastIndex(const XLSBoundaryList& list, std::size_t first, std::int32_t end)
+{
+    const std::size_t after = list.FirstAtOrAfter(end, first);
+    return static_cast<std::int32_t>(std::max(first, after == 0 ? 0 : after - 1));
+}
+
+} // namespace
+
+TRLXLSFilter::TRLXLSFilter(std::string name)
+    : TRLCustomSaveFilter(std::move(name)), DecimalSeparator(systemDecimalSeparator())
+{
+    DefaultExtension = ".xls";
+    SetDisplayName(LocaleSpreadsheet());
+}
+
+TRLXLSFilter::~TRLXLSFilter() = default;
+
+void TRLXLSFilter::BeginDocument()
+{
+    workbook_.ClearSheets();
+    // The output is made now, so that a name that cannot be written is told
+    // before any page is analysed; it replaces the user's file only when the
+    // run ends normally.
+    CreateOutput();
+    documentOpen_ = true;
+}
+
+void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
+{
+    TRLXLSWorksheet& sheet = workbook_.AddSheet();
+    XLSBoundaryList cols;
+    XLSBoundaryList rows;
+    std::vector<std::string> texts(static_cast<std::size_t>(page.ObjectCount()));
+    for (int i = 0; i < page.ObjectCount(); ++i) {
+        const auto* text = dynamic_cast<const TRLTextObject*>(&page.Objects(i));
+        if (text == nullptr)
+            continue;
+        std::string& displayText = texts[static_cast<std::size_t>(i)] = text->DisplayText();
+        if (displayText.empty())
+            continue;
+        const Rect& bounds = text->BoundsRect;
+        const std::int32_t left = ToColumnUnits(bounds.left);
+        cols.InsertBoundary(left, ToColumnUnits(bounds.right) - left);
+        rows.InsertBoundary(bounds.top, bounds.bottom - bounds.top);
+    }
+    cols.CloseExtents();
+    rows.CloseExtents();
+    cols.MergeBelow(ColumnTolerance);
+    rows.MergeBelow(RowTolerance);
+    for (std::size_t k = 0; k < cols.size(); ++k)
+        sheet.FindCol(static_cast<std::int32_t>(k), true)->Width = cols[k].Extent;
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        sheet.FindRow(static_cast<std::int32_t>(k), true)->Height = rows[k].Extent;
+    for (int i = 0; i < page.ObjectCount(); ++i) {
+        const std::string& displayText = texts[static_cast<std::size_t>(i)];
+        if (!displayText.empty())
+            placeText(sheet, static_cast<const TRLTextObject&>(page.Objects(i)), displayText, cols, rows, page);
+    }
+    sheet.ReleaseCellIndex();
+}
+
+void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
+                             const XLSBoundaryList& cols, const XLSBoundaryList& rows, const TRLGraphicSurface& page)
+{
+    const Rect& bounds = text.BoundsRect;
+    const std::size_t firstCol = cols.FirstAtOrAfter(ToColumnUnits(bounds.left));
+    const std::int32_t lastCol = lastIndex(cols, firstCol, ToColumnUnits(bounds.right) - ColumnTolerance);
+    const std::size_t firstRow = rows.FirstAtOrAfter(bounds.top);
+    const std::int32_t lastRow = lastIndex(rows, firstRow, bounds.bottom - RowTolerance);
+    TRLXLSRange* range = sheet.FindRange(static_cast<std::int32_t>(firstCol), static_cast<std::int32_t>(firstRow),
+                                         lastCol, lastRow, true);
+    range->SetValue(displayText, XLSValueRecognition{(Options & foFindValueCells) != 0, DecimalSeparator});
+    ToCanvasFont(text.Font, page, range->Font, 1.0);
+    range->HorzAlign = horzAlign(text.Alignment, range->HorzAlign);
+    range->VertAlign = vertAlign(text.Layout, range->VertAlign);
+}
+
+void TRLXLSFilter::EndDocument()
+{
+    if (!documentOpen_)
+        return;
+    documentOpen_ = false;
+    if (RunFailing()) {
+        CloseOutput(); // thrown away: the user's file stays as it was
+        return;
+    }
+    try {
+        const std::string label = QFileInfo(FileName).absoluteFilePath().toStdString();
+        XLSWorkbookWriter(workbook_, DecimalSeparator).WriteCompoundDocument(Output(), label);
+    } catch (...) {
+        DiscardOutput();
+        throw;
+    }
+    CloseOutput();
+}
+
+} // namespace relata

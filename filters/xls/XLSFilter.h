@@ -1,0 +1,56 @@
+#pragma once
+// The spreadsheet writer: every page becomes one worksheet of a workbook.
+// Pages are not spreadsheets, so each page is analysed: the left and top
+// edges of its texts give the column and row boundaries, boundaries closer
+// than a tolerance are merged, and each text becomes a range of cells
+// (merged when it spans several). Only text survives. The whole workbook is
+// written when the run ends, as BIFF8 records in a compound document.
+
+#include "filters/CustomSaveFilter.h"
+#include "filters/xls/XLSWorkbook.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace relata {
+
+class TRLTextObject;
+
+enum TRLXLSFilterOption : std::uint8_t {
+    // Texts that read as numbers under the regional decimal separator become
+    // number cells.
+    foFindValueCells = 1,
+};
+using TRLXLSFilterOptions = std::uint8_t; // a set of TRLXLSFilterOption
+
+class TRLXLSFilter : public TRLCustomSaveFilter {
+public:
+    // DefaultExtension ".xls", display name the locale's "spreadsheet".
+    explicit TRLXLSFilter(std::string name = {});
+    ~TRLXLSFilter() override;
+
+    TRLXLSFilterOptions Options = 0;
+    // The regional decimal separator for recognising numbers: the system
+    // locale's unless set.
+    char DecimalSeparator;
+
+    TRLXLSWorkbook& Workbook() { return workbook_; }
+    const TRLXLSWorkbook& Workbook() const { return workbook_; }
+    TRLXLSPageSetup& PageSetup() { return workbook_.PageSetup; }
+
+    void BeginDocument() override;
+    void EndDocument() override;
+    void NewPage() override {}
+    void DrawPage(TRLGraphicSurface& page) override;
+
+private:
+    void placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
+                   const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
+                   const TRLGraphicSurface& page);
+
+    TRLXLSWorkbook workbook_{this};
+    bool documentOpen_ = false;
+};
+
+} // namespace relata

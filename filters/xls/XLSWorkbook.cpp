@@ -1,0 +1,65 @@
+#include "filters/xls/XLSWorkbook.h"
+
+#include "pagemodel/LocaleTexts.h"
+#include "pagemodel/TextUtils.h"
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+constexpr std::size_t kTitleLength = 31;
+
+std::string trimmedTitle(std::string title)
+{
+    if (title.size() > kTitleLength)
+        title.resize(kTitleLength);
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const auto first = std::find_if_not(title.begin(), title.end(), blank);
+    const auto last = std::find_if_not(title.rbegin(), title.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+} // namespace
+
+TRLXLSWorksheet& TRLXLSWorkbook::AddSheet()
+{
+    auto sheet = std::make_unique<TRLXLSWorksheet>(*this);
+    sheet->Title = NewSheetTitle();
+    sheets_.push_back(std::move(sheet));
+    return *sheets_.back();
+}
+
+void TRLXLSWorkbook::ClearSheets()
+{
+    sheets_.clear();
+}
+
+int TRLXLSWorkbook::IndexOf(const TRLXLSWorksheet& sheet) const
+{
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        if (sheets_[i].get() == &sheet)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string TRLXLSWorkbook::NewSheetTitle() const
+{
+    const std::string word = LocalePage();
+    std::string title;
+    for (int n = SheetCount() + 1;; ++n) {
+        title = word + std::to_string(n);
+        if (!hasTitle(title))
+            break;
+    }
+    return trimmedTitle(title);
+}
+
+bool TRLXLSWorkbook::hasTitle(const std::string& title) const
+{
+    return std::any_of(sheets_.begin(), sheets_.end(),
+                       [&](const auto& sheet) { return SameText(sheet->Title, title); });
+}
+
+} // namespace relata

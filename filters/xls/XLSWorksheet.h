@@ -1,0 +1,78 @@
+#pragma once
+// One worksheet of the workbook model: its columns and rows with their sizes,
+// and the ranges of cells that carry values. Ranges never overlap: a new one
+// replaces every range it overlaps.
+
+#include "filters/xls/XLSRange.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace relata {
+
+class TRLXLSWorkbook;
+
+struct TRLXLSCol {
+    std::int32_t Index = 0;
+    std::int32_t Width = 2048; // column-width units
+};
+
+struct TRLXLSRow {
+    std::int32_t Index = 0;
+    std::int32_t Height = 255; // points
+};
+
+class TRLXLSWorksheet {
+public:
+    explicit TRLXLSWorksheet(TRLXLSWorkbook& workbook) : workbook_(workbook) {}
+    TRLXLSWorksheet(const TRLXLSWorksheet&) = delete;
+    TRLXLSWorksheet& operator=(const TRLXLSWorksheet&) = delete;
+
+    TRLXLSWorkbook& Workbook() const { return workbook_; }
+    int SheetIndex() const;
+
+    // The column (row) with that index; when there is none, a new one if create
+    // is set (widening MinCol..MaxCol), else nullptr.
+    TRLXLSCol* FindCol(std::int32_t index, bool create);
+    TRLXLSRow* FindRow(std::int32_t index, bool create);
+    // The range with exactly these bounds; when there is none and create is
+    // set, a new one, after removing every range it overlaps; else nullptr.
+    TRLXLSRange* FindRange(std::int32_t firstCol, std::int32_t firstRow, std::int32_t lastCol, std::int32_t lastRow,
+                           bool create);
+
+    const std::vector<std::unique_ptr<TRLXLSRange>>& Ranges() const { return ranges_; }
+    const std::vector<TRLXLSCol>& Cols() const { return cols_; }
+    const std::vector<TRLXLSRow>& Rows() const { return rows_; }
+
+    // Drops the cell index FindRange keeps (it is rebuilt when needed): a
+    // finished sheet needs only its ranges.
+    void ReleaseCellIndex();
+
+    std::string Title; // at most 31 characters, Windows-1252
+    std::int32_t MinCol = -1;
+    std::int32_t MinRow = -1;
+    std::int32_t MaxCol = -1;
+    std::int32_t MaxRow = -1;
+
+private:
+    static std::uint64_t cellKey(std::int32_t col, std::int32_t row)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(col)) << 32) | static_cast<std::uint32_t>(row);
+    }
+    void indexCells(TRLXLSRange* range, bool add);
+    void removeOverlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
+    void widen(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
+
+    TRLXLSWorkbook& workbook_;
+    std::vector<std::unique_ptr<TRLXLSRange>> ranges_;
+    std::vector<TRLXLSCol> cols_;
+    std::vector<TRLXLSRow> rows_;
+    // Which range covers a cell; filled on demand.
+    std::unordered_map<std::uint64_t, TRLXLSRange*> cellIndex_;
+    bool cellIndexValid_ = false;
+};
+
+} // namespace relata
