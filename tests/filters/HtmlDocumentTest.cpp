@@ -221,8 +221,9 @@ TEST_F(HtmlTest, TheApplicationCanStorePicturesItself)
         EXPECT_EQ(outputFiles(), QStringList{"lista.htm"}) << "the writer writes no picture itself";
         const std::string all = readFile(path("lista.htm"));
         EXPECT_EQ(all.find("<img") == std::string::npos, c.expected.empty()) << c.saved;
-        if (!c.expected.empty())
+        if (!c.expected.empty()) {
             EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+        }
     }
 }
 
@@ -283,8 +284,9 @@ TEST_F(HtmlTest, AFailedRunLeavesTheEarlierFilesAsTheyWereAndNothingElse)
     const QStringList temporaryFiles = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     const QStringList registered = RegisteredTempFiles();
     for (const Case& c : cases) {
-        if (!c.blocker.isEmpty())
+        if (!c.blocker.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(c.blocker));
+        }
         filter.FileName = c.target;
         try {
             filter.ProcessPages(c.storage, 1, -1, false);
@@ -292,8 +294,9 @@ TEST_F(HtmlTest, AFailedRunLeavesTheEarlierFilesAsTheyWereAndNothingElse)
         } catch (const Exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.inMessage), std::string::npos) << c.name << ": " << error.what();
         }
-        if (!c.blocker.isEmpty())
+        if (!c.blocker.isEmpty()) {
             ASSERT_TRUE(QDir().rmdir(c.blocker));
+        }
         EXPECT_EQ(readFile(path("lista.htm")), "old lista.htm") << c.name;
         EXPECT_EQ(readFile(path("lista1.htm")), "old lista1.htm") << c.name;
         EXPECT_EQ(readFile(path("lista-img1.bmp")), "old lista-img1.bmp") << c.name;

@@ -69,7 +69,7 @@ TEST(HtmlFormat, TheNavigationBarListsAtMostTwentyPagesAroundTheCurrentOne)
     for (const Case& c : cases) {
         const NavigationRun run = NavigationPages(c.current, c.count);
         EXPECT_EQ(run, c.expected) << "page " << c.current + 1 << " of " << c.count;
-        EXPECT_TRUE(run.first <= c.current && c.current < run.end || c.count == 1);
+        EXPECT_TRUE((run.first <= c.current && c.current < run.end) || c.count == 1);
     }
 }
 

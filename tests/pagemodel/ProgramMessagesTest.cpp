@@ -40,8 +40,9 @@ TEST_F(ProgramMessagesTest, EveryMessageHasTheSameMarkersInEveryLanguage)
         for (const LocaleLanguage language : kLanguages) {
             const std::string& text = MessageTextIn(language, key);
             EXPECT_EQ(markers(text), markers(english)) << MessageKeyName(key) << ": " << text;
-            if (language != LocaleLanguage::English)
+            if (language != LocaleLanguage::English) {
                 EXPECT_NE(text, english) << MessageKeyName(key) << " is not translated";
+            }
         }
     }
 }

@@ -207,11 +207,12 @@ TEST_F(ParadoxTableTest, DamagedFilesAreStoppedBeforeTheLibraryWithAMessageNamin
 
 TEST_F(ParadoxTableTest, LockFilesOfTheOldProgramAreLeftAsTheyAre)
 {
+    using namespace std::string_literals; // the lock files hold NUL bytes
     write("ACADPROD.DB", paradoxTableBytes(kColumns, kRows));
     const std::vector<std::pair<const char*, std::string>> locks = {
-        {"PDOXUSRS.NET", std::string("\x01\x00NET lock of the old program", 30)},
-        {"PARADOX.LCK", std::string("\x02\x00user CAIXA1", 16)},
-        {"ACADPROD.LCK", std::string("\x03\x00record lock", 15)},
+        {"PDOXUSRS.NET", "\x01\x00NET lock of the old program"s},
+        {"PARADOX.LCK", "\x02\x00user CAIXA1"s},
+        {"ACADPROD.LCK", "\x03\x00record lock"s},
     };
     for (const auto& [name, bytes] : locks)
         write(name, bytes);
