@@ -12,6 +12,7 @@
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/PageModelErrors.h"
 #include "platform/Bitmap.h"
+#include "platform/Exception.h"
 #include "platform/Graphic.h"
 #include "platform/HeadlessApplication.h"
 
@@ -47,7 +48,9 @@ void writePdf(const std::shared_ptr<TRLGraphicStorage>& storage)
     filter.ShowProgress = false;
     try {
         filter.ProcessPages(storage, 1, -1, false);
-    } catch (const GraphicError&) {
+    } catch (const Exception&) {
+        // A damaged picture or an unusable font ends the run with a message,
+        // as it should; anything else escaping is a finding.
     }
 }
 

@@ -47,8 +47,8 @@ struct Mapping {
     Rect mapAtLeastOnePixel(const Rect& rect) const
     {
         Rect result = map(rect);
-        result.right = std::max(result.left + 1, result.right);
-        result.bottom = std::max(result.top + 1, result.bottom);
+        result.right = std::max(WrappingAdd(result.left, 1), result.right);
+        result.bottom = std::max(WrappingAdd(result.top, 1), result.bottom);
         return result;
     }
     std::vector<Point> map(const TRLMetaPointArray& points) const

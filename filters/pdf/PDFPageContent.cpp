@@ -275,11 +275,12 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
         writeRectLine(bounds, " re");
         pdf_->WriteLine("W n");
     }
-    std::int32_t x = text.Origin.x;
+    // 64-bit, so that a damaged page's far-out bounds cannot overflow the sum.
+    std::int64_t x = text.Origin.x;
     if (text.Alignment == MetaTextAlignmentRight)
-        x = bounds.right - textWidth(fontName, text.Font, displayText);
+        x = std::int64_t{bounds.right} - textWidth(fontName, text.Font, displayText);
     else if (text.Alignment == MetaTextAlignmentCenter)
-        x = (bounds.left + bounds.right - textWidth(fontName, text.Font, displayText)) / 2;
+        x = (std::int64_t{bounds.left} + bounds.right - textWidth(fontName, text.Font, displayText)) / 2;
     const int k = fontResource(fontName, text.Font.Style);
     pdf_->WriteLine("BT");
     line_ = "/F";
@@ -289,7 +290,7 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
     line_ += " Tf";
     pdf_->WriteLine(line_);
     line_.clear();
-    appendPixels(x);
+    appendPixels(static_cast<double>(x));
     line_ += ' ';
     appendPixels(pageSize_.height - textBaseline(text, k));
     line_ += " Td";

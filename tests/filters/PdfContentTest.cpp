@@ -257,6 +257,22 @@ TEST_F(PdfTest, RightAndCentredTextIsMeasuredInItsOwnStyle)
     }
 }
 
+// A damaged page file may put a text's bounds at the ends of the coordinate
+// range; the position is still computed, not overflowed.
+TEST_F(PdfTest, TextAtTheEndsOfTheCoordinateRangeIsPlacedWithoutOverflow)
+{
+    constexpr std::int32_t kFar = 2147483647;
+    for (const std::uint8_t alignment : {MetaTextAlignmentRight, MetaTextAlignmentCenter}) {
+        auto page = newPage();
+        setFont(*page, "Arial", 10, 0);
+        page->TextRectEx(Rect{kFar - 10, 200, kFar, 216}, 0, 200, "1.234.567,89", alignment, MetaTextLayoutTop,
+                         TextFlagsDefault);
+        const Lines lines = contentOf(page);
+        ASSERT_EQ(lines.size(), 8u) << int(alignment);
+        EXPECT_EQ(lines[4].find('-'), std::string::npos) << "a wrapped sum would turn negative: " << lines[4];
+    }
+}
+
 TEST_F(PdfTest, TextSitsInItsBoundsByLayoutWithItsDescendersInside)
 {
     const auto [ascent, descent] = verticalMetrics("Times New Roman", 12);

@@ -69,6 +69,20 @@ TEST(PagePainting, ACollapsedRectangleStillShowsWhileACollapsedFillDoesNot)
     EXPECT_EQ(bitmap.Pixel(50, 50), kWhite);
 }
 
+// A damaged page may put a rectangle at the end of the coordinate range; its
+// one-pixel minimum must not overflow there.
+TEST(PagePainting, ARectangleAtTheEndOfTheCoordinateRangeIsDrawnWithoutOverflow)
+{
+    auto pageHolder = page(1000, 1000);
+    TRLGraphicSurface& surface = *pageHolder;
+    surface.SetPen(CanvasPen{clBlue, PenMode::Copy, PenStyle::Solid, 1});
+    surface.SetBrush(CanvasBrush{clBlue, BrushStyle::Solid});
+    surface.Rectangle(2147483646, 2147483646, 2147483647, 2147483647);
+    Bitmap bitmap(100, 100);
+    surface.PaintTo(bitmap.canvas(), Rect{0, 0, 1000, 1000});
+    EXPECT_EQ(bitmap.Pixel(0, 0), kWhite) << "nothing of it falls on the page";
+}
+
 TEST(PagePainting, NestedClipObjectsReplaceTheOuterClipAndTheResetRestoresIt)
 {
     auto pageHolder = page(100, 100);
