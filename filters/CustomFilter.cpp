@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 namespace relata {
 namespace {
@@ -78,7 +79,11 @@ void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& sto
     Canceled = false;
     FirstPage = std::max(1, firstPage);
     const int pageCount = storage ? storage->PageCount() : 0;
-    LastPage = lastPage == -1 ? pageCount : std::min(lastPage, pageCount);
+    growing_ = storage && storage->IsGrowing();
+    if (growing_)
+        LastPage = lastPage == -1 ? std::numeric_limits<int>::max() : lastPage; // known when the build ends
+    else
+        LastPage = lastPage == -1 ? pageCount : std::min(lastPage, pageCount);
     AttachStorage(storage);
     running_ = true;
     if (!inBackground) {
@@ -137,7 +142,9 @@ void TRLCustomFilter::runCycle(bool onOwnThread)
 {
     runFailing_ = false;
     std::unique_ptr<FilterProgress> progress;
-    if (ShowProgress) {
+    // The number of pages of a storage still growing is not known; its
+    // builder shows the progress.
+    if (ShowProgress && !growing_) {
         onMainThread(onOwnThread, [&] {
             progress = MakeFilterProgress();
             progress->Open(isPrintFilter() ? LocalePrinting() : LocaleSaving(), [this] { Canceled = true; });
@@ -160,14 +167,21 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
 {
     if (progress)
         onMainThread(onOwnThread, [&] { progress->Init(LastPage - FirstPage + 1); });
+    // A growing storage has its paper and title once its first page is there;
+    // a build that fails before that leaves no output begun.
+    if (growing_ && Storage())
+        Storage()->WaitForPage(FirstPage - 1);
     BeginDocument();
     try {
         for (int n = FirstPage; n <= LastPage; ++n) {
+            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->WaitForPage(n - 1) : nullptr;
+            if (!page) {
+                if (growing_)
+                    LastPage = n - 1;
+                break;
+            }
             if (n != FirstPage)
                 NewPage();
-            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->GetPage(n - 1) : nullptr;
-            if (!page)
-                break;
             DrawPage(*page);
             if (progress) {
                 onMainThread(onOwnThread, [&] {
@@ -179,6 +193,9 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
             if (Canceled)
                 break;
         }
+        // Pages of a build that then fails are not a document to keep.
+        if (growing_ && Storage() && !Canceled)
+            Storage()->WaitForEnd();
     } catch (...) {
         runFailing_ = true;
         try {
