@@ -149,18 +149,31 @@ void TRLGraphicSurface::Clear()
     objects_.clear();
     objectMemory_.release();
     fontNames_.clear();
+    lastFontIndex_ = -1;
     macros_.clear();
     modified_ = true;
 }
 
+// The texts of a page come in runs of one face, so the name asked for last
+// is checked first. Names are only appended (Clear drops them all, and the
+// remembered one with them), so the first match found for a name stays its
+// first match.
 int TRLGraphicSurface::FontNameIndex(const std::string& name)
 {
-    for (std::size_t i = 0; i < fontNames_.size(); ++i) {
+    if (lastFontIndex_ >= 0 && name == lastFontName_)
+        return lastFontIndex_;
+    int index = -1;
+    for (std::size_t i = 0; i < fontNames_.size() && index < 0; ++i) {
         if (SameText(fontNames_[i], name))
-            return static_cast<int>(i);
+            index = static_cast<int>(i);
     }
-    fontNames_.push_back(name);
-    return static_cast<int>(fontNames_.size() - 1);
+    if (index < 0) {
+        fontNames_.push_back(name);
+        index = static_cast<int>(fontNames_.size() - 1);
+    }
+    lastFontName_ = name;
+    lastFontIndex_ = index;
+    return index;
 }
 
 void TRLGraphicSurface::SetMacro(std::string_view name, std::string_view value)

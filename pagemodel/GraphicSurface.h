@@ -198,6 +198,9 @@ private:
     bool opened_ = false;
     std::atomic<bool> modified_ = false;
     std::vector<std::string> fontNames_;
+    // The name FontNameIndex was last asked for and its index (-1: none).
+    std::string lastFontName_;
+    int lastFontIndex_ = -1;
     NameValueList macros_;
     Rect clipRect_;
     std::vector<Rect> clipStack_;
