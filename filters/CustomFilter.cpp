@@ -11,6 +11,7 @@
 #include "platform/ProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
@@ -117,11 +118,14 @@ void TRLCustomFilter::WaitForRun()
         return;
     QCoreApplication* application = QCoreApplication::instance();
     const bool onMain = application && QThread::currentThread() == application->thread();
-    while (running_) {
-        if (onMain)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        else
-            QThread::msleep(5);
+    // The main thread goes on handling events, the run's progress steps among
+    // them, but sleeps between them: the run needs the processor more than
+    // the wait does.
+    if (onMain) {
+        QEventLoop loop;
+        QObject::connect(thread_.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (!thread_->isFinished())
+            loop.exec();
     }
     thread_->wait();
     thread_.reset();
