@@ -438,7 +438,12 @@ void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
 
 int Canvas::TextWidth(std::string_view text) const
 {
-    return scaledX(impl_->fontMetrics(font, fontPixelsPerInch()).horizontalAdvance(fromCp1252(text)));
+    // At the screen's 96 per inch a font measures as the page layout measured
+    // it, which knows each font's advances and need not shape the text.
+    const int ppi = fontPixelsPerInch();
+    const int width = ppi == kPagePixelsPerInch ? MeasureTextWidth(font, text)
+                                                : impl_->fontMetrics(font, ppi).horizontalAdvance(fromCp1252(text));
+    return scaledX(width);
 }
 
 int Canvas::TextHeight(std::string_view text) const
