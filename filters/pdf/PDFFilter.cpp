@@ -197,8 +197,12 @@ void TRLPDFFilter::writeContentStream(const TRLGraphicSurface& page, int content
     pdf_->BeginObject(contentsNumber);
     pdf_->WriteLine("/Length " + PdfObjectWriter::Reference(lengthNumber));
     const std::int64_t start = pdf_->BeginStream();
+    // The stream is put together in memory and handed over whole.
+    content_.Clear();
+    pageFonts_.clear();
     for (int i = 0; i < page.ObjectCount(); ++i)
         writeObjectContent(page.Objects(i), imageNumbers[static_cast<std::size_t>(i)]);
+    pdf_->WriteText(content_.View());
     const std::int64_t end = pdf_->EndStream();
     writeLengthObject(lengthNumber, end - start);
 }

@@ -11,6 +11,7 @@
 // followed by its descriptor), the resources (4), the page tree (3), the
 // cross-reference table and the trailer.
 
+#include "filters/ByteBuffer.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/pdf/PDFFilterDocumentInfo.h"
 #include "filters/pdf/PDFFilterOptions.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -114,13 +116,27 @@ private:
     void writeSetClipRect(const TRLGraphicObject& clip);
     void writeResetClipRect();
     void writePenSetup(const TRLMetaPen& pen);
-    void writeColorLine(const TRLMetaColor& color, const char* op);
-    void writeRectLine(const Rect& bounds, const char* op);
+    void writeColorLine(const TRLMetaColor& color, std::string_view op);
+    void writeRectLine(const Rect& bounds, std::string_view op);
+    // The text and CR LF, in the page's content stream; inline, so that a
+    // literal's bytes are copied without a call.
+    void contentLine(std::string_view text)
+    {
+        content_.Append(text);
+        content_.Append(std::string_view("\r\n", 2));
+    }
+    struct PageFont {
+        std::int32_t nameIndex = 0;
+        std::uint8_t style = 0;
+        std::string name;
+        int resource = 0; // k of "/F" k
+    };
+    const PageFont& pageFont(const TRLTextObject& text);
     int fontResource(const std::string& fontName, std::uint8_t style);
     // The measurements of font k, taken once; none for a font that cannot be measured.
     const TRLMetaFontMetrics* fontMetrics(int k);
     double textBaseline(const TRLTextObject& text, int k);
-    int textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text);
+    int textWidth(const std::string& fontName, const TRLMetaFont& font, std::string_view text);
 
     // Document tail.
     void writeFontObjects();
@@ -133,7 +149,7 @@ private:
     std::int64_t writeXrefTable();
     void writeTrailer(std::int64_t xrefOffset);
 
-    // Line pieces.
+    // Line pieces, appended to the content stream.
     void appendColor(const TRLMetaColor& color);
     void appendPoint(double x, double y);
     void appendRect(const Rect& bounds);
@@ -159,7 +175,10 @@ private:
     // Widths already measured, by font, size, style and text: a price list
     // repeats its units, prices and captions on every page.
     std::unordered_map<std::string, int> textWidths_;
-    std::string line_; // the line being put together
+    std::string widthKey_;
+    std::vector<PageFont> pageFonts_; // of the page being written
+    ByteBuffer content_;  // the content stream of the page being written
+    std::string line_;    // the line being put together
 };
 
 } // namespace relata
