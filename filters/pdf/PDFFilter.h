@@ -2,8 +2,9 @@
 // The PDF writer: report pages as a PDF 1.2 file, written strictly forward.
 // Every object is written once; numbers that are needed before their object
 // exists are reserved, and the length of each stream follows it as an object
-// of its own. Nothing is compressed: content streams are plain text, pictures
-// are hex-encoded and shared between pages, fonts are named, never embedded.
+// of its own. Content streams are plain text unless CompressContentStreams
+// asks for deflate; pictures are hex-encoded and shared between pages, fonts
+// are named, never embedded.
 //
 // File order: header, information dictionary (1), catalog (2); per page its
 // new pictures (each followed by its length object), the page object, its
@@ -64,6 +65,11 @@ public:
     TRLPDFFilterPageLayout PageLayout = plRegular;
     TRLPDFFilterFontEncoding FontEncoding = feWinAnsiEncoding;
     bool ForceASCII = false;
+
+    // Content streams deflated (/FlateDecode) for a much smaller file; off,
+    // the file is plain text but for its pictures. Kept from document to
+    // document.
+    bool CompressContentStreams = false;
 
     // The moment a document begins, for its creation date: the local clock
     // unless set.
@@ -178,6 +184,7 @@ private:
     std::string widthKey_;
     std::vector<PageFont> pageFonts_; // of the page being written
     ByteBuffer content_;  // the content stream of the page being written
+    ByteBuffer deflated_; // content_ compressed
     std::string line_;    // the line being put together
 };
 
