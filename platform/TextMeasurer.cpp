@@ -5,25 +5,36 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <array>
+#include <bitset>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace relata {
 namespace {
 
 constexpr int kScreenPixelsPerInch = 96;
 
-QFontMetrics metricsFor(const CanvasFont& font)
+// A 1 x 1 image at 96 dots per inch stands in for the screen.
+QImage* screenDevice()
 {
-    // A 1 x 1 image at 96 dots per inch stands in for the screen.
     thread_local QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
         image.setDotsPerMeterX(3780);
         image.setDotsPerMeterY(3780);
         return image;
     }();
-    return QFontMetrics(ToQFont(font, kScreenPixelsPerInch), &device);
+    return &device;
+}
+
+QFontMetrics metricsFor(const CanvasFont& font)
+{
+    return QFontMetrics(ToQFont(font, kScreenPixelsPerInch), screenDevice());
 }
 
 // What decides a measurement: everything of the font that reaches its Qt
@@ -68,6 +79,99 @@ private:
     std::unordered_map<std::string, int> widths_;
 };
 
+// A line's width is the sum of its glyphs' advances (kerning is off), each a
+// whole number of 1/64 pixels, rounded once at the end. So a text whose
+// characters each stand for their own glyph measures as the sum of the
+// characters' advances, without shaping it. What could change a glyph is the
+// font's own substitutions (ligatures such as "fi"); every pair of
+// neighbouring characters is therefore checked once, by shaping the pair, and
+// a text holding a pair whose width is not the sum of its two characters is
+// shaped whole, as before. Control characters (a tab's width depends on where
+// it stands) are always shaped whole.
+class FontAdvances {
+public:
+    explicit FontAdvances(const CanvasFont& font) : font_(font), metrics_(ToQFont(font, kScreenPixelsPerInch), screenDevice()) {}
+
+    bool isFor(const CanvasFont& font) const
+    {
+        return font.size == font_.size && font.height == font_.height && font.style == font_.style
+            && font.pitch == font_.pitch && font.name == font_.name;
+    }
+
+    // The width in whole pixels, or nothing when the text must be shaped whole.
+    std::optional<int> width(std::string_view text)
+    {
+        std::int64_t sum = 0;
+        unsigned char previous = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x20 || (i > 0 && !addsUp(previous, byte)))
+                return std::nullopt;
+            sum += advance(byte);
+            previous = byte;
+        }
+        // Rounded as Qt rounds its fixed-point widths: halves up.
+        return static_cast<int>((sum + 32) >> 6);
+    }
+
+private:
+    enum PairState : std::uint8_t { Unknown, AddsUp, Differs };
+
+    std::int64_t measured(std::string_view text) const
+    {
+        return std::llround(metrics_.horizontalAdvance(fromCp1252(text)) * 64);
+    }
+
+    std::int64_t advance(unsigned char byte)
+    {
+        if (!known_[byte]) {
+            const char text[1] = {static_cast<char>(byte)};
+            advances_[byte] = measured(std::string_view(text, 1));
+            known_[byte] = true;
+        }
+        return advances_[byte];
+    }
+
+    bool addsUp(unsigned char first, unsigned char second)
+    {
+        PairState& state = pairs_[static_cast<std::size_t>(first) << 8 | second];
+        if (state == Unknown) {
+            const char text[2] = {static_cast<char>(first), static_cast<char>(second)};
+            state = measured(std::string_view(text, 2)) == advance(first) + advance(second) ? AddsUp : Differs;
+        }
+        return state == AddsUp;
+    }
+
+    CanvasFont font_;
+    QFontMetricsF metrics_;
+    std::array<std::int64_t, 256> advances_{};
+    std::bitset<256> known_;
+    std::vector<PairState> pairs_ = std::vector<PairState>(256 * 256, Unknown);
+};
+
+class AdvanceTables {
+public:
+    FontAdvances& forFont(const CanvasFont& font)
+    {
+        if (last_ != nullptr && last_->isFor(font))
+            return *last_;
+        for (const auto& table : tables_) {
+            if (table->isFor(font))
+                return *(last_ = table.get());
+        }
+        if (tables_.size() >= kMaxFonts) {
+            tables_.clear();
+            last_ = nullptr;
+        }
+        return *(last_ = tables_.emplace_back(std::make_unique<FontAdvances>(font)).get());
+    }
+
+private:
+    static constexpr std::size_t kMaxFonts = 64;
+    std::vector<std::unique_ptr<FontAdvances>> tables_;
+    FontAdvances* last_ = nullptr;
+};
+
 } // namespace
 
 QFont ToQFont(const CanvasFont& font, int devicePixelsPerInch)
@@ -92,6 +196,9 @@ QFont ToQFont(const CanvasFont& font, int devicePixelsPerInch)
 
 int MeasureTextWidth(const CanvasFont& font, std::string_view text)
 {
+    thread_local AdvanceTables advances;
+    if (const std::optional<int> width = advances.forFont(font).width(text))
+        return *width;
     thread_local WidthCache cache;
     return cache.width(font, text);
 }
