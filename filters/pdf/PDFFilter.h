@@ -19,6 +19,7 @@
 #include "filters/pdf/PDFFontTable.h"
 #include "filters/pdf/PDFImageCache.h"
 #include "pagemodel/MetaRecords.h"
+#include "platform/CanvasTypes.h"
 #include "platform/FontMetrics.h"
 
 #include <QDateTime>
@@ -29,7 +30,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace relata {
@@ -158,8 +158,10 @@ private:
     // Line pieces, appended to the content stream.
     void appendColor(const TRLMetaColor& color);
     void appendPoint(double x, double y);
+    void appendPoint(const Point& point);
     void appendRect(const Rect& bounds);
     void appendPixels(double pixels);
+    void appendPixels(std::int64_t pixels);
 
     std::unique_ptr<BufferedOutput> output_;
     std::unique_ptr<PdfObjectWriter> pdf_;
@@ -177,11 +179,7 @@ private:
     std::vector<FontMeasure> fontMeasures_; // of font k at k - 1
     std::vector<int> imageObjects_; // object number of image k at k - 1
     PdfImageCache imageCache_;
-    std::unique_ptr<Bitmap> measuringBitmap_;
-    // Widths already measured, by font, size, style and text: a price list
-    // repeats its units, prices and captions on every page.
-    std::unordered_map<std::string, int> textWidths_;
-    std::string widthKey_;
+    CanvasFont measureFont_; // the font of the text being measured
     std::vector<PageFont> pageFonts_; // of the page being written
     ByteBuffer content_;  // the content stream of the page being written
     ByteBuffer deflated_; // content_ compressed

@@ -24,16 +24,18 @@ char* writeScaled(char* out, std::int64_t scaled)
         scaled = -scaled;
     }
     out = std::to_chars(out, out + 24, scaled / 10000).ptr;
-    int fraction = static_cast<int>(scaled % 10000);
+    const auto fraction = static_cast<unsigned>(scaled % 10000);
     if (fraction == 0)
         return out;
-    char decimals[5] = {'.', '0', '0', '0', '0'};
-    for (int i = 4; i >= 1; --i, fraction /= 10)
-        decimals[i] = static_cast<char>('0' + fraction % 10);
+    // All four decimals go out, then the end steps back over trailing zeros.
+    out[0] = '.';
+    out[1] = static_cast<char>('0' + fraction / 1000);
+    out[2] = static_cast<char>('0' + fraction / 100 % 10);
+    out[3] = static_cast<char>('0' + fraction / 10 % 10);
+    out[4] = static_cast<char>('0' + fraction % 10);
     int length = 5;
-    while (decimals[length - 1] == '0')
+    while (out[length - 1] == '0')
         --length;
-    std::memcpy(out, decimals, static_cast<std::size_t>(length));
     return out + length;
 }
 
@@ -70,13 +72,13 @@ char* WriteReal(char* out, double value)
         return out + 1;
     }
     // The four decimals are the exact magnitude times 10000 rounded to a
-    // whole number (the sign does not change the rounding). The computed product may differ from the exact one by half a
-    // unit in its last place, but it rounds to the nearest double, so the
-    // exact product lies on the same side of a halfway point (itself a
-    // double) as the computed one, unless the computed one is that halfway
-    // point: then the product's rounding error, which fma gives exactly,
-    // tells the side. Only an exact tie and numbers too large for the bound
-    // take the general way.
+    // whole number (the sign does not change the rounding). The computed
+    // product may differ from the exact one by half a unit in its last
+    // place, but it is the double nearest to it, so the exact product lies on
+    // the same side of a halfway point (itself a double) as the computed one,
+    // unless the computed one is that halfway point: then the product's
+    // rounding error, which fma gives exactly, tells the side. Only an exact
+    // tie and numbers too large for the bound take the general way.
     const double magnitude = std::fabs(value);
     const double scaled = magnitude * kScale;
     if (scaled < kFastLimit) {
@@ -103,6 +105,31 @@ void AppendReal(std::string& text, double value)
 void AppendReal(ByteBuffer& buffer, double value)
 {
     buffer.Commit(WriteReal(buffer.Reserve(kMaxRealLength), value));
+}
+
+void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels)
+{
+    // Up to here the double computation stays within a few units of 2^-20
+    // of the exact quarters, far from changing the fourth decimal; every
+    // difference of two 32-bit coordinates is below it.
+    constexpr std::int64_t kMostPixels = std::int64_t{1} << 32;
+    if (pixels > kMostPixels || pixels < -kMostPixels) {
+        AppendReal(buffer, PixelsToPoints(static_cast<double>(pixels)));
+        return;
+    }
+    char* out = buffer.Reserve(32);
+    std::int64_t quarters = pixels * 3;
+    if (quarters < 0) {
+        *out++ = '-';
+        quarters = -quarters;
+    }
+    out = std::to_chars(out, out + 24, quarters / 4).ptr;
+    // Four bytes each, copied whole, of which the first length count.
+    static constexpr char kFractions[4][4] = {"", ".25", ".5", ".75"};
+    static constexpr int kLengths[4] = {0, 3, 2, 3};
+    const auto quarter = static_cast<std::size_t>(quarters % 4);
+    std::memcpy(out, kFractions[quarter], 4);
+    buffer.Commit(out + kLengths[quarter]);
 }
 
 void AppendInteger(std::string& text, std::int64_t number)

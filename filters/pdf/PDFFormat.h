@@ -25,6 +25,11 @@ constexpr std::size_t kMaxRealLength = 320;
 // Writes FormatReal(value) at out, which has room for kMaxRealLength bytes;
 // returns the end. The writer's hot path: no allocation.
 char* WriteReal(char* out, double value);
+// Appends FormatReal(PixelsToPoints(pixels)) for a whole number of pixels:
+// three quarters of it, a number with at most two decimals, written straight
+// from its quarters (the rounding of the double computation never reaches
+// the fourth decimal).
+void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels);
 // Appends the whole number in decimal.
 void AppendInteger(std::string& text, std::int64_t number);
 void AppendInteger(ByteBuffer& buffer, std::int64_t number);

@@ -8,8 +8,7 @@
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
+#include "platform/TextMeasurer.h"
 
 #include <array>
 #include <cmath>
@@ -88,6 +87,11 @@ void TRLPDFFilter::appendPixels(double pixels)
     AppendReal(content_, PixelsToPoints(pixels));
 }
 
+void TRLPDFFilter::appendPixels(std::int64_t pixels)
+{
+    AppendWholePixelsAsPoints(content_, pixels);
+}
+
 void TRLPDFFilter::appendPoint(double x, double y)
 {
     appendPixels(x);
@@ -95,13 +99,20 @@ void TRLPDFFilter::appendPoint(double x, double y)
     appendPixels(pageSize_.height - y);
 }
 
+void TRLPDFFilter::appendPoint(const Point& point)
+{
+    appendPixels(std::int64_t{point.x});
+    content_.Append(' ');
+    appendPixels(std::int64_t{pageSize_.height} - point.y);
+}
+
 void TRLPDFFilter::appendRect(const Rect& bounds)
 {
-    appendPoint(bounds.left, bounds.bottom);
+    appendPoint(Point{bounds.left, bounds.bottom});
     content_.Append(' ');
-    appendPixels(static_cast<double>(bounds.right) - bounds.left);
+    appendPixels(std::int64_t{bounds.right} - bounds.left);
     content_.Append(' ');
-    appendPixels(static_cast<double>(bounds.bottom) - bounds.top);
+    appendPixels(std::int64_t{bounds.bottom} - bounds.top);
 }
 
 void TRLPDFFilter::appendColor(const TRLMetaColor& color)
@@ -127,7 +138,7 @@ void TRLPDFFilter::writeRectLine(const Rect& bounds, std::string_view op)
 
 void TRLPDFFilter::writePenSetup(const TRLMetaPen& pen)
 {
-    appendPixels(paints(pen) ? pen.Width : 0);
+    appendPixels(std::int64_t{paints(pen) ? pen.Width : 0});
     contentLine(" w");
     contentLine("0 J");
     if (const char* dash = dashPattern(pen.Style))
@@ -164,9 +175,9 @@ void TRLPDFFilter::writePixel(const TRLPixelObject& pixel)
 void TRLPDFFilter::writeLineObject(const TRLLineObject& line)
 {
     writePenSetup(line.Pen);
-    appendPoint(line.FromPoint.x, line.FromPoint.y);
+    appendPoint(line.FromPoint);
     contentLine(" m");
-    appendPoint(line.ToPoint.x, line.ToPoint.y);
+    appendPoint(line.ToPoint);
     contentLine(" l");
     contentLine(openPathPaint(paints(line.Pen)));
 }
@@ -207,7 +218,7 @@ void TRLPDFFilter::writeEllipse(const TRLEllipseObject& ellipse)
 void TRLPDFFilter::writePolygonPoints(const TRLMetaPointArray& points)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
-        appendPoint(points[i].x, points[i].y);
+        appendPoint(points[i]);
         contentLine(i == 0 ? " m " : " l ");
     }
 }
@@ -234,11 +245,11 @@ void TRLPDFFilter::writeImage(const TRLImageObject& image, int imageNumber)
     const Rect& bounds = image.BoundsRect;
     contentLine("q");
     content_.Append("1 0 0 1 ");
-    appendPoint(bounds.left, bounds.bottom);
+    appendPoint(Point{bounds.left, bounds.bottom});
     contentLine(" cm");
-    appendPixels(static_cast<double>(bounds.right) - bounds.left);
+    appendPixels(std::int64_t{bounds.right} - bounds.left);
     content_.Append(" 0 0 ");
-    appendPixels(static_cast<double>(bounds.bottom) - bounds.top);
+    appendPixels(std::int64_t{bounds.bottom} - bounds.top);
     contentLine(" 0 0 cm");
     content_.Append("/Image");
     AppendInteger(content_, imageNumber);
@@ -284,7 +295,7 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
     content_.Append(' ');
     AppendInteger(content_, text.Font.Size);
     contentLine(" Tf");
-    appendPixels(static_cast<double>(x));
+    appendPixels(x);
     content_.Append(' ');
     appendPixels(pageSize_.height - textBaseline(text, k));
     contentLine(" Td");
@@ -355,29 +366,14 @@ const TRLPDFFilter::PageFont& TRLPDFFilter::pageFont(const TRLTextObject& text)
     return pageFonts_.emplace_back(PageFont{text.Font.NameIndex, text.Font.Style, std::move(name), k});
 }
 
+// Measured as the page was laid out: at 96 pixels per inch, from the font's
+// character advances, which the measuring code keeps per font and thread.
 int TRLPDFFilter::textWidth(const std::string& fontName, const TRLMetaFont& font, std::string_view text)
 {
-    constexpr std::size_t kMostWidthsKept = 50000;
-    // The key is put together in a buffer kept from text to text: a lookup
-    // allocates nothing.
-    widthKey_.assign(fontName);
-    widthKey_ += '\0';
-    widthKey_.append(reinterpret_cast<const char*>(&font.Size), sizeof font.Size);
-    widthKey_ += static_cast<char>(font.Style);
-    widthKey_ += text;
-    if (const auto found = textWidths_.find(widthKey_); found != textWidths_.end())
-        return found->second;
-    if (textWidths_.size() >= kMostWidthsKept)
-        textWidths_.clear();
-    if (!measuringBitmap_)
-        measuringBitmap_ = std::make_unique<Bitmap>(1, 1);
-    Canvas& canvas = measuringBitmap_->canvas();
-    canvas.font.name = fontName;
-    canvas.font.style = font.Style;
-    canvas.font.setSize(font.Size);
-    const int width = canvas.TextWidth(text);
-    textWidths_.emplace(widthKey_, width);
-    return width;
+    measureFont_.name = fontName;
+    measureFont_.style = font.Style;
+    measureFont_.setSize(font.Size);
+    return MeasureTextWidth(measureFont_, text);
 }
 
 } // namespace relata

@@ -105,6 +105,28 @@ TEST(PdfFormat, QuickRealsRoundAsTheExactValueDoes)
         ASSERT_EQ(FormatReal(value), exactReal(value)) << "value " << value;
 }
 
+// Whole pixels are written from their quarters, without the general rounding.
+TEST(PdfFormat, WholePixelsAsPointsAgreeWithTheGeneralWay)
+{
+    std::vector<std::int64_t> pixels = {INT32_MIN,
+                                        INT32_MAX,
+                                        std::int64_t{INT32_MAX} - INT32_MIN,
+                                        std::int64_t{1} << 32,
+                                        (std::int64_t{1} << 32) + 1,
+                                        -(std::int64_t{1} << 32) - 3,
+                                        std::int64_t{1} << 40,
+                                        INT64_MAX / 2,
+                                        INT64_MIN / 2};
+    for (std::int64_t p = -200000; p <= 200000; ++p)
+        pixels.push_back(p);
+    for (const std::int64_t p : pixels) {
+        ByteBuffer buffer;
+        buffer.Append("x ");
+        AppendWholePixelsAsPoints(buffer, p);
+        ASSERT_EQ(buffer.View(), "x " + FormatReal(PixelsToPoints(static_cast<double>(p)))) << p << " pixels";
+    }
+}
+
 TEST(PdfFormat, PixelsBecomePointsAtSeventyTwoPerNinetySix)
 {
     struct Case {
