@@ -2,6 +2,7 @@
 
 #include "pagemodel/TextUtils.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -154,9 +155,17 @@ std::string FormatReal(double value)
 
 namespace {
 
+// Looked up for every byte of every text, so a table.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = byte < 32 || byte == 127 || byte == '(' || byte == ')' || byte == '\\';
+    return table;
+}();
+
 bool needsEscape(unsigned char byte)
 {
-    return byte < 32 || byte == 127 || byte == '(' || byte == ')' || byte == '\\';
+    return kNeedsEscape[byte];
 }
 
 // The escape of one byte that needsEscape: "\(" or "\" and three octal digits.

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace relata {
@@ -33,16 +34,33 @@ const char* dashPattern(std::uint8_t style)
     }
 }
 
-// A colour byte as a real from 0 to 1: FormatReal(byte / 255), from a table.
-std::string_view colorComponent(std::uint8_t byte)
+// A colour byte as a real from 0 to 1, FormatReal(byte / 255), from a table
+// of fixed-size entries that are copied whole.
+struct ColorComponent {
+    std::array<char, 8> bytes{}; // "0.9176" at the most
+    std::size_t length = 0;
+};
+
+const ColorComponent& colorComponent(std::uint8_t byte)
 {
-    static const std::array<std::string, 256> components = [] {
-        std::array<std::string, 256> table;
-        for (int i = 0; i < 256; ++i)
-            table[static_cast<std::size_t>(i)] = FormatReal(i / 255.0);
+    static const std::array<ColorComponent, 256> components = [] {
+        std::array<ColorComponent, 256> table;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const std::string text = FormatReal(static_cast<double>(i) / 255.0);
+            text.copy(table[i].bytes.data(), table[i].bytes.size());
+            table[i].length = text.size();
+        }
         return table;
     }();
     return components[byte];
+}
+
+void appendComponent(ByteBuffer& buffer, std::uint8_t byte)
+{
+    const ColorComponent& component = colorComponent(byte);
+    char* out = buffer.Reserve(component.bytes.size());
+    std::memcpy(out, component.bytes.data(), component.bytes.size());
+    buffer.Commit(out + component.length);
 }
 
 // Macros are names in braces; a text without a brace is shown as it stands,
@@ -117,11 +135,11 @@ void TRLPDFFilter::appendRect(const Rect& bounds)
 
 void TRLPDFFilter::appendColor(const TRLMetaColor& color)
 {
-    content_.Append(colorComponent(color.Red));
+    appendComponent(content_, color.Red);
     content_.Append(' ');
-    content_.Append(colorComponent(color.Green));
+    appendComponent(content_, color.Green);
     content_.Append(' ');
-    content_.Append(colorComponent(color.Blue));
+    appendComponent(content_, color.Blue);
 }
 
 void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, std::string_view op)
