@@ -141,12 +141,15 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
     // With the document on standard output, everything else goes to standard error.
     QTextStream& report = options.output == kStandardOutput ? err : out;
     int result = Done;
-    if (const auto storage = loadPages(options, report, err, result)) {
+    TRLCustomSaveFilter* filter = options.print ? nullptr : filterFor(options.format);
+    if (filter && options.pageFile.isEmpty() && options.fromPage <= 1 && options.toPage == -1)
+        result = exportWhileBuilding(*filter, options, report, err);
+    else if (const auto storage = loadPages(options, report, err, result)) {
         if (options.print)
             result = print(storage, options, out, err);
         else if (options.format == kImageFormat)
             result = exportImages(storage, options, report, err);
-        else if (TRLCustomSaveFilter* filter = filterFor(options.format))
+        else if (filter)
             result = exportThroughFilter(*filter, storage, options, report, err);
         else
             result = exportPageFile(storage, options, report, err);
@@ -453,17 +456,64 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
     return Done;
 }
 
-int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
-                                    const Options& options, QTextStream& out, QTextStream& err)
+void ExportTool::setUpFilter(TRLCustomSaveFilter& filter, const Options& options, bool progress)
 {
-    const bool progress = ProgressOnError && !options.quiet;
-    const TerminalProgressScope scope(progress, err);
     htmlFilter_->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
     filter.FileName = options.output;
     filter.ShowProgress = progress;
     if (&filter == xlsFilter_.get())
         xlsFilter_->Options = options.xlsNumbers ? foFindValueCells : 0;
     pdfFilter_->CompressContentStreams = options.compress;
+}
+
+// The writer takes each page on a thread of its own as soon as the band
+// engine has built it, so that building and writing share the machine's
+// cores; the pages, their order and the cache file are those of a build
+// followed by a save. The build's progress is the one shown.
+int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const Options& options, QTextStream& out,
+                                    QTextStream& err)
+{
+    setUpFilter(filter, options, false);
+    // Whatever way the build ends, even by an exception, the writer must
+    // stop waiting for pages.
+    struct Growth {
+        std::shared_ptr<TRLGraphicStorage> storage;
+        void end(bool complete)
+        {
+            if (storage)
+                storage->EndGrowing(complete);
+            storage.reset();
+        }
+        ~Growth() { end(false); }
+    } growth;
+    const auto pages = BuildPriceListPages(out, err, options.quiet, std::nullopt, [&](const auto& storage) {
+        storage->BeginGrowing();
+        growth.storage = storage;
+        filter.ProcessPages(storage, 1, -1, true);
+    });
+    growth.end(pages != nullptr);
+    filter.WaitForRun();
+    if (!pages)
+        return InputFailed; // the build's message is written; the writer kept nothing
+    if (const std::exception_ptr error = filter.LastBackgroundError()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            err << "listaprecos-export: " << message(failure) << "\n";
+            return exitCodeFor(failure);
+        }
+    }
+    if (!options.quiet)
+        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
+    return Done;
+}
+
+int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
+                                    const Options& options, QTextStream& out, QTextStream& err)
+{
+    const bool progress = ProgressOnError && !options.quiet;
+    const TerminalProgressScope scope(progress, err);
+    setUpFilter(filter, options, progress);
     try {
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {

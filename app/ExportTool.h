@@ -97,6 +97,9 @@ private:
               QTextStream& err);
     int exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
                             const Options& options, QTextStream& out, QTextStream& err);
+    // Every page of the price list through filter, written while it is built.
+    int exportWhileBuilding(TRLCustomSaveFilter& filter, const Options& options, QTextStream& out, QTextStream& err);
+    void setUpFilter(TRLCustomSaveFilter& filter, const Options& options, bool progress);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page. Returns nullptr after writing the reason to err.
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,

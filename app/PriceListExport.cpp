@@ -29,7 +29,7 @@ QString StartupErrorText(const std::exception& error)
 }
 
 std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet,
-                                                       std::optional<QDate> buildDate)
+                                                       std::optional<QDate> buildDate, const PageStorageHook& beforeBuild)
 {
     PriceListData data;
     try {
@@ -43,7 +43,7 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
     ConsoleBuildProgress progress(quiet ? nullptr : &out);
     std::shared_ptr<TRLGraphicStorage> pages;
     try {
-        pages = BuildPriceList(data, progress, buildDate);
+        pages = BuildPriceList(data, progress, buildDate, beforeBuild);
     } catch (const ReportBuildError& error) {
         err << QString::fromUtf8(error.what()) << '\n';
         err.flush();

@@ -3,6 +3,8 @@
 // alias LOJASYS, builds RLReport5 and saves every page as a report page file.
 // What listaprecos-export does when it is not given --from PAGEFILE.
 
+#include "app/PriceListReport.h"
+
 #include <QDate>
 #include <QString>
 
@@ -36,8 +38,10 @@ QString StartupErrorText(const std::exception& error);
 
 // Opens LOJASYS and builds the price list. nullptr after a start-up or build
 // failure (its error-box text written to err) or a cancel.
+// beforeBuild as for BuildPriceList.
 std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet = false,
-                                                       std::optional<QDate> buildDate = std::nullopt);
+                                                       std::optional<QDate> buildDate = std::nullopt,
+                                                       const PageStorageHook& beforeBuild = {});
 
 // Opens LOJASYS (aliases as PriceListData finds them), builds the price list
 // and saves it to PriceListOutputName(output). Progress and the closing line

@@ -183,11 +183,13 @@ std::unique_ptr<TRLReport> CreateRLReport5()
 }
 
 std::shared_ptr<TRLGraphicStorage> BuildPriceList(PriceListData& data, BuildProgress& progress,
-                                                  std::optional<QDate> buildDate)
+                                                  std::optional<QDate> buildDate, const PageStorageHook& beforeBuild)
 {
     const std::unique_ptr<TRLReport> report = CreateRLReport5();
     report->BuildDate = buildDate;
     PriceListDataSources dataSources(data);
+    if (beforeBuild)
+        beforeBuild(report->Pages());
     if (!report->BuildPages(dataSources, progress))
         return nullptr;
     return report->Pages();

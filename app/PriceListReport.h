@@ -10,6 +10,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,8 +31,12 @@ std::unique_ptr<TRLReport> CreateRLReport5();
 // Builds RLReport5 over data (opened) and returns its pages, or nullptr when
 // progress cancelled the build. buildDate fixes the date the pages show
 // (for pages that must compare equal); by default it is today. Throws
-// ReportBuildError.
+// ReportBuildError. beforeBuild, when given, receives the storage the pages
+// will go to before the first is built, for a consumer that takes them
+// while they are built.
+using PageStorageHook = std::function<void(const std::shared_ptr<TRLGraphicStorage>&)>;
 std::shared_ptr<TRLGraphicStorage> BuildPriceList(PriceListData& data, BuildProgress& progress,
-                                                  std::optional<QDate> buildDate = std::nullopt);
+                                                  std::optional<QDate> buildDate = std::nullopt,
+                                                  const PageStorageHook& beforeBuild = {});
 
 } // namespace relata

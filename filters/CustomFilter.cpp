@@ -11,9 +11,11 @@
 #include "platform/ProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 namespace relata {
 namespace {
@@ -78,7 +80,11 @@ void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& sto
     Canceled = false;
     FirstPage = std::max(1, firstPage);
     const int pageCount = storage ? storage->PageCount() : 0;
-    LastPage = lastPage == -1 ? pageCount : std::min(lastPage, pageCount);
+    growing_ = storage && storage->IsGrowing();
+    if (growing_)
+        LastPage = lastPage == -1 ? std::numeric_limits<int>::max() : lastPage; // known when the build ends
+    else
+        LastPage = lastPage == -1 ? pageCount : std::min(lastPage, pageCount);
     AttachStorage(storage);
     running_ = true;
     if (!inBackground) {
@@ -112,11 +118,14 @@ void TRLCustomFilter::WaitForRun()
         return;
     QCoreApplication* application = QCoreApplication::instance();
     const bool onMain = application && QThread::currentThread() == application->thread();
-    while (running_) {
-        if (onMain)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        else
-            QThread::msleep(5);
+    // The main thread goes on handling events, the run's progress steps among
+    // them, but sleeps between them: the run needs the processor more than
+    // the wait does.
+    if (onMain) {
+        QEventLoop loop;
+        QObject::connect(thread_.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (!thread_->isFinished())
+            loop.exec();
     }
     thread_->wait();
     thread_.reset();
@@ -137,7 +146,9 @@ void TRLCustomFilter::runCycle(bool onOwnThread)
 {
     runFailing_ = false;
     std::unique_ptr<FilterProgress> progress;
-    if (ShowProgress) {
+    // The number of pages of a storage still growing is not known; its
+    // builder shows the progress.
+    if (ShowProgress && !growing_) {
         onMainThread(onOwnThread, [&] {
             progress = MakeFilterProgress();
             progress->Open(isPrintFilter() ? LocalePrinting() : LocaleSaving(), [this] { Canceled = true; });
@@ -160,14 +171,21 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
 {
     if (progress)
         onMainThread(onOwnThread, [&] { progress->Init(LastPage - FirstPage + 1); });
+    // A growing storage has its paper and title once its first page is there;
+    // a build that fails before that leaves no output begun.
+    if (growing_ && Storage())
+        Storage()->WaitForPage(FirstPage - 1);
     BeginDocument();
     try {
         for (int n = FirstPage; n <= LastPage; ++n) {
+            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->WaitForPage(n - 1) : nullptr;
+            if (!page) {
+                if (growing_)
+                    LastPage = n - 1;
+                break;
+            }
             if (n != FirstPage)
                 NewPage();
-            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->GetPage(n - 1) : nullptr;
-            if (!page)
-                break;
             DrawPage(*page);
             if (progress) {
                 onMainThread(onOwnThread, [&] {
@@ -179,6 +197,9 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
             if (Canceled)
                 break;
         }
+        // Pages of a build that then fails are not a document to keep.
+        if (growing_ && Storage() && !Canceled)
+            Storage()->WaitForEnd();
     } catch (...) {
         runFailing_ = true;
         try {

@@ -55,7 +55,11 @@ public:
     // Runs the cycle over pages firstPage..lastPage (1-based; -1 for the
     // last page), clamped to the storage. With inBackground the run goes on a
     // thread of its own and this returns at once; a second run of a filter
-    // whose background run is still going is refused with an error.
+    // whose background run is still going is refused with an error. On a
+    // storage still growing (a build running at the same time) the run
+    // follows the build, waiting for each page, up to lastPage or, with -1,
+    // to the build's last page (LastPage then becomes known at the end); a
+    // build that does not complete ends the run with EAbort and no output.
     void ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,
                       bool inBackground);
 
@@ -82,6 +86,7 @@ private:
     StorageLink storage_;
     std::atomic<bool> running_ = false;
     bool runFailing_ = false;
+    bool growing_ = false; // the run's storage was still growing when it began
     std::unique_ptr<QThread> thread_;
     mutable std::mutex errorMutex_;
     std::exception_ptr lastBackgroundError_;

@@ -6,6 +6,7 @@
 #include "pagemodel/PageModelErrors.h"
 #include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
+#include "pagemodel/TextUtils.h"
 #include "platform/Exception.h"
 
 #include <QFile>
@@ -112,14 +113,62 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
         throw Exception(MessageText(MessageKey::MsgNoPageToAdd));
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
-    std::lock_guard lock(mutex_);
-    storePage(*surface);
-    addToMemory(surface);
+    {
+        std::lock_guard lock(mutex_);
+        storePage(*surface);
+        addToMemory(surface);
+    }
+    pageAdded_.notify_all();
 }
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::GetPage(int index)
 {
     std::lock_guard lock(mutex_);
+    return getPage(index);
+}
+
+void TRLGraphicStorage::BeginGrowing()
+{
+    std::lock_guard lock(mutex_);
+    growing_ = true;
+    abandoned_ = false;
+}
+
+void TRLGraphicStorage::EndGrowing(bool complete)
+{
+    {
+        std::lock_guard lock(mutex_);
+        growing_ = false;
+        abandoned_ = !complete;
+    }
+    pageAdded_.notify_all();
+}
+
+bool TRLGraphicStorage::IsGrowing() const
+{
+    std::lock_guard lock(mutex_);
+    return growing_;
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
+{
+    std::unique_lock lock(mutex_);
+    pageAdded_.wait(lock, [&] { return !growing_ || index < static_cast<int>(pageOffsets_.size()); });
+    if (abandoned_ && index >= static_cast<int>(pageOffsets_.size()))
+        throw EAbort();
+    return getPage(index);
+}
+
+void TRLGraphicStorage::WaitForEnd()
+{
+    std::unique_lock lock(mutex_);
+    pageAdded_.wait(lock, [&] { return !growing_; });
+    if (abandoned_)
+        throw EAbort();
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::getPage(int index)
+{
     for (const auto& page : cachedPages_) {
         if (page->pageIndex_ == index)
             return page;
@@ -187,6 +236,7 @@ void TRLGraphicStorage::clear()
     cachedPages_.clear();
     pageOffsets_.clear();
     properties_.clear();
+    abandoned_ = false;
     ++generation_;
     if (cacheFile_) {
         if (!cacheFile_->resize(0))
@@ -306,15 +356,25 @@ NameValueList TRLGraphicStorage::Properties() const
     return properties_;
 }
 
+// The last page number is known only when the build ends: a consumer of a
+// growing storage that asks for it (a "page 3 of 40" text) waits for that.
+void TRLGraphicStorage::waitForFinalValue(std::unique_lock<std::mutex>& lock, std::string_view name) const
+{
+    if (growing_ && SameText(name, "LastPageNumber"))
+        pageAdded_.wait(lock, [&] { return !growing_; });
+}
+
 std::optional<std::string> TRLGraphicStorage::FindProperty(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    waitForFinalValue(lock, name);
     return properties_.find(name);
 }
 
 std::string TRLGraphicStorage::Property(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    waitForFinalValue(lock, name);
     return properties_.value(name);
 }
 

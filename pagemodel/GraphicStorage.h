@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -70,6 +71,20 @@ public:
     // cannot be read back from the cache file.
     std::shared_ptr<TRLGraphicSurface> GetPage(int index);
     int PageCount() const;
+
+    // A storage still being filled by a build that runs at the same time as
+    // its consumer: WaitForPage waits for pages not added yet. EndGrowing
+    // ends the wait; when the build did not complete (an error, a cancel),
+    // whoever waits for a missing page gets an EAbort instead of a short run
+    // that would look complete.
+    void BeginGrowing();
+    void EndGrowing(bool complete);
+    bool IsGrowing() const;
+    // GetPage, waiting while the storage grows and the page is not there yet.
+    std::shared_ptr<TRLGraphicSurface> WaitForPage(int index);
+    // Waits for the growing to end; EAbort when the build did not complete.
+    void WaitForEnd();
+
     // Stores again every page in memory that changed since it was stored.
     void FlushPages();
     // Empties the cache file, the page table, the pages in memory and the properties.
@@ -145,7 +160,13 @@ private:
     void writePageFile(QIODevice& stream, const QString& streamName);
     void readPageFile(QIODevice& stream, const QString& sourceName);
 
+    std::shared_ptr<TRLGraphicSurface> getPage(int index);
+    void waitForFinalValue(std::unique_lock<std::mutex>& lock, std::string_view name) const;
+
     mutable std::mutex mutex_;
+    mutable std::condition_variable pageAdded_;
+    bool growing_ = false;
+    bool abandoned_ = false;
     const void* owner_;
     std::vector<const void*> references_;
     std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;

@@ -3,6 +3,7 @@
 #include "platform/DatabaseError.h"
 #include "platform/ParadoxImport.h"
 #include "platform/SqlCursor.h"
+#include "platform/SqliteRows.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,6 +38,8 @@ private:
 struct SqlCursor::Private {
     std::unique_ptr<QtConnection> connection;
     std::unique_ptr<QSqlQuery> query;
+    // SQLite's rows read directly (nullptr on PostgreSQL, where Qt reads them)
+    std::unique_ptr<SqliteRows> rows;
     QString statement;
     std::string what;
 };
@@ -238,6 +241,8 @@ FieldType SqlCursor::columnType(int column) const
 
 bool SqlCursor::next()
 {
+    if (d->rows)
+        return d->rows->next(d->what);
     if (d->query->next())
         return true;
     if (d->query->lastError().isValid())
@@ -247,19 +252,31 @@ bool SqlCursor::next()
 
 void SqlCursor::rewind()
 {
+    d->rows.reset();
     d->query->finish();
     if (!d->query->exec(d->statement))
         throw EngineError(d->what + ": the database rejected the statement: " + errorText(d->query->lastError()) + ".");
+    d->rows = SqliteRows::of(*d->query);
 }
 
 bool SqlCursor::isNull(int column) const
 {
-    return d->query->isNull(column);
+    return d->rows ? d->rows->isNull(column) : d->query->isNull(column);
 }
 
 QVariant SqlCursor::value(int column) const
 {
-    return d->query->value(column);
+    return d->rows ? d->rows->value(column) : d->query->value(column);
+}
+
+bool SqlCursor::text(int column, std::string& out) const
+{
+    return d->rows && d->rows->text(column, out);
+}
+
+bool SqlCursor::real(int column, double& out) const
+{
+    return d->rows && d->rows->real(column, out);
 }
 
 // ---------------------------------------------------------------- Database
@@ -440,6 +457,7 @@ std::unique_ptr<SqlCursor> Database::execute(const QString& statement, const QSt
         throw EngineError(utf8(what) + ": the database rejected the statement: " + errorText(p->query->lastError())
                           + " (" + utf8(describeAlias(d->alias)) + ").");
     }
+    p->rows = SqliteRows::of(*p->query);
     return std::make_unique<SqlCursor>(std::move(p));
 }
 

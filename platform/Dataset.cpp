@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Database.h"
 #include "platform/DatabaseError.h"
+#include "platform/NumberFormat.h"
 #include "platform/RegionalFormat.h"
 #include "platform/SqlCursor.h"
 
@@ -21,12 +22,6 @@ QString generalFloat(double value, const QLocale& locale)
     QString text = QString::number(value, 'g', 15);
     text.replace(u'.', locale.decimalPoint());
     return text;
-}
-
-const FieldValue& nullValue()
-{
-    static const FieldValue value;
-    return value;
 }
 
 } // namespace
@@ -54,6 +49,7 @@ void Dataset::close()
     cursor_.reset();
     fields_.clear();
     values_.clear();
+    formats_.clear();
     eof_ = true;
     position_ = 0;
     recordCount_ = -1;
@@ -87,7 +83,7 @@ qint64 Dataset::recordCount() const
     if (!active())
         throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
     if (recordCount_ < 0)
-        recordCount_ = database_.count(statement_, name_);
+        recordCount_ = database_.count(countStatement(statement_), name_);
     return recordCount_;
 }
 
@@ -123,21 +119,59 @@ std::string Dataset::displayText(int index, const QLocale& locale) const
 {
     const FieldValue& v = value(index);
     if (const auto* number = std::get_if<double>(&v)) {
-        const QString& format = field(index).displayFormat;
-        return toCp1252(format.isEmpty() ? generalFloat(*number, locale) : formatFloat(*number, format, locale));
+        if (field(index).displayFormat.isEmpty())
+            return toCp1252(generalFloat(*number, locale));
+        return displayFormat(index, locale).formatCp1252(*number);
     }
     if (const auto* date = std::get_if<QDate>(&v))
         return toCp1252(shortDateText(*date, locale));
     return asString(index);
 }
 
+const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) const
+{
+    // read once per field and locale: a price column formats a number per record
+    if (formats_.empty() || !(formatsLocale_ == locale)) {
+        formats_.clear();
+        formats_.resize(fields_.size());
+        formatsLocale_ = locale;
+    }
+    std::unique_ptr<NumberFormat>& format = formats_.at(static_cast<std::size_t>(index));
+    if (!format)
+        format = std::make_unique<NumberFormat>(field(index).displayFormat, locale);
+    return *format;
+}
+
 void Dataset::readRecord()
 {
-    values_.assign(fields_.size(), nullValue());
-    if (eof_)
-        return;
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        values_[i] = convert(fields_[i]);
+    values_.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (eof_)
+            values_[i] = std::monostate();
+        else
+            readValue(fields_[i], values_[i]);
+    }
+}
+
+void Dataset::readValue(const BoundField& field, FieldValue& value) const
+{
+    // The cursor's quick reads give what convert() makes of the same value;
+    // a text goes into the string the field held before, reusing its room.
+    const bool isText = field.def.type == FieldType::String || field.def.type == FieldType::Other;
+    if (isText) {
+        std::string* text = std::get_if<std::string>(&value);
+        if (text == nullptr)
+            text = &value.emplace<std::string>();
+        if (cursor_->text(field.column, *text))
+            return;
+    } else if (field.def.type == FieldType::Float) {
+        double number = 0;
+        if (cursor_->real(field.column, number)) {
+            value = number;
+            return;
+        }
+    }
+    value = convert(field);
 }
 
 FieldValue Dataset::convert(const BoundField& field) const

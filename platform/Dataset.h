@@ -5,6 +5,7 @@
 // '?'). Query and Table are its two kinds.
 //
 // Only the current record is held; the rows stay in the database's cursor.
+// A dataset is read from one thread at a time.
 
 #include "platform/Field.h"
 
@@ -19,6 +20,7 @@
 namespace relata {
 
 class Database;
+class NumberFormat;
 class SqlCursor;
 
 class Dataset {
@@ -43,8 +45,8 @@ public:
     // After the last record, and at once when there is none.
     bool eof() const { return eof_; }
 
-    // The number of records, by a COUNT over the same statement, taken once
-    // per open.
+    // The number of records, by a COUNT over the same statement (without the
+    // order of its rows where a dataset can leave it out), taken once per open.
     qint64 recordCount() const;
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
@@ -75,13 +77,18 @@ protected:
 
     // The backend statement to run.
     virtual QString statement() const = 0;
+    // The backend statement whose rows recordCount() counts: as many as the
+    // statement that ran, which it is unless a dataset knows a cheaper one.
+    virtual QString countStatement(const QString& ranStatement) const { return ranStatement; }
     // The dataset's fields over the result's columns; throws DatabaseError
     // when they do not fit.
     virtual std::vector<BoundField> bindFields(const SqlCursor& cursor) const = 0;
 
 private:
     void readRecord();
+    void readValue(const BoundField& field, FieldValue& value) const;
     FieldValue convert(const BoundField& field) const;
+    const NumberFormat& displayFormat(int index, const QLocale& locale) const;
 
     const Database& database_;
     QString name_;
@@ -92,6 +99,9 @@ private:
     bool eof_ = true;
     qint64 position_ = 0; // records moved past since the statement ran
     mutable qint64 recordCount_ = -1;
+    // Display formats read for formatsLocale_, by field; filled as asked for.
+    mutable std::vector<std::unique_ptr<NumberFormat>> formats_;
+    mutable QLocale formatsLocale_;
 };
 
 } // namespace relata

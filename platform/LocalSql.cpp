@@ -77,8 +77,14 @@ bool isWord(const Token& token, const char* word)
     return token.kind == TokenKind::Word && token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-// Where the top-level ORDER BY list starts (the token after BY), or npos.
-std::size_t orderByStart(const std::vector<Token>& tokens)
+// The top-level ORDER BY: where its ORDER word stands and where its list
+// starts (the token after BY); both npos when there is none.
+struct OrderBy {
+    std::size_t order = std::string::npos;
+    std::size_t list = std::string::npos;
+};
+
+OrderBy findOrderBy(const std::vector<Token>& tokens)
 {
     int depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -92,10 +98,10 @@ std::size_t orderByStart(const std::vector<Token>& tokens)
             while (j < tokens.size() && tokens[j].kind == TokenKind::Space)
                 ++j;
             if (j < tokens.size() && isWord(tokens[j], "by"))
-                return j + 1;
+                return {i, j + 1};
         }
     }
-    return std::string::npos;
+    return {};
 }
 
 bool endsOrderList(const Token& token)
@@ -103,10 +109,44 @@ bool endsOrderList(const Token& token)
     return isWord(token, "limit") || isWord(token, "offset") || isWord(token, "fetch") || isWord(token, "for");
 }
 
+bool isSymbol(const Token& token, char16_t symbol)
+{
+    return token.kind == TokenKind::Symbol && token.text == QChar(symbol);
+}
+
+// The first token after the ORDER BY list that starts at start.
+std::size_t orderListEnd(const std::vector<Token>& tokens, std::size_t start)
+{
+    int depth = 0;
+    std::size_t i = start;
+    for (; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (isSymbol(token, u'('))
+            ++depth;
+        else if (isSymbol(token, u')'))
+            --depth;
+        if (depth == 0 && (endsOrderList(token) || isSymbol(token, u';')))
+            break;
+    }
+    return i;
+}
+
+// The order of the rows cannot change how many there are, even under LIMIT or
+// OFFSET, so a count can leave the sort out.
+void removeOrderBy(std::vector<Token>& tokens)
+{
+    const OrderBy orderBy = findOrderBy(tokens);
+    if (orderBy.order == std::string::npos)
+        return;
+    const std::size_t end = orderListEnd(tokens, orderBy.list);
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(orderBy.order),
+                 tokens.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 // Adds the null placement of local SQL to each ORDER BY item that has none.
 void placeNullsFirst(std::vector<Token>& tokens)
 {
-    const std::size_t start = orderByStart(tokens);
+    const std::size_t start = findOrderBy(tokens).list;
     if (start == std::string::npos)
         return;
     std::vector<Token> result(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(start));
@@ -147,6 +187,15 @@ void placeNullsFirst(std::vector<Token>& tokens)
     tokens = std::move(result);
 }
 
+QString joined(const std::vector<Token>& tokens, qsizetype sizeHint)
+{
+    QString sql;
+    sql.reserve(sizeHint + 32);
+    for (const Token& token : tokens)
+        sql += token.text;
+    return sql;
+}
+
 } // namespace
 
 QString translateLocalSql(QStringView localSql, DatabaseDriver driver)
@@ -154,11 +203,15 @@ QString translateLocalSql(QStringView localSql, DatabaseDriver driver)
     std::vector<Token> tokens = tokenize(localSql);
     if (driver == DatabaseDriver::Postgres)
         placeNullsFirst(tokens);
-    QString sql;
-    sql.reserve(localSql.size() + 32);
-    for (const Token& token : tokens)
-        sql += token.text;
-    return sql;
+    return joined(tokens, localSql.size());
+}
+
+QString translateLocalSqlForCount(QStringView localSql)
+{
+    // without its ORDER BY the text is the same for every backend
+    std::vector<Token> tokens = tokenize(localSql);
+    removeOrderBy(tokens);
+    return joined(tokens, localSql.size());
 }
 
 } // namespace relata

@@ -19,4 +19,10 @@ namespace relata {
 // Throws EngineError on a constant that is not closed.
 QString translateLocalSql(QStringView localSql, DatabaseDriver driver);
 
+// The statement for counting the rows of localSql on any backend: translated
+// as above but without its top-level ORDER BY, which cannot change how many
+// rows there are and would only make the database sort them all. Throws like
+// translateLocalSql().
+QString translateLocalSqlForCount(QStringView localSql);
+
 } // namespace relata

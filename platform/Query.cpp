@@ -44,6 +44,11 @@ QString Query::statement() const
     return translateLocalSql(sql_, database().driver());
 }
 
+QString Query::countStatement(const QString& /*ranStatement*/) const
+{
+    return translateLocalSqlForCount(sql_);
+}
+
 std::vector<Dataset::BoundField> Query::bindFields(const SqlCursor& cursor) const
 {
     const QStringList columns = cursor.columnNames();

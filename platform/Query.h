@@ -19,6 +19,8 @@ public:
 
 protected:
     QString statement() const override;
+    // The statement without its ORDER BY: counting needs no sort.
+    QString countStatement(const QString& ranStatement) const override;
     // A declared field needs a result column of its name, the same base type
     // in its origin column, and for a String the same declared width:
     // "QryConsulta: Size mismatch for field 'nome', expecting: 60 actual: 59".

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 
 namespace relata {
 
@@ -32,6 +33,13 @@ public:
 
     bool isNull(int column) const;
     QVariant value(int column) const;
+    // Quick reads of the common values, without a QVariant where the backend
+    // allows: the text in Windows-1252, exactly as toCp1252(value().toString())
+    // gives it, when the value is text; the number when it is a real. False,
+    // out untouched, for any other value, and always where the backend has no
+    // quicker way than value().
+    bool text(int column, std::string& out) const;
+    bool real(int column, double& out) const;
 
 private:
     std::unique_ptr<Private> d;

@@ -60,6 +60,18 @@ BandEngine::~BandEngine() = default;
 bool BandEngine::run()
 {
     geometry_ = report_.Geometry();
+    // A build that does not complete leaves the properties as they were.
+    struct EarlyProperties {
+        TRLGraphicStorage& storage;
+        NameValueList before;
+        bool kept = false;
+        ~EarlyProperties()
+        {
+            if (!kept)
+                storage.SetProperties(before);
+        }
+    } early{storage_, storage_.Properties()};
+    setRunProperties();
     const QDate date = report_.BuildDate.value_or(QDate::currentDate());
     context_.emplace(data_, data_.dateText(date), fromCp1252(LocaleNotFound()));
 
@@ -88,6 +100,17 @@ bool BandEngine::run()
     if (cancelled_)
         return false;
 
+    setRunProperties();
+    early.kept = true;
+    return true;
+}
+
+// Set before the first page as well, for consumers that take the pages while
+// they are being built (paper and title are known from the start; the last
+// page number only at the end, when this runs again), and in the same order
+// both times, so the page file lists them as it always has.
+void BandEngine::setRunProperties()
+{
     const int pages = storage_.PageCount();
     storage_.SetFirstPageNumber(report_.FirstPageNumber);
     storage_.SetLastPageNumber(report_.FirstPageNumber + pages - 1);
@@ -97,7 +120,6 @@ bool BandEngine::run()
     storage_.SetPaperHeight(geometry_.paperHeight);
     storage_.SetWidth(geometry_.width);
     storage_.SetHeight(geometry_.height);
-    return true;
 }
 
 const BandEngine::Plan& BandEngine::planFor(const TRLBandContainer& container, bool isReport)

@@ -60,6 +60,7 @@ public:
     bool run();
 
 private:
+    void setRunProperties();
     // A container's bands sorted by role, worked out once per build.
     struct Plan {
         std::vector<const TRLBand*> startBands;    // printed when it starts

@@ -1,5 +1,6 @@
 // listaprecos-export run as a process, as a user or a script would.
 
+#include "app/DemoShop.h"
 #include "app/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
@@ -116,7 +117,7 @@ protected:
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("TMPDIR", tempFolder());
-        environment.insert("RELATA_ALIASES", path("no-aliases.ini"));
+        environment.insert("RELATA_ALIASES", aliases.isEmpty() ? path("no-aliases.ini") : aliases);
         // Qt keeps its runtime folder there, or makes one in TMPDIR.
         if (withRuntimeFolder)
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
@@ -132,8 +133,19 @@ protected:
                                              QDir::Name);
     }
 
+    // A demo shop of products for the tool's LOJASYS.
+    void useDemoShop(std::int64_t products)
+    {
+        DemoShopOptions options;
+        options.products = products;
+        DemoShop(options).write(path("loja.db"), DemoShopFormat::Sqlite, true);
+        aliases = path("aliases.ini");
+        writeFile(aliases, "[LOJASYS]\ndriver=sqlite\ndatabase=" + path("loja.db").toUtf8() + "\n");
+    }
+
     QTemporaryDir folder;
     QByteArray previous;
+    QString aliases;
 };
 
 TEST_F(ExportToolTest, ConvertsAPageFileToAPageFile)
@@ -622,6 +634,40 @@ TEST_F(ExportToolTest, XlsNumbersMakesNumberCellsOfNumberTexts)
         EXPECT_EQ(cells[0].toArray().at(3).toVariant(), numbers ? QVariant(123.0) : QVariant("000123"));
         EXPECT_EQ(cells[1].toArray().at(3).toVariant(), numbers ? QVariant(12.5) : QVariant("12.5"));
     }
+}
+
+// Written while the list is built, every output is the one a save of the
+// built pages gives; a writer that fails still fails clearly.
+TEST_F(ExportToolTest, ThePriceListWrittenWhileBuiltIsTheSavedOne)
+{
+    useDemoShop(3000);
+    const ToolRun built = run({"-q", path("built.rpf")});
+    ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    // The PDF's creation time is the one line that may differ between runs.
+    const auto withoutCreationDate = [&](const QString& name) {
+        QByteArray bytes = contents(name);
+        static const QRegularExpression creation(QStringLiteral("/CreationDate\\(D:\\d+\\)"));
+        return QString::fromLatin1(bytes).remove(creation);
+    };
+    // Same names in two folders: a web page names its picture files after itself.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("direct") && QDir(folder.path()).mkdir("saved"));
+    for (const char* format : {"pdf", "xls", "htm"}) {
+        const QString whileBuilt = path(QStringLiteral("direct/lista.") + format);
+        const QString saved = path(QStringLiteral("saved/lista.") + format);
+        const ToolRun direct = run({whileBuilt});
+        ASSERT_EQ(direct.exitCode, 0) << format << ": " << direct.err.toStdString();
+        EXPECT_TRUE(direct.out.endsWith(QStringLiteral("pages to %1\n").arg(whileBuilt))) << direct.out.toStdString();
+        ASSERT_EQ(run({"-q", "--from", path("built.rpf"), saved}).exitCode, 0) << format;
+        if (QByteArray(format) == "pdf")
+            EXPECT_EQ(withoutCreationDate(whileBuilt), withoutCreationDate(saved));
+        else
+            EXPECT_EQ(contents(whileBuilt), contents(saved)) << format;
+        const QRegularExpression count(QStringLiteral("Wrote (\\d+) pages"));
+        EXPECT_GT(count.match(direct.out).captured(1).toInt(), 20) << direct.out.toStdString();
+    }
+    const ToolRun failed = run({"-q", path("no/lista.pdf")});
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_TRUE(failed.err.contains(path("no/lista.pdf"))) << failed.err.toStdString();
 }
 
 TEST_F(ExportToolTest, HelpGoesToStandardOutput)

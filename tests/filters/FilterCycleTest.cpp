@@ -5,11 +5,15 @@
 #include "pagemodel/GraphicSurface.h"
 #include "platform/Exception.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace relata {
@@ -179,6 +183,56 @@ TEST(FilterCycle, AFailedSaveLeavesTheUsersFileAndACancelledOneReplacesIt)
     canceled.ProcessPages(storage, 1, -1, false);
     EXPECT_EQ(contents(), "begin\npage 1\nend\n");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"});
+}
+
+// A run may follow a build that is still adding pages: it waits for each
+// page, learns the last one when the build ends, and keeps nothing of a
+// build that fails, whether before its first page or after some.
+TEST(FilterCycle, ARunFollowsAGrowingStorageAndDropsAnUnfinishedBuild)
+{
+    struct Case {
+        const char* name;
+        int pagesBuilt;
+        bool complete;
+        Calls expected;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"complete", 3, true, {"Begin", "Draw1", "New", "Draw2", "New", "Draw3", "End"},
+         "begin\npage 1\npage 2\npage 3\nend\n"},
+        {"failed after two pages", 2, false, {"Begin", "Draw1", "New", "Draw2", "End"}, "old file\n"},
+        {"failed before the first page", 0, false, {}, "old file\n"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString target = folder.filePath("lista.rec");
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old file\n");
+        }
+        auto storage = TRLGraphicStorage::Create();
+        storage->BeginGrowing();
+        RecordingFilter filter;
+        filter.ShowProgress = false;
+        filter.FileName = target;
+        filter.ProcessPages(storage, 1, -1, true);
+        const auto pages = storageWithPages(c.pagesBuilt);
+        for (int i = 0; i < c.pagesBuilt; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            storage->Add(pages->GetPage(i));
+        }
+        storage->EndGrowing(c.complete);
+        filter.WaitForRun();
+        EXPECT_EQ(filter.calls, c.expected) << c.name;
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), c.file) << c.name;
+        EXPECT_EQ(c.complete, filter.LastBackgroundError() == nullptr) << c.name;
+        if (c.complete)
+            EXPECT_EQ(filter.LastPage, c.pagesBuilt) << c.name;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"}) << c.name;
+    }
 }
 
 TEST(FilterRegistry, ListsLiveFiltersInOrderAndFindsThemByExtension)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <random>
 #include <thread>
@@ -545,6 +546,43 @@ TEST_F(GraphicStorageTest, ThreadsReadAndSavePagesAtOnce)
     saving.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(storage->CachedPageCount(), 5);
+}
+
+// Pages and the last page number of a storage still growing: a reader waits
+// for what is not there yet, and is told when the build gave up.
+TEST_F(GraphicStorageTest, AReaderWaitsForAGrowingStorage)
+{
+    auto storage = TRLGraphicStorage::Create();
+    storage->BeginGrowing();
+    storage->SetLastPageNumber(0);
+    std::vector<int> seen;
+    std::string lastPage;
+    std::thread reader([&] {
+        for (int i = 0;; ++i) {
+            const auto page = storage->WaitForPage(i);
+            if (!page)
+                break;
+            seen.push_back(page->PageIndex());
+        }
+        lastPage = storage->Property("lastpagenumber");
+    });
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        storage->Add(numberedPage(i));
+    }
+    storage->SetLastPageNumber(3);
+    storage->EndGrowing(true);
+    reader.join();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(lastPage, "3");
+    EXPECT_NO_THROW(storage->WaitForEnd());
+
+    storage->BeginGrowing();
+    std::thread abandoned([&] { EXPECT_THROW(storage->WaitForPage(3), EAbort); });
+    storage->EndGrowing(false);
+    abandoned.join();
+    EXPECT_NE(storage->WaitForPage(2), nullptr) << "pages built stay readable";
+    EXPECT_THROW(storage->WaitForEnd(), EAbort);
 }
 
 TEST_F(GraphicStorageTest, SaveFailsClearlyWhenThePagesAreReplacedMeanwhile)

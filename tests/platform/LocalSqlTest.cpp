@@ -41,6 +41,28 @@ TEST(LocalSql, TranslatesForEachBackend)
     }
 }
 
+TEST(LocalSql, CountingStatementLeavesOutOnlyTheTopLevelOrder)
+{
+    struct Case {
+        const char* name;
+        const char* local;
+        const char* counting;
+    };
+    const Case cases[] = {
+        {"the program's query", "select a from t\nwhere ativo<>\"Inativo\"\norder by ag.descricao, ap.nome",
+         "select a from t\nwhere ativo<>'Inativo'\n"},
+        {"no order", "select a from t", "select a from t"},
+        {"limit and offset stay", "select a from t order by a desc, (b) limit 3 offset 1",
+         "select a from t limit 3 offset 1"},
+        {"order inside parentheses stays", "select (select max(x) from u order by x) from t",
+         "select (select max(x) from u order by x) from t"},
+        {"words inside constants are not keywords", R"(select "order by" from t)", "select 'order by' from t"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(translateLocalSqlForCount(QString::fromUtf8(c.local)).toStdString(), c.counting) << c.name;
+    EXPECT_THROW(translateLocalSqlForCount(u"where a = \"Inativo order by a"), EngineError);
+}
+
 TEST(LocalSql, UnclosedConstantIsAnError)
 {
     EXPECT_THROW(translateLocalSql(u"where a = \"Inativo", DatabaseDriver::Sqlite), EngineError);
