@@ -10,9 +10,10 @@ namespace relata {
 
 void DeflateInto(std::string_view bytes, ByteBuffer& compressed)
 {
-    // Level 6, zlib's default: a price list shrinks about as far as at level
-    // 9, at a fraction of its time.
-    constexpr int kLevel = Z_DEFAULT_COMPRESSION;
+    // Level 3: the 100,000-product list becomes 11.3 MB instead of 83 MB for
+    // 0.4 s more than the plain file; zlib's default level 6 saves another
+    // 1.3 MB but takes 1.1 s more, longer than writing the plain file itself.
+    constexpr int kLevel = 3;
     compressed.Clear();
     auto room = compressBound(static_cast<uLong>(bytes.size()));
     auto* out = reinterpret_cast<Bytef*>(compressed.Reserve(room));
