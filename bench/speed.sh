@@ -29,6 +29,8 @@ help="$("$bin/listaprecos-export" --help 2>&1 || true)"
 for format in xls htm; do
   grep -qw "$format" <<<"$help" && formats+=("$format")
 done
+# The compressed PDF, where the tool has it, against the same uncompressed ReportLab run.
+grep -q -- '--compress' <<<"$help" && formats+=(pdf+compress)
 
 # Runs a command; prints "seconds peak-MiB".
 measure() {
@@ -49,7 +51,11 @@ for n in "${sizes[@]}"; do
   printf '%-10s %-22s %9s %9s %9s\n' "$n" "reportlab pdf" "$rl_s" "$rl_m" ""
   printf '%-10s %-22s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" ""
   for format in "${formats[@]}"; do
-    read -r s m < <(measure "$bin/listaprecos-export" -q -f "$format" "$work/lista.$format")
+    case "$format" in
+      pdf+compress) args=(--compress -f pdf "$work/lista.pdf") ;;
+      *)            args=(-f "$format" "$work/lista.$format") ;;
+    esac
+    read -r s m < <(measure "$bin/listaprecos-export" -q "${args[@]}")
     case "$format" in
       xls) ref=$xw_s ;;
       *)   ref=$rl_s ;;

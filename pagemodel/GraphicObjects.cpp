@@ -62,7 +62,7 @@ TRLGraphicObject::TRLGraphicObject(TRLGraphicSurface& surface) : GroupId(Current
 template <class T>
 T& TRLGraphicObject::CreateOn(TRLGraphicSurface& surface)
 {
-    return static_cast<T&>(surface.appendObject(std::make_unique<T>(ObjectKey{}, surface)));
+    return surface.appendNew<T>(ObjectKey{});
 }
 
 TRLGraphicObject* TRLGraphicObject::CreateOfKind(std::uint8_t kind, TRLGraphicSurface& surface)

@@ -34,6 +34,13 @@ auto readPart(Read read, Name name)
 // data, whichever comes first; they must be the header exactly.
 void readPageHeader(ByteReader& reader)
 {
+    // Every intact record starts with the header; taking it whole gives what
+    // the byte-by-byte walk below gives, as its last byte is the 0x1A that
+    // stops the walk.
+    if (reader.remaining() >= kPageHeader.size() && reader.peek(kPageHeader.size()) == kPageHeader) {
+        reader.skip(kPageHeader.size());
+        return;
+    }
     std::string taken;
     while (taken.size() < kLongestHeaderRead && !reader.atEnd()) {
         const char byte = static_cast<char>(reader.readUInt8());
@@ -122,12 +129,6 @@ void TRLGraphicSurface::RemoveObject(const TRLGraphicObject& object)
     }
 }
 
-TRLGraphicObject& TRLGraphicSurface::appendObject(std::unique_ptr<TRLGraphicObject> object)
-{
-    objects_.push_back(std::move(object));
-    return *objects_.back();
-}
-
 void TRLGraphicSurface::Open()
 {
     if (opened_)
@@ -146,19 +147,33 @@ void TRLGraphicSurface::startDrawing()
 void TRLGraphicSurface::Clear()
 {
     objects_.clear();
+    objectMemory_.release();
     fontNames_.clear();
+    lastFontIndex_ = -1;
     macros_.clear();
     modified_ = true;
 }
 
+// The texts of a page come in runs of one face, so the name asked for last
+// is checked first. Names are only appended (Clear drops them all, and the
+// remembered one with them), so the first match found for a name stays its
+// first match.
 int TRLGraphicSurface::FontNameIndex(const std::string& name)
 {
-    for (std::size_t i = 0; i < fontNames_.size(); ++i) {
+    if (lastFontIndex_ >= 0 && name == lastFontName_)
+        return lastFontIndex_;
+    int index = -1;
+    for (std::size_t i = 0; i < fontNames_.size() && index < 0; ++i) {
         if (SameText(fontNames_[i], name))
-            return static_cast<int>(i);
+            index = static_cast<int>(i);
     }
-    fontNames_.push_back(name);
-    return static_cast<int>(fontNames_.size() - 1);
+    if (index < 0) {
+        fontNames_.push_back(name);
+        index = static_cast<int>(fontNames_.size() - 1);
+    }
+    lastFontName_ = name;
+    lastFontIndex_ = index;
+    return index;
 }
 
 void TRLGraphicSurface::SetMacro(std::string_view name, std::string_view value)
@@ -418,9 +433,11 @@ namespace {
 template <class Name>
 void checkFontName(const TRLGraphicObject& object, const std::vector<std::string>& fontNames, Name entry)
 {
-    const auto* text = dynamic_cast<const TRLTextObject*>(&object);
-    if (text && (text->Font.NameIndex < 0 || text->Font.NameIndex >= static_cast<int>(fontNames.size())))
-        throw PageFileError(entry() + " names font " + std::to_string(text->Font.NameIndex) + " but the page has "
+    if (object.Kind() != ObjectKind::Text)
+        return;
+    const auto& text = static_cast<const TRLTextObject&>(object);
+    if (text.Font.NameIndex < 0 || text.Font.NameIndex >= static_cast<int>(fontNames.size()))
+        throw PageFileError(entry() + " names font " + std::to_string(text.Font.NameIndex) + " but the page has "
                             + std::to_string(fontNames.size()) + " font names");
 }
 
@@ -435,6 +452,10 @@ void TRLGraphicSurface::loadObjects(ByteReader& reader)
         readPart([&] { return reader.readInt32(); }, [] { return std::string("the object count"); });
     if (count < 0)
         throw PageFileError("the object count is " + std::to_string(count));
+    // Room for the objects at once, but never more than the bytes left can
+    // hold (an entry is at least its kind byte and size), whatever a damaged
+    // count claims.
+    objects_.reserve(std::min(static_cast<std::size_t>(count), reader.remaining() / 5));
     for (std::int32_t i = 0; i < count; ++i) {
         int kind = -1;
         const auto entry = [&] {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,16 +159,37 @@ public:
     void PaintTo(Canvas& canvas, const Rect& rect);
 
 private:
+    static constexpr std::size_t kFirstObjectBlock = 4096;
+
     friend class TRLGraphicObject;
     friend class TRLGraphicStorage;
 
-    TRLGraphicObject& appendObject(std::unique_ptr<TRLGraphicObject> object);
+    // Objects live in memory of their page's own, taken in blocks and given
+    // back all at once when the page is cleared or freed: a page of a long
+    // list holds about a thousand objects, and an allocation and a free for
+    // each was a large part of storing and fetching pages. Freeing one
+    // object only destroys it.
+    struct ObjectDeleter {
+        void operator()(TRLGraphicObject* object) const { std::destroy_at(object); }
+    };
+    using OwnedObject = std::unique_ptr<TRLGraphicObject, ObjectDeleter>;
+
+    // A new object of kind T, appended.
+    template <class T, class Key>
+    T& appendNew(Key key)
+    {
+        std::pmr::polymorphic_allocator<T> allocator(&objectMemory_);
+        T* object = allocator.template new_object<T>(key, *this);
+        objects_.push_back(OwnedObject(object)); // destroys the object if the list cannot grow
+        return *object;
+    }
     void startDrawing();
     void loadObjects(ByteReader& reader);
 
     std::weak_ptr<TRLGraphicStorage> storage_;
     int pageIndex_ = -1;
-    std::vector<std::unique_ptr<TRLGraphicObject>> objects_;
+    std::pmr::monotonic_buffer_resource objectMemory_{kFirstObjectBlock}; // outlives objects_
+    std::vector<OwnedObject> objects_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     CanvasPen pen_;
@@ -176,6 +198,9 @@ private:
     bool opened_ = false;
     std::atomic<bool> modified_ = false;
     std::vector<std::string> fontNames_;
+    // The name FontNameIndex was last asked for and its index (-1: none).
+    std::string lastFontName_;
+    int lastFontIndex_ = -1;
     NameValueList macros_;
     Rect clipRect_;
     std::vector<Rect> clipStack_;

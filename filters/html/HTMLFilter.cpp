@@ -93,6 +93,7 @@ void TRLHTMLFilter::resetDocument()
     fileIndex_ = 0;
     pictureCount_ = 0;
     pictures_.clear();
+    shapeFiles_.clear();
     textWidths_.clear();
 }
 

@@ -102,9 +102,12 @@ private:
     Canvas& measuringCanvas(const std::string& fontName, const TRLTextObject& text);
     int textWidth(const std::string& fontName, const TRLTextObject& text, const std::string& displayText);
     int fontClass(const std::string& fontName, const TRLTextObject& text);
+    int findFontClass(const std::string& fontName, const TRLTextObject& text);
     void writeShape(const TRLGraphicObject& object);
+    std::unique_ptr<Graphic> drawShape(const TRLGraphicObject& object);
     void writeImage(const TRLImageObject& image, int index, const TRLGraphicSurface& page);
     void writePicture(const Graphic& graphic, const Rect& box);
+    void writePictureElement(const QString& fileName, const Rect& box);
     bool storePicture(const Graphic& graphic, QString& fileName);
 
     // EndDocument: the working file into the page files.
@@ -138,6 +141,8 @@ private:
     Rect clipRect_;
     std::unique_ptr<Bitmap> measuringBitmap_; // while a page is drawn
     std::unordered_map<std::string, int> textWidths_;
+    std::unordered_map<std::string, QString> shapeFiles_; // shape drawn -> its picture file, this document
+    std::unordered_map<std::string, int> fontClassOf_;     // exact font -> its class in fontClasses_
     std::string line_; // the line being put together
 };
 

@@ -52,15 +52,19 @@ void appendPixels(std::string& line, std::int64_t value)
 
 } // namespace
 
+// Bytes that stand as they are go in runs, one append each.
 void AppendEscapedHtml(std::string& line, std::string_view text)
 {
     const auto& entities = entityTable();
-    for (const char c : text) {
-        if (const char* entity = entities[static_cast<unsigned char>(c)])
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char* entity = entities[static_cast<unsigned char>(text[i])]) {
+            line.append(text, plain, i - plain);
             line += entity;
-        else
-            line += c;
+            plain = i + 1;
+        }
     }
+    line.append(text, plain);
 }
 
 std::string EscapeHtmlText(std::string_view text)

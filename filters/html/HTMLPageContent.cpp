@@ -10,6 +10,7 @@
 #include "pagemodel/SafeFileSet.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/Bitmap.h"
+#include "platform/ByteStream.h"
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
@@ -20,6 +21,8 @@ namespace relata {
 namespace {
 
 constexpr std::size_t kMostWidthsKept = 50000;
+constexpr std::size_t kMostShapesKept = 10000;
+constexpr std::size_t kMostFontClassesKept = 10000;
 
 struct StyleTag {
     std::uint8_t bit;
@@ -36,6 +39,49 @@ constexpr StyleTag kStyleTags[] = {
 FontPitch canvasPitch(std::uint8_t code)
 {
     return code >= 1 && code <= 3 ? static_cast<FontPitch>(code - 1) : FontPitch::Default;
+}
+
+// Points in the coordinates of a bitmap of box.
+std::vector<Point> movedInto(const Rect& box, const TRLMetaPointArray& points)
+{
+    std::vector<Point> result;
+    result.reserve(points.size());
+    for (const Point& point : points)
+        result.push_back(Point{point.x - box.left, point.y - box.top});
+    return result;
+}
+
+// Everything a shape's bitmap is drawn from: its kind, size, pen, brush and
+// points within the bitmap.
+std::string shapeKey(const TRLGraphicObject& object)
+{
+    const Rect& box = object.BoundsRect;
+    ByteWriter key;
+    key.writeUInt8(static_cast<std::uint8_t>(object.Kind()));
+    key.writeInt32(box.width());
+    key.writeInt32(box.height());
+    switch (object.Kind()) {
+    case ObjectKind::Ellipse: {
+        const auto& ellipse = static_cast<const TRLEllipseObject&>(object);
+        SaveMetaPen(key, ellipse.Pen);
+        SaveMetaBrush(key, ellipse.Brush);
+        break;
+    }
+    case ObjectKind::Polygon: {
+        const auto& polygon = static_cast<const TRLPolygonObject&>(object);
+        SaveMetaPen(key, polygon.Pen);
+        SaveMetaBrush(key, polygon.Brush);
+        SaveMetaPointArray(key, movedInto(box, polygon.Points));
+        break;
+    }
+    default: {
+        const auto& polyline = static_cast<const TRLPolylineObject&>(object);
+        SaveMetaPen(key, polyline.Pen);
+        SaveMetaPointArray(key, movedInto(box, polyline.Points));
+        break;
+    }
+    }
+    return key.take();
 }
 
 const char* pictureExtension(const Graphic& graphic)
@@ -222,7 +268,27 @@ int TRLHTMLFilter::textWidth(const std::string& fontName, const TRLTextObject& t
     return width;
 }
 
+// The class of a font is looked up by its exact name, size and colour
+// first: texts of a list share a handful of fonts, and the class found for
+// one such key never changes, as classes are only ever added.
 int TRLHTMLFilter::fontClass(const std::string& fontName, const TRLTextObject& text)
+{
+    std::string key = fontName;
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&text.Font.Size), sizeof text.Font.Size);
+    key += static_cast<char>(text.Font.Color.Red);
+    key += static_cast<char>(text.Font.Color.Green);
+    key += static_cast<char>(text.Font.Color.Blue);
+    if (const auto found = fontClassOf_.find(key); found != fontClassOf_.end())
+        return found->second;
+    const int index = findFontClass(fontName, text);
+    if (fontClassOf_.size() >= kMostFontClassesKept)
+        fontClassOf_.clear();
+    fontClassOf_.emplace(std::move(key), index);
+    return index;
+}
+
+int TRLHTMLFilter::findFontClass(const std::string& fontName, const TRLTextObject& text)
 {
     std::string entry = fontName;
     entry += '|';
@@ -246,15 +312,29 @@ void TRLHTMLFilter::writeShape(const TRLGraphicObject& object)
     const Rect& box = object.BoundsRect;
     if (box.isEmpty())
         return;
+    // A shape repeated on every page (a frame, a logo drawn with lines) is
+    // drawn, encoded and checksummed once: the same kind, size, pen, brush
+    // and points draw the same bitmap, which storePicture would find among
+    // the pictures already stored and point at the same file.
+    std::string key = shapeKey(object);
+    if (const auto found = shapeFiles_.find(key); found != shapeFiles_.end()) {
+        writePictureElement(found->second, box);
+        return;
+    }
+    QString fileName;
+    if (!storePicture(*drawShape(object), fileName))
+        return;
+    if (shapeFiles_.size() >= kMostShapesKept)
+        shapeFiles_.clear();
+    shapeFiles_.emplace(std::move(key), fileName);
+    writePictureElement(fileName, box);
+}
+
+std::unique_ptr<Graphic> TRLHTMLFilter::drawShape(const TRLGraphicObject& object)
+{
+    const Rect& box = object.BoundsRect;
     Bitmap bitmap(box.width(), box.height());
     Canvas& canvas = bitmap.canvas();
-    const auto moved = [&box](const TRLMetaPointArray& points) {
-        std::vector<Point> result;
-        result.reserve(points.size());
-        for (const Point& point : points)
-            result.push_back(Point{point.x - box.left, point.y - box.top});
-        return result;
-    };
     switch (object.Kind()) {
     case ObjectKind::Ellipse: {
         const auto& ellipse = static_cast<const TRLEllipseObject&>(object);
@@ -267,17 +347,17 @@ void TRLHTMLFilter::writeShape(const TRLGraphicObject& object)
         const auto& polygon = static_cast<const TRLPolygonObject&>(object);
         canvas.pen = ToCanvasPen(polygon.Pen);
         canvas.brush = ToCanvasBrush(polygon.Brush);
-        canvas.Polygon(moved(polygon.Points));
+        canvas.Polygon(movedInto(box, polygon.Points));
         break;
     }
     default: {
         const auto& polyline = static_cast<const TRLPolylineObject&>(object);
         canvas.pen = ToCanvasPen(polyline.Pen);
-        canvas.Polyline(moved(polyline.Points));
+        canvas.Polyline(movedInto(box, polyline.Points));
         break;
     }
     }
-    writePicture(*bitmap.ToGraphic(), box);
+    return bitmap.ToGraphic();
 }
 
 void TRLHTMLFilter::writeImage(const TRLImageObject& image, int index, const TRLGraphicSurface& page)
@@ -296,8 +376,12 @@ void TRLHTMLFilter::writeImage(const TRLImageObject& image, int index, const TRL
 void TRLHTMLFilter::writePicture(const Graphic& graphic, const Rect& box)
 {
     QString fileName;
-    if (!storePicture(graphic, fileName))
-        return;
+    if (storePicture(graphic, fileName))
+        writePictureElement(fileName, box);
+}
+
+void TRLHTMLFilter::writePictureElement(const QString& fileName, const Rect& box)
+{
     line_ = "<div style=\"";
     AppendPositionPart(line_, box, clipRect_);
     line_ += "\"><img src=\"";

@@ -79,13 +79,14 @@ void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
     XLSBoundaryList rows;
     std::vector<std::string> texts(static_cast<std::size_t>(page.ObjectCount()));
     for (int i = 0; i < page.ObjectCount(); ++i) {
-        const auto* text = dynamic_cast<const TRLTextObject*>(&page.Objects(i));
-        if (text == nullptr)
+        const TRLGraphicObject& object = page.Objects(i);
+        if (object.Kind() != ObjectKind::Text)
             continue;
-        std::string& displayText = texts[static_cast<std::size_t>(i)] = text->DisplayText();
+        const auto& text = static_cast<const TRLTextObject&>(object);
+        std::string& displayText = texts[static_cast<std::size_t>(i)] = text.DisplayText();
         if (displayText.empty())
             continue;
-        const Rect& bounds = text->BoundsRect;
+        const Rect& bounds = text.BoundsRect;
         const std::int32_t left = ToColumnUnits(bounds.left);
         cols.InsertBoundary(left, ToColumnUnits(bounds.right) - left);
         rows.InsertBoundary(bounds.top, bounds.bottom - bounds.top);

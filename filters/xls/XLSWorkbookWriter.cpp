@@ -110,11 +110,19 @@ CanvasFont defaultFont()
 
 void WriteXLSUtf16(ByteWriter& out, std::string_view text)
 {
+    // Every workbook text goes through here: the code page's 256 characters
+    // are converted once.
+    static const std::array<char16_t, 256> unitOf = [] {
+        std::array<char16_t, 256> units{};
+        for (std::size_t byte = 0; byte < units.size(); ++byte)
+            units[byte] = static_cast<char16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)));
+        return units;
+    }();
     char units[512];
     while (!text.empty()) {
         const std::size_t count = std::min(text.size(), sizeof units / 2);
         for (std::size_t i = 0; i < count; ++i) {
-            const char32_t c = cp1252ToUnicode(static_cast<unsigned char>(text[i]));
+            const char16_t c = unitOf[static_cast<unsigned char>(text[i])];
             units[2 * i] = static_cast<char>(c);
             units[2 * i + 1] = static_cast<char>(c >> 8);
         }
@@ -228,6 +236,7 @@ void XLSWorkbookWriter::prepare()
     usedColors_.clear();
     fontList_.assign(4, defaultFont());
     xfList_.clear();
+    xfIndexByKey_.clear();
     XFBody defaultXf;
     std::memcpy(defaultXf.data(), kDefaultCellXf, defaultXf.size());
     xfList_.push_back(defaultXf);
@@ -270,11 +279,22 @@ std::uint16_t XLSWorkbookWriter::xfIndexOf(const TRLXLSRange& range, std::uint16
     body[6] = static_cast<std::uint8_t>(range.HorzAlign + range.VertAlign * 16);
     body[8] = range.IsMerged() ? 0x20 : 0x00;
     body[9] = 0x7C;
+    // The body varies only in the font and the bytes of alignment and merging,
+    // and the list only grows while the workbook is written, so what the
+    // search finds for those values once it finds every time after.
+    const std::uint32_t key = fontIndex | (std::uint32_t{body[6]} << 16) | (std::uint32_t{body[8]} << 24);
+    if (const auto known = xfIndexByKey_.find(key); known != xfIndexByKey_.end())
+        return known->second;
+    std::uint16_t index = 0;
     const auto found = std::find(xfList_.begin(), xfList_.end(), body);
-    if (found != xfList_.end())
-        return static_cast<std::uint16_t>(kStyleXfCount + (found - xfList_.begin()));
-    xfList_.push_back(body);
-    return static_cast<std::uint16_t>(kStyleXfCount + xfList_.size() - 1);
+    if (found != xfList_.end()) {
+        index = static_cast<std::uint16_t>(kStyleXfCount + (found - xfList_.begin()));
+    } else {
+        xfList_.push_back(body);
+        index = static_cast<std::uint16_t>(kStyleXfCount + xfList_.size() - 1);
+    }
+    xfIndexByKey_.emplace(key, index);
+    return index;
 }
 
 int XLSWorkbookWriter::ColorIndex(Color color)

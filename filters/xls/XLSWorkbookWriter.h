@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -142,6 +143,7 @@ private:
     std::vector<Color> usedColors_;
     std::vector<CanvasFont> fontList_;
     std::vector<XFBody> xfList_;
+    std::unordered_map<std::uint32_t, std::uint16_t> xfIndexByKey_; // font and alignment -> XF index found
     std::vector<CellFormat> cellFormats_;  // every range of every sheet, in order
     std::vector<std::size_t> sheetFirstCell_; // index into cellFormats_ of each sheet's first range
     std::uint32_t stringCount_ = 0;

@@ -67,7 +67,9 @@ TRLXLSRange* TRLXLSWorksheet::FindRange(std::int32_t firstCol, std::int32_t firs
 
 void TRLXLSWorksheet::ReleaseCellIndex()
 {
-    std::unordered_map<std::uint64_t, TRLXLSRange*>().swap(cellIndex_);
+    // The entries go before the memory they live in.
+    std::pmr::unordered_map<std::uint64_t, TRLXLSRange*>(&cellMemory_).swap(cellIndex_);
+    cellMemory_.release();
     cellIndexValid_ = false;
 }
 

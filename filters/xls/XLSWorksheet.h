@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,8 +71,12 @@ private:
     std::vector<std::unique_ptr<TRLXLSRange>> ranges_;
     std::vector<TRLXLSCol> cols_;
     std::vector<TRLXLSRow> rows_;
-    // Which range covers a cell; filled on demand.
-    std::unordered_map<std::uint64_t, TRLXLSRange*> cellIndex_;
+    // Which range covers a cell; filled on demand. Its entries live in
+    // memory of the sheet's own, given back at once when the index is
+    // dropped: placing a page's texts indexes hundreds of cells, and an
+    // allocation and a free for each cost more than the rest of placing them.
+    std::pmr::monotonic_buffer_resource cellMemory_;
+    std::pmr::unordered_map<std::uint64_t, TRLXLSRange*> cellIndex_{&cellMemory_}; // after cellMemory_
     bool cellIndexValid_ = false;
 };
 

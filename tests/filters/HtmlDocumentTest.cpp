@@ -198,6 +198,50 @@ TEST_F(HtmlTest, EqualShapesShareOnePictureFile)
     EXPECT_EQ(bitmap.Pixel(0, 0), clWhite);
 }
 
+// Shapes of the same size that differ in anything drawn (points, pen, brush,
+// kind) are pictures of their own; a shape met again in a later document is
+// stored again there.
+TEST_F(HtmlTest, ShapesOfOneSizeThatDrawDifferentlyKeepTheirOwnPictures)
+{
+    auto page = newPage();
+    const TRLMetaPointArray triangle{{10, 200}, {50, 200}, {30, 230}};
+    const Rect bounds{9, 199, 51, 231};
+    auto& polygon = TRLPolygonObject::Create(*page);
+    polygon.Points = triangle;
+    polygon.BoundsRect = bounds;
+    auto& flipped = TRLPolygonObject::Create(*page);
+    flipped.Points = {{10, 230}, {50, 230}, {30, 200}};
+    flipped.BoundsRect = bounds;
+    auto& red = TRLPolygonObject::Create(*page);
+    red.Points = triangle;
+    red.BoundsRect = bounds;
+    red.Pen.Color = {255, 0, 0};
+    auto& yellow = TRLPolygonObject::Create(*page);
+    yellow.Points = triangle;
+    yellow.BoundsRect = bounds;
+    yellow.Brush.Color = {255, 255, 0};
+    auto& open = TRLPolylineObject::Create(*page);
+    open.Points = triangle;
+    open.BoundsRect = bounds;
+    auto& again = TRLPolygonObject::Create(*page);
+    again.Points = triangle;
+    again.BoundsRect = bounds;
+    for (const QString name : {"lista.htm", "outra.htm"}) {
+        const auto lines = write(storageOf({page}), name);
+        const std::string stem = name.chopped(4).toStdString();
+        std::vector<std::string> sources;
+        for (const std::string& line : lines) {
+            if (const auto at = line.find("<img src=\""); at != std::string::npos)
+                sources.push_back(line.substr(at + 10, line.find('"', at + 10) - at - 10));
+        }
+        std::vector<std::string> expected;
+        for (const char* number : {"1", "2", "3", "4", "5", "1"})
+            expected.push_back(stem + "-img" + number + ".bmp");
+        EXPECT_EQ(sources, expected) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path(QString::fromStdString(stem) + "-img5.bmp"))) << name.toStdString();
+    }
+}
+
 TEST_F(HtmlTest, TheApplicationCanStorePicturesItself)
 {
     auto page = newPage();

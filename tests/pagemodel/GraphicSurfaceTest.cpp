@@ -384,6 +384,33 @@ TEST(GraphicSurface, ClearEmptiesObjectsNamesAndMacros)
     EXPECT_TRUE(page.Modified());
 }
 
+// A name is found without regard to case at its first entry, asked for
+// again or not, and a cleared page or one read back starts its table anew.
+TEST(GraphicSurface, FontNamesAreFoundAtTheirFirstEntryAndClearedWithThePage)
+{
+    struct Case {
+        const char* name;
+        int index;
+    };
+    TRLGraphicSurface page;
+    for (const Case& c : {Case{"Arial", 0}, Case{"Arial", 0}, Case{"Verdana", 1}, Case{"ARIAL", 0}, Case{"ARIAL", 0},
+                          Case{"verdana", 1}, Case{"Times New Roman", 2}, Case{"Arial", 0}})
+        EXPECT_EQ(page.FontNameIndex(c.name), c.index) << c.name;
+    EXPECT_EQ(page.FontNames(), (std::vector<std::string>{"Arial", "Verdana", "Times New Roman"}));
+    page.Clear();
+    EXPECT_EQ(page.FontNameIndex("Verdana"), 0);
+    EXPECT_EQ(page.FontNameIndex("Arial"), 1);
+
+    TRLGraphicSurface other;
+    other.FontNameIndex("Arial");
+    other.FontNameIndex("Courier New");
+    const std::string record = pageRecord(other);
+    ByteReader reader(record);
+    page.LoadFromStream(reader);
+    EXPECT_EQ(page.FontNameIndex("Arial"), 0) << "the table read back, not the one asked before";
+    EXPECT_EQ(page.FontNameIndex("Verdana"), 2);
+}
+
 TEST(GraphicSurface, MeasuresTextInPagePixels)
 {
     TRLGraphicSurface page;

@@ -51,6 +51,37 @@ TEST(ByteStream, PatchesALengthWrittenEarlier)
     EXPECT_THROW(writer.patchInt32(6, 1), ByteStreamError);
 }
 
+// The writer makes room ahead of what it has written: bytes(), take() and a
+// reused buffer hold exactly the bytes written, however often it grew and
+// whatever the reused buffer held before.
+TEST(ByteStream, AReusedAndGrowingBufferHoldsExactlyTheBytesWritten)
+{
+    std::string expected;
+    ByteWriter writer(std::string(5000, 'x'));
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        writer.writeUInt32(i * 0x01010101u);
+        for (int shift = 0; shift < 32; shift += 8)
+            expected += static_cast<char>((i * 0x01010101u) >> shift);
+        if (i % 7 == 0) {
+            writer.writeUInt8(0xEE);
+            expected += '\xEE';
+        }
+    }
+    EXPECT_EQ(writer.position(), expected.size());
+    EXPECT_EQ(writer.bytes(), expected);
+    std::string taken = writer.take();
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(writer.position(), 0u);
+    EXPECT_EQ(writer.bytes(), "");
+
+    ByteWriter again(std::move(taken));
+    again.writeUInt16(0x0201);
+    EXPECT_EQ(again.bytes(), std::string("\x01\x02"));
+    again.clear();
+    again.writeBytes("abc");
+    EXPECT_EQ(again.take(), "abc");
+}
+
 TEST(ByteStream, ReaderRefusesEveryReadPastTheEnd)
 {
     struct Case {
