@@ -203,9 +203,12 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
                                               QStringLiteral("Spreadsheet: numbers in the list become spreadsheet "
                                                              "numbers; product codes with leading zeros become "
                                                              "numbers too."));
+    const QCommandLineOption compressOption(QStringLiteral("compress"),
+                                            QStringLiteral("PDF: page contents compressed with deflate, for a much "
+                                                           "smaller file."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
-    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, xlsNumbersOption, htmlPagesOption, fromOption, quietOption,
-                       printOption, printerOption, copiesOption});
+    parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, xlsNumbersOption, htmlPagesOption,
+                       compressOption, fromOption, quietOption, printOption, printerOption, copiesOption});
     parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, or - for standard output (a PDF or page file: "
@@ -241,6 +244,12 @@ bool ExportTool::parse(const QStringList& arguments, Options& options, QString& 
     options.htmlPages = parser.isSet(htmlPagesOption);
     if (options.htmlPages && (options.print || filterFor(options.format) != htmlFilter_.get())) {
         error = QStringLiteral("--html-pages is for web pages (.htm or -f htm), not for %1.")
+                    .arg(options.print ? QStringLiteral("printing") : options.format);
+        return false;
+    }
+    options.compress = parser.isSet(compressOption);
+    if (options.compress && (options.print || filterFor(options.format) != pdfFilter_.get())) {
+        error = QStringLiteral("--compress is for PDF documents (.pdf or -f pdf), not for %1.")
                     .arg(options.print ? QStringLiteral("printing") : options.format);
         return false;
     }
@@ -454,6 +463,7 @@ void ExportTool::setUpFilter(TRLCustomSaveFilter& filter, const Options& options
     filter.ShowProgress = progress;
     if (&filter == xlsFilter_.get())
         xlsFilter_->Options = options.xlsNumbers ? foFindValueCells : 0;
+    pdfFilter_->CompressContentStreams = options.compress;
 }
 
 // The writer takes each page on a thread of its own as soon as the band

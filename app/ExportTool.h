@@ -7,8 +7,8 @@
 // output's extension as the save dialog does; -f names the format when the
 // extension names none.
 //
-//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--from PAGEFILE]
-//                      [-q] OUTPUT
+//   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--compress]
+//                      [--from PAGEFILE] [-q] OUTPUT
 //   listaprecos-export (--print | --printer NAME) [--copies N] [-p FROM-TO] [--from PAGEFILE] [-q]
 
 #include <QString>
@@ -62,6 +62,7 @@ private:
         int copies = 1;
         bool htmlPages = false; // web pages: one file per page
         bool xlsNumbers = false; // spreadsheet cells that read as numbers become numbers
+        bool compress = false;   // PDF content streams deflated
         bool versionAsked = false;
     };
 

@@ -7,7 +7,8 @@
 // (100,000 products make 1,539 pages). They sit in a page storage with its
 // cache file, as after a report run, so the writer also pays for reading
 // them back. --products N changes the size (default 100000); --keep FOLDER
-// leaves the PDF and the page file there for a look.
+// leaves the PDF and the page file there for a look. The second run writes
+// the content streams compressed (--compress of the command-line tool).
 
 #include "SyntheticPriceList.h"
 #include "filters/pdf/PDFFilter.h"
@@ -106,6 +107,7 @@ void BM_WritePriceListPdf(benchmark::State& state)
         TRLPDFFilter filter;
         filter.ShowProgress = false;
         filter.FileName = pdfName;
+        filter.CompressContentStreams = state.range(0) != 0;
         resetPeakMemory();
         before = memoryMiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
@@ -128,12 +130,13 @@ void BM_WritePriceListPdf(benchmark::State& state)
     state.counters["plain_write_s"] = plainSeconds;
     state.counters["writer/plain"] = writerSeconds / plainSeconds;
     if (!keepFolder.isEmpty()) {
-        QFile::remove(QDir(keepFolder).filePath("lista.pdf"));
-        QFile::copy(pdfName, QDir(keepFolder).filePath("lista.pdf"));
+        const QString kept = QDir(keepFolder).filePath(state.range(0) != 0 ? "lista-compressed.pdf" : "lista.pdf");
+        QFile::remove(kept);
+        QFile::copy(pdfName, kept);
         list.storage->SaveToFile(QDir(keepFolder).filePath("lista.rpf"));
     }
 }
-BENCHMARK(BM_WritePriceListPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WritePriceListPdf)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // What reading the pages back from the storage costs alone: the writer's floor.
 void BM_FetchPagesOnly(benchmark::State& state)

@@ -11,22 +11,24 @@
 namespace relata {
 
 BufferedOutput::BufferedOutput(QIODevice& device, std::string deviceName, std::size_t capacity)
-    : device_(device), deviceName_(std::move(deviceName)), capacity_(std::max<std::size_t>(capacity, 1))
+    : device_(device),
+      deviceName_(std::move(deviceName)),
+      capacity_(std::max<std::size_t>(capacity, 1)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_))
 {
-    buffer_.reserve(capacity_);
 }
 
-void BufferedOutput::Write(std::string_view bytes)
+// What does not fit: the buffer goes first, then a block at least as large
+// as the buffer goes straight to the device.
+void BufferedOutput::writeLarge(std::string_view bytes)
 {
-    if (bytes.size() <= capacity_ - buffer_.size()) {
-        buffer_.append(bytes);
+    flushBuffer();
+    if (bytes.size() >= capacity_) {
+        writeToDevice(bytes);
         return;
     }
-    flushBuffer();
-    if (bytes.size() >= capacity_)
-        writeToDevice(bytes);
-    else
-        buffer_.append(bytes);
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    size_ = bytes.size();
 }
 
 void BufferedOutput::Flush()
@@ -36,10 +38,10 @@ void BufferedOutput::Flush()
 
 void BufferedOutput::flushBuffer()
 {
-    if (buffer_.empty())
+    if (size_ == 0)
         return;
-    writeToDevice(buffer_);
-    buffer_.clear();
+    writeToDevice({buffer_.get(), size_});
+    size_ = 0;
 }
 
 void BufferedOutput::writeToDevice(std::string_view bytes)

@@ -5,6 +5,8 @@
 // a file may grow past 2 GiB.
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,28 +25,39 @@ public:
     BufferedOutput(const BufferedOutput&) = delete;
     BufferedOutput& operator=(const BufferedOutput&) = delete;
 
-    void Write(std::string_view bytes);
+    // Inline, as a writer calls it for every token: most calls only copy.
+    void Write(std::string_view bytes)
+    {
+        if (bytes.size() <= capacity_ - size_) {
+            std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
+            size_ += bytes.size();
+            return;
+        }
+        writeLarge(bytes);
+    }
     void Write(char byte)
     {
-        if (buffer_.size() == capacity_)
+        if (size_ == capacity_)
             flushBuffer();
-        buffer_ += byte;
+        buffer_[size_++] = byte;
     }
     // Hands everything buffered to the device. Throws FileError naming the
     // file when the device refuses bytes (a full disk, a lost medium).
     void Flush();
 
     // Bytes written so far, flushed or not: the offset of the next byte.
-    std::int64_t Position() const { return flushed_ + static_cast<std::int64_t>(buffer_.size()); }
+    std::int64_t Position() const { return flushed_ + static_cast<std::int64_t>(size_); }
 
 private:
+    void writeLarge(std::string_view bytes);
     void flushBuffer();
     void writeToDevice(std::string_view bytes);
 
     QIODevice& device_;
     std::string deviceName_;
     std::size_t capacity_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
     std::int64_t flushed_ = 0;
 };
 

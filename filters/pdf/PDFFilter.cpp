@@ -3,6 +3,7 @@
 #include "filters/pdf/PDFFilter.h"
 
 #include "filters/BufferedOutput.h"
+#include "filters/pdf/PDFDeflate.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicStorage.h"
@@ -196,10 +197,27 @@ void TRLPDFFilter::writeContentStream(const TRLGraphicSurface& page, int content
 {
     pdf_->BeginObject(contentsNumber);
     pdf_->WriteLine("/Length " + PdfObjectWriter::Reference(lengthNumber));
+    if (CompressContentStreams)
+        pdf_->WriteLine("/Filter /FlateDecode");
     const std::int64_t start = pdf_->BeginStream();
+    // The stream is put together in memory and handed over whole.
+    content_.Clear();
+    pageFonts_.clear();
     for (int i = 0; i < page.ObjectCount(); ++i)
         writeObjectContent(page.Objects(i), imageNumbers[static_cast<std::size_t>(i)]);
-    const std::int64_t end = pdf_->EndStream();
+    std::int64_t end = 0;
+    if (CompressContentStreams) {
+        DeflateInto(content_.View(), deflated_);
+        pdf_->WriteText(deflated_.View());
+        // Binary data ends anywhere in a line: a line end of its own, not
+        // counted in the length, puts "endstream" at the start of a line.
+        end = pdf_->WritePosition();
+        pdf_->WriteText("\r\n");
+        pdf_->EndStream();
+    } else {
+        pdf_->WriteText(content_.View());
+        end = pdf_->EndStream();
+    }
     writeLengthObject(lengthNumber, end - start);
 }
 

@@ -2,8 +2,9 @@
 // The PDF writer: report pages as a PDF 1.2 file, written strictly forward.
 // Every object is written once; numbers that are needed before their object
 // exists are reserved, and the length of each stream follows it as an object
-// of its own. Nothing is compressed: content streams are plain text, pictures
-// are hex-encoded and shared between pages, fonts are named, never embedded.
+// of its own. Content streams are plain text unless CompressContentStreams
+// asks for deflate; pictures are hex-encoded and shared between pages, fonts
+// are named, never embedded.
 //
 // File order: header, information dictionary (1), catalog (2); per page its
 // new pictures (each followed by its length object), the page object, its
@@ -11,12 +12,14 @@
 // followed by its descriptor), the resources (4), the page tree (3), the
 // cross-reference table and the trailer.
 
+#include "filters/ByteBuffer.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/pdf/PDFFilterDocumentInfo.h"
 #include "filters/pdf/PDFFilterOptions.h"
 #include "filters/pdf/PDFFontTable.h"
 #include "filters/pdf/PDFImageCache.h"
 #include "pagemodel/MetaRecords.h"
+#include "platform/CanvasTypes.h"
 #include "platform/FontMetrics.h"
 
 #include <QDateTime>
@@ -26,7 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace relata {
@@ -62,6 +65,11 @@ public:
     TRLPDFFilterPageLayout PageLayout = plRegular;
     TRLPDFFilterFontEncoding FontEncoding = feWinAnsiEncoding;
     bool ForceASCII = false;
+
+    // Content streams deflated (/FlateDecode) for a much smaller file; off,
+    // the file is plain text but for its pictures. Kept from document to
+    // document.
+    bool CompressContentStreams = false;
 
     // The moment a document begins, for its creation date: the local clock
     // unless set.
@@ -114,13 +122,27 @@ private:
     void writeSetClipRect(const TRLGraphicObject& clip);
     void writeResetClipRect();
     void writePenSetup(const TRLMetaPen& pen);
-    void writeColorLine(const TRLMetaColor& color, const char* op);
-    void writeRectLine(const Rect& bounds, const char* op);
+    void writeColorLine(const TRLMetaColor& color, std::string_view op);
+    void writeRectLine(const Rect& bounds, std::string_view op);
+    // The text and CR LF, in the page's content stream; inline, so that a
+    // literal's bytes are copied without a call.
+    void contentLine(std::string_view text)
+    {
+        content_.Append(text);
+        content_.Append(std::string_view("\r\n", 2));
+    }
+    struct PageFont {
+        std::int32_t nameIndex = 0;
+        std::uint8_t style = 0;
+        std::string name;
+        int resource = 0; // k of "/F" k
+    };
+    const PageFont& pageFont(const TRLTextObject& text);
     int fontResource(const std::string& fontName, std::uint8_t style);
     // The measurements of font k, taken once; none for a font that cannot be measured.
     const TRLMetaFontMetrics* fontMetrics(int k);
     double textBaseline(const TRLTextObject& text, int k);
-    int textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text);
+    int textWidth(const std::string& fontName, const TRLMetaFont& font, std::string_view text);
 
     // Document tail.
     void writeFontObjects();
@@ -133,11 +155,13 @@ private:
     std::int64_t writeXrefTable();
     void writeTrailer(std::int64_t xrefOffset);
 
-    // Line pieces.
+    // Line pieces, appended to the content stream.
     void appendColor(const TRLMetaColor& color);
     void appendPoint(double x, double y);
+    void appendPoint(const Point& point);
     void appendRect(const Rect& bounds);
     void appendPixels(double pixels);
+    void appendPixels(std::int64_t pixels);
 
     std::unique_ptr<BufferedOutput> output_;
     std::unique_ptr<PdfObjectWriter> pdf_;
@@ -155,11 +179,11 @@ private:
     std::vector<FontMeasure> fontMeasures_; // of font k at k - 1
     std::vector<int> imageObjects_; // object number of image k at k - 1
     PdfImageCache imageCache_;
-    std::unique_ptr<Bitmap> measuringBitmap_;
-    // Widths already measured, by font, size, style and text: a price list
-    // repeats its units, prices and captions on every page.
-    std::unordered_map<std::string, int> textWidths_;
-    std::string line_; // the line being put together
+    CanvasFont measureFont_; // the font of the text being measured
+    std::vector<PageFont> pageFonts_; // of the page being written
+    ByteBuffer content_;  // the content stream of the page being written
+    ByteBuffer deflated_; // content_ compressed
+    std::string line_;    // the line being put together
 };
 
 } // namespace relata

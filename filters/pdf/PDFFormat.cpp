@@ -2,61 +2,48 @@
 
 #include "pagemodel/TextUtils.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace relata {
 namespace {
 
 constexpr int kDecimals = 4;
 constexpr double kScale = 10000;
+// Below this the halfway points between whole numbers are doubles too, and
+// whole numbers fit an int64_t with room to spare.
+constexpr double kFastLimit = 1125899906842624.0; // 2^50
 
 // scaled ten-thousandths as a decimal without trailing zeros: 8422500 -> "842.25".
-void appendScaled(std::string& text, std::int64_t scaled)
+char* writeScaled(char* out, std::int64_t scaled)
 {
     if (scaled < 0) {
-        text += '-';
+        *out++ = '-';
         scaled = -scaled;
     }
-    char digits[24];
-    const auto whole = std::to_chars(digits, digits + sizeof digits, scaled / 10000);
-    text.append(digits, whole.ptr);
-    int fraction = static_cast<int>(scaled % 10000);
+    out = std::to_chars(out, out + 24, scaled / 10000).ptr;
+    const auto fraction = static_cast<unsigned>(scaled % 10000);
     if (fraction == 0)
-        return;
-    char decimals[5] = {'.', '0', '0', '0', '0'};
-    for (int i = 4; i >= 1; --i, fraction /= 10)
-        decimals[i] = static_cast<char>('0' + fraction % 10);
+        return out;
+    // All four decimals go out, then the end steps back over trailing zeros.
+    out[0] = '.';
+    out[1] = static_cast<char>('0' + fraction / 1000);
+    out[2] = static_cast<char>('0' + fraction / 100 % 10);
+    out[3] = static_cast<char>('0' + fraction / 10 % 10);
+    out[4] = static_cast<char>('0' + fraction % 10);
     int length = 5;
-    while (decimals[length - 1] == '0')
+    while (out[length - 1] == '0')
         --length;
-    text.append(decimals, static_cast<std::size_t>(length));
+    return out + length;
 }
 
-bool isDelimiter(unsigned char byte)
+// The general way: the exact binary value rounded to four decimals.
+char* writeFixed(char* out, double value)
 {
-    return std::string_view("()<>[]{}/%").find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-} // namespace
-
-void AppendReal(std::string& text, double value)
-{
-    if (!std::isfinite(value)) {
-        // No page coordinate is ever this; a number the file can hold beats a broken token.
-        text += '0';
-        return;
-    }
-    // Most values (pixels as points are multiples of 0.75) have four decimals
-    // or fewer: written from the whole number of ten-thousandths, which a
-    // value within an ulp of it rounds to in any case.
-    const double scaled = value * kScale;
-    if (std::fabs(scaled) < 1e15 && scaled == std::trunc(scaled)) {
-        appendScaled(text, static_cast<std::int64_t>(scaled));
-        return;
-    }
-    char digits[64];
+    char digits[kMaxRealLength];
     const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, kDecimals);
     const char* end = result.ptr;
     while (end[-1] == '0')
@@ -67,7 +54,83 @@ void AppendReal(std::string& text, double value)
     // -0.00001 rounds to "-0", which is just 0.
     if (end - begin == 2 && begin[0] == '-' && begin[1] == '0')
         ++begin;
-    text.append(begin, end);
+    std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
+    return out + (end - begin);
+}
+
+bool isDelimiter(unsigned char byte)
+{
+    return std::string_view("()<>[]{}/%").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+} // namespace
+
+char* WriteReal(char* out, double value)
+{
+    if (!std::isfinite(value)) {
+        // No page coordinate is ever this; a number the file can hold beats a broken token.
+        *out = '0';
+        return out + 1;
+    }
+    // The four decimals are the exact magnitude times 10000 rounded to a
+    // whole number (the sign does not change the rounding). The computed
+    // product may differ from the exact one by half a unit in its last
+    // place, but it is the double nearest to it, so the exact product lies on
+    // the same side of a halfway point (itself a double) as the computed one,
+    // unless the computed one is that halfway point: then the product's
+    // rounding error, which fma gives exactly, tells the side. Only an exact
+    // tie and numbers too large for the bound take the general way.
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * kScale;
+    if (scaled < kFastLimit) {
+        const auto whole = static_cast<std::int64_t>(scaled);        // the floor
+        const double fraction = scaled - static_cast<double>(whole); // exact
+        std::int64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
+        if (fraction == 0.5) {
+            const double error = std::fma(magnitude, kScale, -scaled);
+            if (error == 0)
+                return writeFixed(out, value);
+            rounded = whole + (error > 0 ? 1 : 0);
+        }
+        return writeScaled(out, value < 0 ? -rounded : rounded);
+    }
+    return writeFixed(out, value);
+}
+
+void AppendReal(std::string& text, double value)
+{
+    char digits[kMaxRealLength];
+    text.append(digits, WriteReal(digits, value));
+}
+
+void AppendReal(ByteBuffer& buffer, double value)
+{
+    buffer.Commit(WriteReal(buffer.Reserve(kMaxRealLength), value));
+}
+
+void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels)
+{
+    // Up to here the double computation stays within a few units of 2^-20
+    // of the exact quarters, far from changing the fourth decimal; every
+    // difference of two 32-bit coordinates is below it.
+    constexpr std::int64_t kMostPixels = std::int64_t{1} << 32;
+    if (pixels > kMostPixels || pixels < -kMostPixels) {
+        AppendReal(buffer, PixelsToPoints(static_cast<double>(pixels)));
+        return;
+    }
+    char* out = buffer.Reserve(32);
+    std::int64_t quarters = pixels * 3;
+    if (quarters < 0) {
+        *out++ = '-';
+        quarters = -quarters;
+    }
+    out = std::to_chars(out, out + 24, quarters / 4).ptr;
+    // Four bytes each, copied whole, of which the first length count.
+    static constexpr char kFractions[4][4] = {"", ".25", ".5", ".75"};
+    static constexpr int kLengths[4] = {0, 3, 2, 3};
+    const auto quarter = static_cast<std::size_t>(quarters % 4);
+    std::memcpy(out, kFractions[quarter], 4);
+    buffer.Commit(out + kLengths[quarter]);
 }
 
 void AppendInteger(std::string& text, std::int64_t number)
@@ -77,6 +140,12 @@ void AppendInteger(std::string& text, std::int64_t number)
     text.append(digits, result.ptr);
 }
 
+void AppendInteger(ByteBuffer& buffer, std::int64_t number)
+{
+    char* out = buffer.Reserve(24);
+    buffer.Commit(std::to_chars(out, out + 24, number).ptr);
+}
+
 std::string FormatReal(double value)
 {
     std::string text;
@@ -84,25 +153,57 @@ std::string FormatReal(double value)
     return text;
 }
 
+namespace {
+
+// Looked up for every byte of every text, so a table.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = byte < 32 || byte == 127 || byte == '(' || byte == ')' || byte == '\\';
+    return table;
+}();
+
+bool needsEscape(unsigned char byte)
+{
+    return kNeedsEscape[byte];
+}
+
+// The escape of one byte that needsEscape: "\(" or "\" and three octal digits.
+char* writeEscape(char* out, unsigned char byte)
+{
+    *out++ = '\\';
+    if (byte >= 32 && byte != 127) {
+        *out++ = static_cast<char>(byte);
+        return out;
+    }
+    *out++ = static_cast<char>('0' + (byte >> 6));
+    *out++ = static_cast<char>('0' + ((byte >> 3) & 7));
+    *out++ = static_cast<char>('0' + (byte & 7));
+    return out;
+}
+
+} // namespace
+
+void AppendEscapedPdfText(ByteBuffer& buffer, std::string_view text)
+{
+    // Runs of plain bytes, nearly all of a page's text, are copied whole.
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!needsEscape(byte))
+            continue;
+        buffer.Append(text.substr(plainFrom, i - plainFrom));
+        buffer.Commit(writeEscape(buffer.Reserve(4), byte));
+        plainFrom = i + 1;
+    }
+    buffer.Append(text.substr(plainFrom));
+}
+
 std::string EscapePdfText(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size() + 8);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '(' || c == ')' || c == '\\') {
-            result += '\\';
-            result += c;
-        } else if (byte < 32 || byte == 127) {
-            result += '\\';
-            result += static_cast<char>('0' + (byte >> 6));
-            result += static_cast<char>('0' + ((byte >> 3) & 7));
-            result += static_cast<char>('0' + (byte & 7));
-        } else {
-            result += c;
-        }
-    }
-    return result;
+    ByteBuffer buffer;
+    AppendEscapedPdfText(buffer, text);
+    return std::string(buffer.View());
 }
 
 bool IsPdfLiteralText(std::string_view text)

@@ -3,6 +3,8 @@
 // file. Every routine works on Windows-1252 bytes and ignores the locale: a
 // real always has "." as its decimal separator.
 
+#include "filters/ByteBuffer.h"
+
 #include <QDateTime>
 
 #include <cstdint>
@@ -14,10 +16,23 @@ namespace relata {
 // The real with four decimals, trailing zeros and then a trailing "." removed:
 // 1 -> "1", 0.75 -> "0.75", 1/3 -> "0.3333", -3.75 -> "-3.75", 0.00001 -> "0".
 std::string FormatReal(double value);
-// Appends FormatReal(value) to text; the writer's hot path.
+// Appends FormatReal(value).
 void AppendReal(std::string& text, double value);
+void AppendReal(ByteBuffer& buffer, double value);
+// The longest text a real can take: a double's 309 whole digits, the sign,
+// the point and four decimals.
+constexpr std::size_t kMaxRealLength = 320;
+// Writes FormatReal(value) at out, which has room for kMaxRealLength bytes;
+// returns the end. The writer's hot path: no allocation.
+char* WriteReal(char* out, double value);
+// Appends FormatReal(PixelsToPoints(pixels)) for a whole number of pixels:
+// three quarters of it, a number with at most two decimals, written straight
+// from its quarters (the rounding of the double computation never reaches
+// the fourth decimal).
+void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels);
 // Appends the whole number in decimal.
 void AppendInteger(std::string& text, std::int64_t number);
+void AppendInteger(ByteBuffer& buffer, std::int64_t number);
 
 // Page pixels (96 per inch) as points (72 per inch), the division first.
 inline double PixelsToPoints(double pixels)
@@ -29,6 +44,7 @@ inline double PixelsToPoints(double pixels)
 // front, bytes below 32 and 127 become "\" and three octal digits, every
 // other byte (128-255 included) stays as it is.
 std::string EscapePdfText(std::string_view text);
+void AppendEscapedPdfText(ByteBuffer& buffer, std::string_view text);
 
 // True when text can stand between "(" and ")" as it is: its unescaped
 // parentheses balance and it does not end in a lone "\".

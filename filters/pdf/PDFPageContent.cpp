@@ -8,11 +8,11 @@
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
+#include "platform/TextMeasurer.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace relata {
@@ -34,16 +34,43 @@ const char* dashPattern(std::uint8_t style)
     }
 }
 
-// A colour byte as a real from 0 to 1: FormatReal(byte / 255), from a table.
-const std::string& colorComponent(std::uint8_t byte)
+// A colour byte as a real from 0 to 1, FormatReal(byte / 255), from a table
+// of fixed-size entries that are copied whole.
+struct ColorComponent {
+    std::array<char, 8> bytes{}; // "0.9176" at the most
+    std::size_t length = 0;
+};
+
+const ColorComponent& colorComponent(std::uint8_t byte)
 {
-    static const std::array<std::string, 256> components = [] {
-        std::array<std::string, 256> table;
-        for (int i = 0; i < 256; ++i)
-            table[static_cast<std::size_t>(i)] = FormatReal(i / 255.0);
+    static const std::array<ColorComponent, 256> components = [] {
+        std::array<ColorComponent, 256> table;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const std::string text = FormatReal(static_cast<double>(i) / 255.0);
+            text.copy(table[i].bytes.data(), table[i].bytes.size());
+            table[i].length = text.size();
+        }
         return table;
     }();
     return components[byte];
+}
+
+void appendComponent(ByteBuffer& buffer, std::uint8_t byte)
+{
+    const ColorComponent& component = colorComponent(byte);
+    char* out = buffer.Reserve(component.bytes.size());
+    std::memcpy(out, component.bytes.data(), component.bytes.size());
+    buffer.Commit(out + component.length);
+}
+
+// Macros are names in braces; a text without a brace is shown as it stands,
+// so it needs no copy.
+std::string_view displayTextOf(const TRLTextObject& text, std::string& expanded)
+{
+    if (text.Text.find('{') == std::string::npos)
+        return text.Text;
+    expanded = text.DisplayText();
+    return expanded;
 }
 
 bool paints(const TRLMetaPen& pen)
@@ -75,59 +102,65 @@ const char* openPathPaint(bool stroke)
 
 void TRLPDFFilter::appendPixels(double pixels)
 {
-    AppendReal(line_, PixelsToPoints(pixels));
+    AppendReal(content_, PixelsToPoints(pixels));
+}
+
+void TRLPDFFilter::appendPixels(std::int64_t pixels)
+{
+    AppendWholePixelsAsPoints(content_, pixels);
 }
 
 void TRLPDFFilter::appendPoint(double x, double y)
 {
     appendPixels(x);
-    line_ += ' ';
+    content_.Append(' ');
     appendPixels(pageSize_.height - y);
+}
+
+void TRLPDFFilter::appendPoint(const Point& point)
+{
+    appendPixels(std::int64_t{point.x});
+    content_.Append(' ');
+    appendPixels(std::int64_t{pageSize_.height} - point.y);
 }
 
 void TRLPDFFilter::appendRect(const Rect& bounds)
 {
-    appendPoint(bounds.left, bounds.bottom);
-    line_ += ' ';
-    appendPixels(static_cast<double>(bounds.right) - bounds.left);
-    line_ += ' ';
-    appendPixels(static_cast<double>(bounds.bottom) - bounds.top);
+    appendPoint(Point{bounds.left, bounds.bottom});
+    content_.Append(' ');
+    appendPixels(std::int64_t{bounds.right} - bounds.left);
+    content_.Append(' ');
+    appendPixels(std::int64_t{bounds.bottom} - bounds.top);
 }
 
 void TRLPDFFilter::appendColor(const TRLMetaColor& color)
 {
-    line_ += colorComponent(color.Red);
-    line_ += ' ';
-    line_ += colorComponent(color.Green);
-    line_ += ' ';
-    line_ += colorComponent(color.Blue);
+    appendComponent(content_, color.Red);
+    content_.Append(' ');
+    appendComponent(content_, color.Green);
+    content_.Append(' ');
+    appendComponent(content_, color.Blue);
 }
 
-void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, const char* op)
+void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, std::string_view op)
 {
-    line_.clear();
     appendColor(color);
-    line_ += op;
-    pdf_->WriteLine(line_);
+    contentLine(op);
 }
 
-void TRLPDFFilter::writeRectLine(const Rect& bounds, const char* op)
+void TRLPDFFilter::writeRectLine(const Rect& bounds, std::string_view op)
 {
-    line_.clear();
     appendRect(bounds);
-    line_ += op;
-    pdf_->WriteLine(line_);
+    contentLine(op);
 }
 
 void TRLPDFFilter::writePenSetup(const TRLMetaPen& pen)
 {
-    line_.clear();
-    appendPixels(paints(pen) ? pen.Width : 0);
-    line_ += " w";
-    pdf_->WriteLine(line_);
-    pdf_->WriteLine("0 J");
+    appendPixels(std::int64_t{paints(pen) ? pen.Width : 0});
+    contentLine(" w");
+    contentLine("0 J");
     if (const char* dash = dashPattern(pen.Style))
-        pdf_->WriteLine(dash);
+        contentLine(dash);
     writeColorLine(pen.Color, " RG");
 }
 
@@ -150,25 +183,21 @@ void TRLPDFFilter::writeObjectContent(const TRLGraphicObject& object, int imageN
 
 void TRLPDFFilter::writePixel(const TRLPixelObject& pixel)
 {
-    pdf_->WriteLine("0 w");
-    pdf_->WriteLine("0 J");
+    contentLine("0 w");
+    contentLine("0 J");
     writeColorLine(pixel.Color, " rg");
     writeRectLine(pixel.BoundsRect, " re");
-    pdf_->WriteLine("f");
+    contentLine("f");
 }
 
 void TRLPDFFilter::writeLineObject(const TRLLineObject& line)
 {
     writePenSetup(line.Pen);
-    line_.clear();
-    appendPoint(line.FromPoint.x, line.FromPoint.y);
-    line_ += " m";
-    pdf_->WriteLine(line_);
-    line_.clear();
-    appendPoint(line.ToPoint.x, line.ToPoint.y);
-    line_ += " l";
-    pdf_->WriteLine(line_);
-    pdf_->WriteLine(openPathPaint(paints(line.Pen)));
+    appendPoint(line.FromPoint);
+    contentLine(" m");
+    appendPoint(line.ToPoint);
+    contentLine(" l");
+    contentLine(openPathPaint(paints(line.Pen)));
 }
 
 void TRLPDFFilter::writeRectangle(const TRLRectangleObject& rectangle)
@@ -176,15 +205,15 @@ void TRLPDFFilter::writeRectangle(const TRLRectangleObject& rectangle)
     writePenSetup(rectangle.Pen);
     writeColorLine(rectangle.Brush.Color, " rg");
     writeRectLine(rectangle.BoundsRect, " re");
-    pdf_->WriteLine(closedPathPaint(paints(rectangle.Pen), paints(rectangle.Brush)));
+    contentLine(closedPathPaint(paints(rectangle.Pen), paints(rectangle.Brush)));
 }
 
 void TRLPDFFilter::writeFillRect(const TRLFillRectObject& fillRect)
 {
-    pdf_->WriteLine("0 w");
+    contentLine("0 w");
     writeColorLine(fillRect.Brush.Color, " rg");
     writeRectLine(fillRect.BoundsRect, " re");
-    pdf_->WriteLine(closedPathPaint(false, paints(fillRect.Brush)));
+    contentLine(closedPathPaint(false, paints(fillRect.Brush)));
 }
 
 void TRLPDFFilter::writeEllipse(const TRLEllipseObject& ellipse)
@@ -196,23 +225,19 @@ void TRLPDFFilter::writeEllipse(const TRLEllipseObject& ellipse)
     const double cy = (static_cast<double>(bounds.top) + bounds.bottom) / 2;
     const double rx = (static_cast<double>(bounds.right) - bounds.left) / 2;
     const double ry = (static_cast<double>(bounds.bottom) - bounds.top) / 2;
-    line_.clear();
     for (int i = 0; i < kEllipseSides; ++i) {
         const double angle = i * 2 * std::numbers::pi / kEllipseSides;
         appendPoint(cx + rx * std::cos(angle), cy + ry * std::sin(angle));
-        line_ += i == 0 ? " m " : " l ";
+        content_.Append(i == 0 ? " m " : " l ");
     }
-    line_ += closedPathPaint(paints(ellipse.Pen), paints(ellipse.Brush));
-    pdf_->WriteLine(line_);
+    contentLine(closedPathPaint(paints(ellipse.Pen), paints(ellipse.Brush)));
 }
 
 void TRLPDFFilter::writePolygonPoints(const TRLMetaPointArray& points)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
-        line_.clear();
-        appendPoint(points[i].x, points[i].y);
-        line_ += i == 0 ? " m " : " l ";
-        pdf_->WriteLine(line_);
+        appendPoint(points[i]);
+        contentLine(i == 0 ? " m " : " l ");
     }
 }
 
@@ -221,14 +246,14 @@ void TRLPDFFilter::writePolygon(const TRLPolygonObject& polygon)
     writePenSetup(polygon.Pen);
     writeColorLine(polygon.Brush.Color, " rg");
     writePolygonPoints(polygon.Points);
-    pdf_->WriteLine(closedPathPaint(paints(polygon.Pen), paints(polygon.Brush)));
+    contentLine(closedPathPaint(paints(polygon.Pen), paints(polygon.Brush)));
 }
 
 void TRLPDFFilter::writePolyline(const TRLPolylineObject& polyline)
 {
     writePenSetup(polyline.Pen);
     writePolygonPoints(polyline.Points);
-    pdf_->WriteLine(openPathPaint(paints(polyline.Pen)));
+    contentLine(openPathPaint(paints(polyline.Pen)));
 }
 
 void TRLPDFFilter::writeImage(const TRLImageObject& image, int imageNumber)
@@ -236,71 +261,67 @@ void TRLPDFFilter::writeImage(const TRLImageObject& image, int imageNumber)
     if (imageNumber == 0)
         return;
     const Rect& bounds = image.BoundsRect;
-    pdf_->WriteLine("q");
-    line_ = "1 0 0 1 ";
-    appendPoint(bounds.left, bounds.bottom);
-    line_ += " cm";
-    pdf_->WriteLine(line_);
-    line_.clear();
-    appendPixels(static_cast<double>(bounds.right) - bounds.left);
-    line_ += " 0 0 ";
-    appendPixels(static_cast<double>(bounds.bottom) - bounds.top);
-    line_ += " 0 0 cm";
-    pdf_->WriteLine(line_);
-    pdf_->WriteLine("/Image" + std::to_string(imageNumber) + " Do");
-    pdf_->WriteLine("Q");
+    contentLine("q");
+    content_.Append("1 0 0 1 ");
+    appendPoint(Point{bounds.left, bounds.bottom});
+    contentLine(" cm");
+    appendPixels(std::int64_t{bounds.right} - bounds.left);
+    content_.Append(" 0 0 ");
+    appendPixels(std::int64_t{bounds.bottom} - bounds.top);
+    contentLine(" 0 0 cm");
+    content_.Append("/Image");
+    AppendInteger(content_, imageNumber);
+    contentLine(" Do");
+    contentLine("Q");
 }
 
 void TRLPDFFilter::writeSetClipRect(const TRLGraphicObject& clip)
 {
-    pdf_->WriteLine("q");
+    contentLine("q");
     writeRectLine(clip.BoundsRect, " re");
-    pdf_->WriteLine("W n");
+    contentLine("W n");
 }
 
 void TRLPDFFilter::writeResetClipRect()
 {
-    pdf_->WriteLine("Q");
+    contentLine("Q");
 }
 
 // Justified text is written as left-aligned text, not spread.
 void TRLPDFFilter::writeText(const TRLTextObject& text)
 {
-    const std::string displayText = text.DisplayText();
-    const std::string fontName = text.FontName();
+    const PageFont& font = pageFont(text);
+    std::string expanded;
+    const std::string_view displayText = displayTextOf(text, expanded);
     const Rect& bounds = text.BoundsRect;
-    pdf_->WriteLine("q");
+    contentLine("q");
     writeColorLine(text.Font.Color, " rg");
     if ((text.TextFlags & TextFlagUnclipped) == 0) {
         writeRectLine(bounds, " re");
-        pdf_->WriteLine("W n");
+        contentLine("W n");
     }
     // 64-bit, so that a damaged page's far-out bounds cannot overflow the sum.
     std::int64_t x = text.Origin.x;
     if (text.Alignment == MetaTextAlignmentRight)
-        x = std::int64_t{bounds.right} - textWidth(fontName, text.Font, displayText);
+        x = std::int64_t{bounds.right} - textWidth(font.name, text.Font, displayText);
     else if (text.Alignment == MetaTextAlignmentCenter)
-        x = (std::int64_t{bounds.left} + bounds.right - textWidth(fontName, text.Font, displayText)) / 2;
-    const int k = fontResource(fontName, text.Font.Style);
-    pdf_->WriteLine("BT");
-    line_ = "/F";
-    line_ += std::to_string(k);
-    line_ += ' ';
-    line_ += std::to_string(text.Font.Size);
-    line_ += " Tf";
-    pdf_->WriteLine(line_);
-    line_.clear();
-    appendPixels(static_cast<double>(x));
-    line_ += ' ';
+        x = (std::int64_t{bounds.left} + bounds.right - textWidth(font.name, text.Font, displayText)) / 2;
+    const int k = font.resource;
+    contentLine("BT");
+    content_.Append("/F");
+    AppendInteger(content_, k);
+    content_.Append(' ');
+    AppendInteger(content_, text.Font.Size);
+    contentLine(" Tf");
+    appendPixels(x);
+    content_.Append(' ');
     appendPixels(pageSize_.height - textBaseline(text, k));
-    line_ += " Td";
-    pdf_->WriteLine(line_);
-    line_ = "(";
-    line_ += EscapePdfText(displayText);
-    line_ += ") Tj";
-    pdf_->WriteLine(line_);
-    pdf_->WriteLine("ET");
-    pdf_->WriteLine("Q");
+    contentLine(" Td");
+    content_.Append('(');
+    AppendEscapedPdfText(content_, displayText);
+    contentLine(") Tj");
+    contentLine("ET");
+    contentLine("Q");
 }
 
 // Where the preview puts the baseline: the text's top at the origin (or at
@@ -350,27 +371,27 @@ const TRLMetaFontMetrics* TRLPDFFilter::fontMetrics(int k)
     return measure.metrics ? &*measure.metrics : nullptr;
 }
 
-int TRLPDFFilter::textWidth(const std::string& fontName, const TRLMetaFont& font, const std::string& text)
+// A page names its fonts by index into its own list; each (index, style)
+// is looked up in the document's font table once per page.
+const TRLPDFFilter::PageFont& TRLPDFFilter::pageFont(const TRLTextObject& text)
 {
-    constexpr std::size_t kMostWidthsKept = 50000;
-    std::string key = fontName;
-    key += '\0';
-    key += std::to_string(font.Size);
-    key += static_cast<char>(font.Style);
-    key += text;
-    if (const auto found = textWidths_.find(key); found != textWidths_.end())
-        return found->second;
-    if (textWidths_.size() >= kMostWidthsKept)
-        textWidths_.clear();
-    if (!measuringBitmap_)
-        measuringBitmap_ = std::make_unique<Bitmap>(1, 1);
-    Canvas& canvas = measuringBitmap_->canvas();
-    canvas.font.name = fontName;
-    canvas.font.style = font.Style;
-    canvas.font.setSize(font.Size);
-    const int width = canvas.TextWidth(text);
-    textWidths_.emplace(std::move(key), width);
-    return width;
+    for (const PageFont& font : pageFonts_) {
+        if (font.nameIndex == text.Font.NameIndex && font.style == text.Font.Style)
+            return font;
+    }
+    std::string name = text.FontName();
+    const int k = fontResource(name, text.Font.Style);
+    return pageFonts_.emplace_back(PageFont{text.Font.NameIndex, text.Font.Style, std::move(name), k});
+}
+
+// Measured as the page was laid out: at 96 pixels per inch, from the font's
+// character advances, which the measuring code keeps per font and thread.
+int TRLPDFFilter::textWidth(const std::string& fontName, const TRLMetaFont& font, std::string_view text)
+{
+    measureFont_.name = fontName;
+    measureFont_.style = font.Style;
+    measureFont_.setSize(font.Size);
+    return MeasureTextWidth(measureFont_, text);
 }
 
 } // namespace relata

@@ -325,6 +325,68 @@ TEST_F(ExportToolTest, WritesPdfOverAnyPageRange)
     }
 }
 
+// Pages like the price list's: a heading and sixty product lines with
+// right-aligned prices.
+void writePriceListPages(const QString& name, int pages)
+{
+    auto storage = TRLGraphicStorage::Create();
+    for (int i = 0; i < pages; ++i) {
+        auto page = std::make_shared<TRLGraphicSurface>();
+        page->SetWidth(794);
+        page->SetHeight(1123);
+        page->TextRectEx({40, 20, 700, 40}, 40, 20, "Lista de Pre\xE7os", 3, 1, 5);
+        for (int line = 0; line < 60; ++line) {
+            const int y = 60 + line * 16;
+            const int product = i * 60 + line;
+            page->TextRectEx({40, y, 500, y + 14}, 40, y, "Produto " + std::to_string(product) + " de limpeza", 1, 1,
+                             4);
+            page->TextRectEx({600, y, 750, y + 14}, 600, y, std::to_string(product * 7 % 1000) + ",90", 2, 1, 4);
+        }
+        storage->Add(page);
+    }
+    storage->SaveToFile(name);
+}
+
+TEST_F(ExportToolTest, CompressedPdfKeepsItsTextInAMuchSmallerFile)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty())
+        GTEST_SKIP() << "pdftotext and qpdf are needed; scripts/setup.sh installs them";
+    writePriceListPages(path("precos.rpf"), 3);
+    const ToolRun plain = run({"--from", path("precos.rpf"), path("plain.pdf")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const ToolRun compressed = run({"--compress", "--from", path("precos.rpf"), path("compressed.pdf")});
+    ASSERT_EQ(compressed.exitCode, 0) << compressed.err.toStdString();
+    EXPECT_EQ(compressed.out, QStringLiteral("Wrote 3 pages to %1\n").arg(path("compressed.pdf")));
+
+    QProcess qpdf;
+    qpdf.start(QStandardPaths::findExecutable("qpdf"), {"--check", path("compressed.pdf")});
+    qpdf.waitForFinished(60000);
+    const QByteArray verdict = qpdf.readAll();
+    EXPECT_EQ(qpdf.exitCode(), 0) << verdict.toStdString();
+    EXPECT_FALSE(verdict.contains("WARNING")) << verdict.toStdString();
+    const std::string text = pdfText(path("compressed.pdf"));
+    EXPECT_EQ(text, pdfText(path("plain.pdf")));
+    EXPECT_NE(text.find("Produto 179 de limpeza"), std::string::npos) << text;
+    EXPECT_LT(contents(path("compressed.pdf")).size() * 3, contents(path("plain.pdf")).size());
+    EXPECT_TRUE(run({"--help"}).out.contains("--compress"));
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"workbook", {"--compress", "--from", path("precos.rpf"), path("lista.xls")}, "--compress is for PDF"},
+        {"page file", {"--compress", "--from", path("precos.rpf"), path("lista.rpf")}, "--compress is for PDF"},
+        {"printing", {"--compress", "--print", "--from", path("precos.rpf")}, "--compress is for PDF"},
+    };
+    for (const Case& c : refused) {
+        const ToolRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.name;
+        EXPECT_TRUE(result.err.contains(c.message)) << c.name << ": " << result.err.toStdString();
+    }
+}
+
 TEST_F(ExportToolTest, TheExtensionDecidesTheFormatAndFormatOptionFillsIn)
 {
     // -f applies to a name without extension ...

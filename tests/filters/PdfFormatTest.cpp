@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace relata {
@@ -52,6 +58,73 @@ TEST(PdfFormat, FormatRealAgreesWithThePlainRuleEverywhere)
         values.push_back(value);
     for (const double value : values)
         ASSERT_EQ(FormatReal(value), referenceReal(value)) << "value " << value;
+}
+
+// The exact binary value rounded to four decimals by the standard library,
+// trailing zeros and dot removed, no negative zero.
+std::string exactReal(double value)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    std::string formatted(text, result.ptr);
+    formatted.erase(formatted.find_last_not_of('0') + 1);
+    if (formatted.back() == '.')
+        formatted.pop_back();
+    return formatted == "-0" ? "0" : formatted;
+}
+
+// The writer takes a quick way for nearly every number; next to a halfway
+// point of the fourth decimal, where the product value * 10000 is itself
+// rounded, the quick way must still round as the exact value does.
+TEST(PdfFormat, QuickRealsRoundAsTheExactValueDoes)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {
+        0.03125,  -0.03125, 1.03125, 790.61475, 0.00005, 0.00015, 0.99995,  9.99995, 2.5e-5,   -2.5e-5,
+        -0.0,     5e-324,   1e-300,  0.5,       1e11,    1e15,    1e300,    -1e300,  112589990684.26245,
+        std::ldexp(1.0, 50) / 10000, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+    };
+    const auto withNeighbours = [&](double value) {
+        values.push_back(value);
+        values.push_back(std::nextafter(value, kInfinity));
+        values.push_back(std::nextafter(value, -kInfinity));
+    };
+    for (int n = -300000; n <= 300000; ++n)
+        withNeighbours((n + 0.5) / 10000); // halfway points and their neighbours
+    for (int thousandths = 0; thousandths < 1200000; thousandths += 7)
+        withNeighbours(PixelsToPoints(thousandths / 1000.0)); // text baselines
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> coordinates(-1e6, 1e6);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(coordinates(random));
+        const auto bits = std::bit_cast<double>(random());
+        if (std::isfinite(bits))
+            values.push_back(bits);
+    }
+    for (const double value : values)
+        ASSERT_EQ(FormatReal(value), exactReal(value)) << "value " << value;
+}
+
+// Whole pixels are written from their quarters, without the general rounding.
+TEST(PdfFormat, WholePixelsAsPointsAgreeWithTheGeneralWay)
+{
+    std::vector<std::int64_t> pixels = {INT32_MIN,
+                                        INT32_MAX,
+                                        std::int64_t{INT32_MAX} - INT32_MIN,
+                                        std::int64_t{1} << 32,
+                                        (std::int64_t{1} << 32) + 1,
+                                        -(std::int64_t{1} << 32) - 3,
+                                        std::int64_t{1} << 40,
+                                        INT64_MAX / 2,
+                                        INT64_MIN / 2};
+    for (std::int64_t p = -200000; p <= 200000; ++p)
+        pixels.push_back(p);
+    for (const std::int64_t p : pixels) {
+        ByteBuffer buffer;
+        buffer.Append("x ");
+        AppendWholePixelsAsPoints(buffer, p);
+        ASSERT_EQ(buffer.View(), "x " + FormatReal(PixelsToPoints(static_cast<double>(p)))) << p << " pixels";
+    }
 }
 
 TEST(PdfFormat, PixelsBecomePointsAtSeventyTwoPerNinetySix)

@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
 
+#include <zlib.h>
+
 namespace relata {
 namespace {
 
@@ -120,6 +122,51 @@ TEST_F(PdfTest, GeneratedDocumentsPassQpdfAndGiveTheirTextBack)
         EXPECT_TRUE(unicode.contains(QStringLiteral("Preço do produto %1").arg(c.first * 100 + 9))) << c.name;
         EXPECT_TRUE(unicode.contains(QStringLiteral("1.234,59"))) << c.name;
     }
+}
+
+// Data deflated in the zlib format, inflated again; "<damaged>" when it is not.
+std::string inflated(const std::string& data)
+{
+    std::string result(data.size() * 20 + 1024, '\0');
+    auto size = static_cast<uLongf>(result.size());
+    if (uncompress(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                   static_cast<uLong>(data.size()))
+        != Z_OK)
+        return "<damaged>";
+    result.resize(size);
+    return result;
+}
+
+// Compressed, each page's content stream holds exactly the plain one,
+// deflated; everything else stays as it was, and readers take the file.
+TEST_F(PdfTest, CompressedContentStreamsInflateToThePlainOnes)
+{
+    const auto storage = priceList(3);
+    const PdfInspector plain(write(storage, 1, -1, "plain.pdf"));
+    filter.CompressContentStreams = true;
+    const PdfInspector compressed(write(storage, 1, -1, "compressed.pdf"));
+    ASSERT_EQ(plain.problem(), "");
+    ASSERT_EQ(compressed.problem(), "");
+    ASSERT_EQ(compressed.pages(), plain.pages());
+    std::size_t plainBytes = 0;
+    std::size_t compressedBytes = 0;
+    for (const int page : plain.pages()) {
+        EXPECT_EQ(compressed.object(page), plain.object(page));
+        const int contents = PdfInspector::references(plain.lineStarting(page, "/Contents ")).at(0);
+        EXPECT_EQ(compressed.lineStarting(contents, "/Filter"), "/Filter /FlateDecode");
+        EXPECT_EQ(plain.lineStarting(contents, "/Filter"), "");
+        EXPECT_EQ(inflated(compressed.stream(contents)), plain.stream(contents)) << "page object " << page;
+        plainBytes += plain.stream(contents).size();
+        compressedBytes += compressed.stream(contents).size();
+    }
+    EXPECT_LT(compressedBytes * 3, plainBytes);
+    if (QStandardPaths::findExecutable("qpdf").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "qpdf and pdftotext (poppler-utils) are needed; scripts/setup.sh installs them";
+    EXPECT_EQ(qpdfProblems(path("compressed.pdf")), "");
+    const auto text = [this](const char* name) {
+        return runTool("pdftotext", {"-enc", "UTF-8", "-layout", path(name), "-"}).out;
+    };
+    EXPECT_EQ(text("compressed.pdf"), text("plain.pdf"));
 }
 
 TEST_F(PdfTest, CancellingAfterTheFirstPageGivesAValidOnePageDocument)

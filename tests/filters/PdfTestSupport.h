@@ -105,14 +105,18 @@ public:
     }
     std::vector<std::string> objectLines(int number) const { return splitLines(object(number)); }
 
-    // The data of a stream object, between the "stream" and "endstream" lines.
+    // The data of a stream object, between the "stream" and "endstream" lines;
+    // compressed data without the line end that keeps "endstream" on a line
+    // of its own.
     std::string stream(int number) const
     {
         const std::string text = object(number);
         const std::size_t start = text.find(">>\r\nstream\r\n");
-        const std::size_t end = text.rfind("endstream\r\n");
+        std::size_t end = text.rfind("endstream\r\n");
         if (start == std::string::npos || end == std::string::npos || end < start + 12)
             return {};
+        if (text.find("\r\n/Filter /FlateDecode\r\n") < start && end >= start + 14)
+            end -= 2;
         return text.substr(start + 12, end - start - 12);
     }
 
