@@ -177,6 +177,11 @@ std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString&
         }
         throw EngineError(aliasPlace(alias) + ": cannot open the database file: " + reason + ".");
     }
+    if (alias.driver != DatabaseDriver::Postgres) {
+        // SQLite may sort a large ORDER BY with a helper thread; it changes
+        // no result, and the writer's core is idle until the first page.
+        QSqlQuery(connection->database()).exec(QStringLiteral("PRAGMA threads = 1"));
+    }
     return connection;
 }
 

@@ -98,6 +98,13 @@ public:
             && font.pitch == font_.pitch && font.name == font_.name;
     }
 
+    int height()
+    {
+        if (!height_)
+            height_ = metricsFor(font_).height();
+        return *height_;
+    }
+
     // The width in whole pixels, or nothing when the text must be shaped whole.
     std::optional<int> width(std::string_view text)
     {
@@ -147,6 +154,7 @@ private:
     std::array<std::int64_t, 256> advances_{};
     std::bitset<256> known_;
     std::vector<PairState> pairs_ = std::vector<PairState>(256 * 256, Unknown);
+    std::optional<int> height_;
 };
 
 class AdvanceTables {
@@ -194,10 +202,19 @@ QFont ToQFont(const CanvasFont& font, int devicePixelsPerInch)
     return result;
 }
 
+namespace {
+
+AdvanceTables& advanceTables()
+{
+    thread_local AdvanceTables tables;
+    return tables;
+}
+
+} // namespace
+
 int MeasureTextWidth(const CanvasFont& font, std::string_view text)
 {
-    thread_local AdvanceTables advances;
-    if (const std::optional<int> width = advances.forFont(font).width(text))
+    if (const std::optional<int> width = advanceTables().forFont(font).width(text))
         return *width;
     thread_local WidthCache cache;
     return cache.width(font, text);
@@ -206,15 +223,7 @@ int MeasureTextWidth(const CanvasFont& font, std::string_view text)
 int MeasureTextHeight(const CanvasFont& font, std::string_view text)
 {
     (void)text; // a single line: every text of a font is as high as the font
-    thread_local std::unordered_map<std::string, int> heights;
-    std::string key = measureKey(font, {});
-    if (const auto found = heights.find(key); found != heights.end())
-        return found->second;
-    if (heights.size() >= 256)
-        heights.clear();
-    const int height = metricsFor(font).height();
-    heights.emplace(std::move(key), height);
-    return height;
+    return advanceTables().forFont(font).height();
 }
 
 } // namespace relata

@@ -25,7 +25,9 @@ void measure(const TRLGraphicSurface& page, const std::string& text, int& width,
 {
     if (width >= 0)
         return;
-    const std::string padded = text + ' ';
+    thread_local std::string padded; // one buffer, not a new string per text
+    padded.assign(text);
+    padded += ' ';
     width = page.TextWidth(padded);
     height = page.TextHeight(padded);
 }
