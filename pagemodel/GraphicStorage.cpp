@@ -115,10 +115,30 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
     surface->SetStorage(shared_from_this());
     {
         std::lock_guard lock(mutex_);
-        storePage(*surface);
+        if (growing_ && !holdsIndex(*surface)) {
+            // The reader of a growing storage stores the page when it takes
+            // it, so the building thread only hands it over. A page nobody
+            // takes is stored when memory lets it go, as a changed page is.
+            surface->pageIndex_ = static_cast<int>(pageOffsets_.size());
+            pageOffsets_.push_back(kNotStored);
+            surface->SetModified(true);
+        } else {
+            storePage(*surface);
+        }
         addToMemory(surface);
     }
     pageAdded_.notify_all();
+}
+
+bool TRLGraphicStorage::holdsIndex(const TRLGraphicSurface& surface) const
+{
+    return surface.pageIndex_ >= 0 && surface.pageIndex_ < static_cast<int>(pageOffsets_.size());
+}
+
+bool TRLGraphicStorage::awaitsStoring(const TRLGraphicSurface& surface) const
+{
+    return holdsIndex(surface) && pageOffsets_[static_cast<std::size_t>(surface.pageIndex_)] == kNotStored
+        && surface.Modified();
 }
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::GetPage(int index)
@@ -152,11 +172,28 @@ bool TRLGraphicStorage::IsGrowing() const
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
 {
-    std::unique_lock lock(mutex_);
-    pageAdded_.wait(lock, [&] { return !growing_ || index < static_cast<int>(pageOffsets_.size()); });
-    if (abandoned_ && index >= static_cast<int>(pageOffsets_.size()))
-        throw EAbort();
-    return getPage(index);
+    std::shared_ptr<TRLGraphicSurface> page;
+    {
+        std::unique_lock lock(mutex_);
+        pageAdded_.wait(lock, [&] { return !growing_ || index < static_cast<int>(pageOffsets_.size()); });
+        if (abandoned_ && index >= static_cast<int>(pageOffsets_.size()))
+            throw EAbort();
+        page = getPage(index);
+        if (!page || !awaitsStoring(*page))
+            return page;
+    }
+    // The record is made outside the lock (a page handed over no longer
+    // changes), so the building thread goes on adding pages meanwhile.
+    thread_local std::string buffer;
+    ByteWriter writer(std::move(buffer));
+    writeRecord(*page, writer);
+    {
+        std::lock_guard lock(mutex_);
+        if (awaitsStoring(*page)) // unless memory let it go, and stored it, meanwhile
+            placeRecord(*page, writer.bytes());
+    }
+    buffer = writer.take();
+    return page;
 }
 
 void TRLGraphicStorage::WaitForEnd()
@@ -292,13 +329,24 @@ std::int64_t TRLGraphicStorage::appendRecord(std::string_view lengthAndRecord)
 void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
 {
     ByteWriter writer(std::move(scratch_));
+    writeRecord(surface, writer);
+    placeRecord(surface, writer.bytes());
+    scratch_ = writer.take(); // keeps the capacity for the next page
+}
+
+void TRLGraphicStorage::writeRecord(const TRLGraphicSurface& surface, ByteWriter& writer)
+{
     writer.writeInt32(0);
     surface.SaveToStream(writer);
     const std::size_t length = writer.position() - 4;
     if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw FileError(Message(MessageKey::MsgPageTooLarge, {std::to_string(length)}));
     writer.patchInt32(0, static_cast<std::int32_t>(length));
-    const std::int64_t position = appendRecord(writer.bytes());
+}
+
+void TRLGraphicStorage::placeRecord(TRLGraphicSurface& surface, std::string_view lengthAndRecord)
+{
+    const std::int64_t position = appendRecord(lengthAndRecord);
     const int index = surface.pageIndex_;
     if (index < 0 || index >= static_cast<int>(pageOffsets_.size())) {
         surface.pageIndex_ = static_cast<int>(pageOffsets_.size());
@@ -307,7 +355,6 @@ void TRLGraphicStorage::storePage(TRLGraphicSurface& surface)
         pageOffsets_[static_cast<std::size_t>(index)] = position;
     }
     surface.SetModified(false);
-    scratch_ = writer.take(); // keeps the capacity for the next page
 }
 
 std::int32_t TRLGraphicStorage::recordLength(int index)

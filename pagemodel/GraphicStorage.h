@@ -45,6 +45,7 @@ class TRLGraphicStorage : public std::enable_shared_from_this<TRLGraphicStorage>
 public:
     static constexpr int MaxCachedPages = 5;
     static constexpr int FileVersion = 3;
+    static constexpr std::int64_t kNotStored = -1; // a page offset before the page is stored
 
     // An empty storage. owner, when given, is the component that owns it
     // and is never counted among its references.
@@ -151,6 +152,12 @@ private:
     void ensureCacheFile();
     std::int64_t appendRecord(std::string_view lengthAndRecord);
     void storePage(TRLGraphicSurface& surface);
+    // The cache entry of a page: int32 record length, then the page record.
+    static void writeRecord(const TRLGraphicSurface& surface, ByteWriter& writer);
+    void placeRecord(TRLGraphicSurface& surface, std::string_view lengthAndRecord);
+    bool holdsIndex(const TRLGraphicSurface& surface) const;
+    // A page of a growing storage handed over but not stored yet.
+    bool awaitsStoring(const TRLGraphicSurface& surface) const;
     void retrievePage(TRLGraphicSurface& surface, int index);
     std::int32_t recordLength(int index);
     void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);

@@ -585,6 +585,27 @@ TEST_F(GraphicStorageTest, AReaderWaitsForAGrowingStorage)
     EXPECT_THROW(storage->WaitForEnd(), EAbort);
 }
 
+// A growing storage leaves storing a page to whoever takes it; read or not,
+// every page reaches the cache and the page file is the ordinary one.
+TEST_F(GraphicStorageTest, AGrowingStorageKeepsEveryPageWhetherReadOrNot)
+{
+    const QByteArray expected = savedBytes(*storageOf(8));
+    for (const int pagesRead : {0, 3, 8}) {
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetFirstPageNumber(1);
+        storage->SetTitle("Lista de Pre\xE7os");
+        storage->BeginGrowing();
+        for (int i = 0; i < 8; ++i)
+            storage->Add(numberedPage(i));
+        for (int i = 0; i < pagesRead; ++i)
+            ASSERT_NE(storage->WaitForPage(i), nullptr);
+        storage->SetLastPageNumber(8);
+        storage->EndGrowing(true);
+        EXPECT_EQ(savedBytes(*storage), expected) << pagesRead << " pages read";
+        EXPECT_EQ(storage->GetPage(0)->ObjectCount(), 1) << "the first page, long gone from memory, reads back";
+    }
+}
+
 TEST_F(GraphicStorageTest, SaveFailsClearlyWhenThePagesAreReplacedMeanwhile)
 {
     // A device that empties the storage as soon as the header is written.
