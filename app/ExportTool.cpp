@@ -495,7 +495,13 @@ int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const Options& 
     filter.WaitForRun();
     if (!pages)
         return InputFailed; // the build's message is written; the writer kept nothing
-    if (const std::exception_ptr error = filter.LastBackgroundError()) {
+    return endOfRun(filter, options, filter.LastBackgroundError(), out, err);
+}
+
+int ExportTool::endOfRun(const TRLCustomSaveFilter& filter, const Options& options, const std::exception_ptr& error,
+                         QTextStream& out, QTextStream& err)
+{
+    if (error) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& failure) {
@@ -514,15 +520,13 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
     setUpFilter(filter, options, progress);
+    std::exception_ptr error;
     try {
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
-    } catch (const std::exception& error) {
-        err << "listaprecos-export: " << message(error) << "\n";
-        return exitCodeFor(error);
+    } catch (const std::exception&) {
+        error = std::current_exception();
     }
-    if (!options.quiet)
-        out << WrotePagesNotice(std::max(0, filter.LastPage - filter.FirstPage + 1), options.output) << "\n";
-    return Done;
+    return endOfRun(filter, options, error, out, err);
 }
 
 int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const Options& options, QTextStream& out,

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 
 class QTextStream;
@@ -100,6 +101,9 @@ private:
     // Every page of the price list through filter, written while it is built.
     int exportWhileBuilding(TRLCustomSaveFilter& filter, const Options& options, QTextStream& out, QTextStream& err);
     void setUpFilter(TRLCustomSaveFilter& filter, const Options& options, bool progress);
+    // The end of a run through filter: its error's message and status, or the closing line.
+    int endOfRun(const TRLCustomSaveFilter& filter, const Options& options, const std::exception_ptr& error,
+                 QTextStream& out, QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page. Returns nullptr after writing the reason to err.
     std::shared_ptr<TRLGraphicStorage> selectPages(const std::shared_ptr<TRLGraphicStorage>& storage,
