@@ -164,6 +164,18 @@ void SafeFileWriter::openNamed(const QString& folder)
     throw FileError(Message(MessageKey::MsgCannotCreateFile, {describe(target_), file_.errorString().toStdString()}));
 }
 
+qint64 EarlyWritebackFile::writeData(const char* data, qint64 length)
+{
+    const qint64 written = QFile::writeData(data, length);
+    if (written > 0 && (sinceWriteback_ += written) >= kWritebackStep) {
+        sinceWriteback_ = 0;
+        // Only a hint: starts writing dirty pages without waiting for them;
+        // where the system cannot, the final sync does it all.
+        ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    return written;
+}
+
 void SafeFileWriter::Commit()
 {
     finish();

@@ -23,6 +23,20 @@ namespace relata {
 class SafeFileSet;
 enum class MessageKey : int;
 
+// A file that asks the system to start writing its bytes to the disk every
+// few megabytes, so that the sync before it is put in place waits only for
+// the last of them instead of the whole file.
+class EarlyWritebackFile : public QFile {
+public:
+    static constexpr qint64 kWritebackStep = 8 << 20;
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    qint64 sinceWriteback_ = 0;
+};
+
 class SafeFileWriter {
 public:
     // Opens the output for target. Throws FileError naming the target when
@@ -64,7 +78,7 @@ private:
     QString target_;
     QString destination_;
     QString temporaryName_; // Named only
-    QFile file_;
+    EarlyWritebackFile file_;
     Kind kind_ = Kind::Named;
     bool destinationExisted_ = false;
     bool committed_ = false;

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <thread>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace relata {
@@ -21,6 +24,37 @@ void writeFile(const QString& name, const QByteArray& bytes)
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Files past the early-writeback step, written in pieces of every size, and
+// through a pipe, where the system refuses the hint, arrive whole.
+TEST(SafeFileWriter, LargeFilesArriveWholeWhateverTheWritebackHint)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("lista.pdf");
+    QByteArray expected;
+    {
+        SafeFileWriter writer(target);
+        for (int i = 0; expected.size() < 3 * EarlyWritebackFile::kWritebackStep; ++i) {
+            const QByteArray piece(1 + (i * 7919) % 300000, static_cast<char>('a' + i % 26));
+            ASSERT_EQ(writer.file().write(piece), piece.size());
+            expected += piece;
+        }
+        writer.Commit();
+    }
+    EXPECT_EQ(readAll(target), expected);
+
+    const QString fifo = folder.filePath("fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread reader([&] { EXPECT_EQ(readAll(fifo), expected); });
+    try {
+        SafeFileWriter writer(fifo);
+        EXPECT_EQ(writer.file().write(expected), expected.size());
+        writer.Commit();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    reader.join();
 }
 
 TEST(SafeFileWriter, CommitReplacesTheTargetAndLeavesNothingElse)
