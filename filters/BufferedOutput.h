@@ -29,7 +29,8 @@ public:
     void Write(std::string_view bytes)
     {
         if (bytes.size() <= capacity_ - size_) {
-            std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
+            if (!bytes.empty()) // an empty view may have no data pointer at all
+                std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
             size_ += bytes.size();
             return;
         }

@@ -19,6 +19,8 @@ public:
 
     void Append(std::string_view bytes)
     {
+        if (bytes.empty()) // an empty view may have no data pointer, nor the buffer yet
+            return;
         std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
         size_ += bytes.size();
     }
