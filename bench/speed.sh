@@ -6,7 +6,8 @@
 # page file, spreadsheet and web page (the formats the tool knows), ReportLab
 # drawing the same list (page compression off) and xlwt writing the same cells,
 # and prints wall time, peak memory and each output's speed relative to its
-# Python counterpart. Needs python3-reportlab, python3-xlwt and GNU time.
+# Python counterpart, each the median of SPEED_RUNS runs (default 3). Needs
+# python3-reportlab, python3-xlwt and GNU time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${RELATA_BIN:-$root/build/bin}"
@@ -32,11 +33,20 @@ done
 # The compressed PDF, where the tool has it, against the same uncompressed ReportLab run.
 grep -q -- '--compress' <<<"$help" && formats+=(pdf+compress)
 
-# Runs a command; prints "seconds peak-MiB".
+runs="${SPEED_RUNS:-3}"
+
+# Runs a command SPEED_RUNS times (default 3); prints the median "seconds
+# peak-MiB". Each run starts with nothing left to write to the disk, so that
+# no run pays for the writing of the one before.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
-    { cat "$work/stderr" >&2; echo "speed: failed: $*" >&2; exit 1; }
-  awk '{ printf "%.2f %.1f\n", $1, $2 / 1024 }' "$work/time"
+  : >"$work/times"
+  for ((run = 0; run < runs; run++)); do
+    sync
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+      { cat "$work/stderr" >&2; echo "speed: failed: $*" >&2; exit 1; }
+    cat "$work/time" >>"$work/times"
+  done
+  sort -n "$work/times" | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.2f %.1f\n", $1, $2 / 1024 }'
 }
 
 printf '%-10s %-22s %9s %9s %9s\n' products output seconds 'peak MiB' 'x python'
