@@ -165,16 +165,14 @@ void placeNullsFirst(std::vector<Token>& tokens)
         descending = false;
         hasNulls = false;
     };
-    std::size_t i = start;
-    for (; i < tokens.size(); ++i) {
+    const std::size_t end = orderListEnd(tokens, start);
+    for (std::size_t i = start; i < end; ++i) {
         const Token& token = tokens[i];
-        if (token.kind == TokenKind::Symbol && token.text == u'(')
+        if (isSymbol(token, u'('))
             ++depth;
-        else if (token.kind == TokenKind::Symbol && token.text == u')')
+        else if (isSymbol(token, u')'))
             --depth;
-        if (depth == 0 && (endsOrderList(token) || (token.kind == TokenKind::Symbol && token.text == u';')))
-            break;
-        if (depth == 0 && token.kind == TokenKind::Symbol && token.text == u',')
+        if (depth == 0 && isSymbol(token, u','))
             closeItem();
         else if (isWord(token, "desc"))
             descending = true;
@@ -183,7 +181,7 @@ void placeNullsFirst(std::vector<Token>& tokens)
         result.push_back(token);
     }
     closeItem();
-    result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
+    result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(end), tokens.end());
     tokens = std::move(result);
 }
 
