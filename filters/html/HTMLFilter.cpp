@@ -94,7 +94,6 @@ void TRLHTMLFilter::resetDocument()
     pictureCount_ = 0;
     pictures_.clear();
     shapeFiles_.clear();
-    textWidths_.clear();
 }
 
 void TRLHTMLFilter::releaseDocument()

@@ -140,7 +140,6 @@ private:
     std::vector<ImageFile> pictures_;
     Rect clipRect_;
     std::unique_ptr<Bitmap> measuringBitmap_; // while a page is drawn
-    std::unordered_map<std::string, int> textWidths_;
     std::unordered_map<std::string, QString> shapeFiles_; // shape drawn -> its picture file, this document
     std::unordered_map<std::string, int> fontClassOf_;     // exact font -> its class in fontClasses_
     std::string line_; // the line being put together

@@ -20,7 +20,6 @@
 namespace relata {
 namespace {
 
-constexpr std::size_t kMostWidthsKept = 50000;
 constexpr std::size_t kMostShapesKept = 10000;
 constexpr std::size_t kMostFontClassesKept = 10000;
 
@@ -252,20 +251,8 @@ Canvas& TRLHTMLFilter::measuringCanvas(const std::string& fontName, const TRLTex
 
 int TRLHTMLFilter::textWidth(const std::string& fontName, const TRLTextObject& text, const std::string& displayText)
 {
-    // A price list repeats its units, prices and captions on every page.
-    std::string key = fontName;
-    key += '\0';
-    key += std::to_string(text.Font.Size);
-    key += static_cast<char>(text.Font.Style);
-    key += static_cast<char>(text.Font.Pitch);
-    key += displayText;
-    if (const auto found = textWidths_.find(key); found != textWidths_.end())
-        return found->second;
-    if (textWidths_.size() >= kMostWidthsKept)
-        textWidths_.clear();
-    const int width = measuringCanvas(fontName, text).TextWidth(displayText);
-    textWidths_.emplace(std::move(key), width);
-    return width;
+    // The canvas measures from each font's advances, which it keeps itself.
+    return measuringCanvas(fontName, text).TextWidth(displayText);
 }
 
 // The class of a font is looked up by its exact name, size and colour
