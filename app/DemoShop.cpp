@@ -1,9 +1,9 @@
 #include "app/DemoShop.h"
 
-#include "platform/DatabaseError.h"
-#include "platform/ParadoxImport.h"
-#include "platform/ParadoxWriter.h"
-#include "platform/SqliteWriter.h"
+#include "database/DatabaseError.h"
+#include "database/ParadoxImport.h"
+#include "database/ParadoxWriter.h"
+#include "database/SqliteWriter.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -7,7 +7,7 @@
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
-#include "platform/DatabaseAlias.h"
+#include "database/DatabaseAlias.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "app/PriceListData.h"
 
 #include "platform/Cp1252.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 #include "platform/RegionalFormat.h"
 
 namespace relata {

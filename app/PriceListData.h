@@ -14,10 +14,10 @@
 //       data.displayText(products, products.fieldIndex(u"preco_vend"));
 //   }
 
-#include "platform/DatabaseAlias.h"
-#include "platform/DatabaseError.h"
-#include "platform/Query.h"
-#include "platform/Table.h"
+#include "database/DatabaseAlias.h"
+#include "database/DatabaseError.h"
+#include "database/Query.h"
+#include "database/Table.h"
 
 #include <QDate>
 #include <QLocale>

@@ -8,7 +8,7 @@
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
-#include "platform/ProgressWindow.h"
+#include "platform/ApplicationEvents.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -190,7 +190,7 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
             if (progress) {
                 onMainThread(onOwnThread, [&] {
                     progress->Step();
-                    if (ProgressWindow::ApplicationTerminating())
+                    if (ApplicationTerminating())
                         throw EAbort();
                 });
             }

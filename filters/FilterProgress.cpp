@@ -1,33 +1,12 @@
 #include "filters/FilterProgress.h"
 
-#include "pagemodel/LocaleTexts.h"
+#include "platform/ApplicationEvents.h"
 #include "platform/Exception.h"
-#include "platform/ProgressWindow.h"
 
 #include <mutex>
 
 namespace relata {
 namespace {
-
-// The pack's progress dialog: caption, "Wait...", a bar and "Cancel".
-class WindowProgress : public FilterProgress {
-public:
-    void Open(const std::string& caption, std::function<void()> onCancel) override
-    {
-        window_ = std::make_unique<ProgressWindow>(caption, LocaleWait(), LocaleCancel());
-        window_->OnCancel(std::move(onCancel));
-    }
-    void Init(int pageCount) override { window_->SetMaximum(pageCount); }
-    void Step() override
-    {
-        window_->StepIt();
-        ProgressWindow::ProcessMessages();
-    }
-    void Close() override { window_.reset(); }
-
-private:
-    std::unique_ptr<ProgressWindow> window_;
-};
 
 class NoProgress : public FilterProgress {
 public:
@@ -48,17 +27,23 @@ FilterProgressFactory& factory()
     return instance;
 }
 
+FilterProgressFactory& windowFactory()
+{
+    static FilterProgressFactory instance;
+    return instance;
+}
+
 } // namespace
 
 std::unique_ptr<FilterProgress> MakeFilterProgress()
 {
+    FilterProgressFactory chosen;
     {
         std::lock_guard lock(factoryMutex);
-        if (factory())
-            return factory()();
+        chosen = factory() ? factory() : (WindowsAvailable() ? windowFactory() : nullptr);
     }
-    if (ProgressWindow::WindowsAvailable())
-        return std::make_unique<WindowProgress>();
+    if (chosen)
+        return chosen();
     return std::make_unique<NoProgress>();
 }
 
@@ -66,6 +51,12 @@ void SetFilterProgressFactory(FilterProgressFactory newFactory)
 {
     std::lock_guard lock(factoryMutex);
     factory() = std::move(newFactory);
+}
+
+void SetWindowFilterProgressFactory(FilterProgressFactory newFactory)
+{
+    std::lock_guard lock(factoryMutex);
+    windowFactory() = std::move(newFactory);
 }
 
 } // namespace relata

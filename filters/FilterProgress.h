@@ -23,9 +23,14 @@ public:
 
 using FilterProgressFactory = std::function<std::unique_ptr<FilterProgress>()>;
 
-// The progress of new runs: the progress window when windows can be shown,
-// else nothing. The command-line tool installs its own.
+// The progress of new runs: the one set with SetFilterProgressFactory (the
+// command-line tool's terminal, a test's); else, when windows can be shown,
+// the progress window the windows library sets; else nothing.
 std::unique_ptr<FilterProgress> MakeFilterProgress();
+// nullptr goes back to the progress window, or nothing.
 void SetFilterProgressFactory(FilterProgressFactory factory);
+// The filters know no widgets: the windows library hands in its progress
+// window here.
+void SetWindowFilterProgressFactory(FilterProgressFactory factory);
 
 } // namespace relata

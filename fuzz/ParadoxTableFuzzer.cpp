@@ -4,8 +4,8 @@
 // sanitizer report, a hang, another exception) is a finding. The bytes live
 // in a memory file, so nothing is written to disk.
 
-#include "platform/DatabaseError.h"
-#include "platform/ParadoxTable.h"
+#include "database/DatabaseError.h"
+#include "database/ParadoxTable.h"
 
 #include <QString>
 #include <QVariant>

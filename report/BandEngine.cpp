@@ -11,7 +11,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
 #include "platform/Cp1252.h"
-#include "platform/Dataset.h"
+#include "database/Dataset.h"
 
 #include <initializer_list>
 

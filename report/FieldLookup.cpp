@@ -1,6 +1,6 @@
 #include "report/FieldLookup.h"
 
-#include "platform/Dataset.h"
+#include "database/Dataset.h"
 
 namespace relata {
 

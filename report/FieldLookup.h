@@ -1,7 +1,7 @@
 #pragma once
 // How a report control finds the field its DataField names.
 
-#include "platform/DatabaseError.h"
+#include "database/DatabaseError.h"
 
 #include <QString>
 #include <QStringView>

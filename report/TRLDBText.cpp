@@ -2,7 +2,7 @@
 
 #include "report/PrintContext.h"
 #include "report/ReportDataSources.h"
-#include "platform/Dataset.h"
+#include "database/Dataset.h"
 
 namespace relata {
 

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a header from a folder above it. The order, top
 # to bottom: app -> windows -> report and filters -> pagemodel -> platform;
-# report and filters stand side by side and know nothing of each other.
+# report and filters stand side by side and know nothing of each other. The
+# database engine stands beside them on platform alone: only the program
+# reads it, and the band engine reads records through a seam of its own.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root" || exit 2
 
 declare -A forbidden=(
-  [platform]="pagemodel filters report windows app"
-  [pagemodel]="filters report windows app"
-  [filters]="report windows app"
+  [platform]="database pagemodel filters report windows app"
+  [database]="pagemodel filters report windows app"
+  [pagemodel]="database filters report windows app"
+  [filters]="database report windows app"
   [report]="filters windows app"
-  [windows]="app"
+  [windows]="database app"
 )
 
 status=0

@@ -1,7 +1,8 @@
 #include "windows/BuildProgressWindow.h"
 
+#include "windows/ProgressWindow.h"
 #include "pagemodel/LocaleTexts.h"
-#include "platform/ProgressWindow.h"
+#include "platform/ApplicationEvents.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,7 +20,7 @@ void BuildProgressWindow::start(std::int64_t recordCount)
     window_->OnCancel([this] { cancelled_ = true; });
     const std::int64_t maximum = std::clamp<std::int64_t>(recordCount, 0, std::numeric_limits<int>::max());
     window_->SetMaximum(static_cast<int>(maximum));
-    ProgressWindow::ProcessMessages();
+    ProcessMessages();
 }
 
 void BuildProgressWindow::step(int pageNumber)
@@ -28,12 +29,12 @@ void BuildProgressWindow::step(int pageNumber)
         return;
     window_->SetLabel(LocalePage() + ' ' + std::to_string(pageNumber));
     window_->StepIt();
-    ProgressWindow::ProcessMessages();
+    ProcessMessages();
 }
 
 bool BuildProgressWindow::cancelled()
 {
-    return cancelled_ || ProgressWindow::ApplicationTerminating();
+    return cancelled_ || ApplicationTerminating();
 }
 
 void BuildProgressWindow::finish()

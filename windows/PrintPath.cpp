@@ -1,5 +1,6 @@
 #include "windows/PrintPath.h"
 
+#include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
 #include "windows/PrintDialog.h"
 #include "windows/PrintParams.h"
@@ -26,6 +27,7 @@ void RunPrintPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& sto
     TRLPrintDialog dialog(params, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    UseFilterProgressWindow();
     try {
         PrintPages(storage, params.Filter, params.FromPage, params.ToPage, params.PrintInBackground);
     } catch (const std::exception& error) {

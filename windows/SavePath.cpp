@@ -1,5 +1,6 @@
 #include "windows/SavePath.h"
 
+#include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
@@ -58,6 +59,7 @@ void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams&
         return;
     }
     target.filter->FileName = target.fileName;
+    UseFilterProgressWindow();
     target.filter->ProcessPages(storage, params.FromPage, params.ToPage, params.SaveInBackground);
 }
 

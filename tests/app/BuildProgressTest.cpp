@@ -4,7 +4,7 @@
 #include "windows/BuildProgressWindow.h"
 #include "app/ConsoleBuildProgress.h"
 #include "app/PriceListReport.h"
-#include "platform/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 #include "tests/support/PriceListTestSupport.h"
 
 #include <QTextStream>

@@ -8,7 +8,7 @@
 #include "windows/PreviewForm.h"
 #include "report/ReportBuildError.h"
 #include "windows/ShowPreview.h"
-#include "platform/DatabaseError.h"
+#include "database/DatabaseError.h"
 #include "tests/support/PreviewTestSupport.h"
 #include "tests/support/SqliteFixture.h"
 

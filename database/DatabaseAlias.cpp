@@ -1,0 +1,296 @@
+#include "database/DatabaseAlias.h"
+
+#include "database/DatabaseError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace relata {
+namespace {
+
+// The example every "alias missing" message ends with: the section line and
+// the two lines an SQLite alias needs.
+std::string sqliteExample(const QString& alias = QStringLiteral("LOJASYS"))
+{
+    return "An SQLite database needs these lines:\n" + sqliteAliasExample(alias).toStdString();
+}
+
+const QStringList kKnownKeys = {QStringLiteral("driver"), QStringLiteral("database"), QStringLiteral("host"),
+                                QStringLiteral("port"), QStringLiteral("user"), QStringLiteral("directory")};
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+bool isComment(QStringView line)
+{
+    return line.startsWith(u';') || line.startsWith(u'#');
+}
+
+QString expandHome(const QString& path)
+{
+    if (path == u'~')
+        return QDir::homePath();
+    if (path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+} // namespace
+
+QString sqliteAliasExample(const QString& alias)
+{
+    return QStringLiteral("  [%1]\n  driver=sqlite\n  database=/path/to/loja.db\n").arg(alias);
+}
+
+QString describeAlias(const DatabaseAlias& alias)
+{
+    if (alias.driver == DatabaseDriver::Sqlite)
+        return QStringLiteral("SQLite database %1").arg(alias.database);
+    if (alias.driver == DatabaseDriver::Paradox)
+        return QStringLiteral("Paradox tables in %1").arg(alias.database);
+    QString where = alias.host.isEmpty() ? QStringLiteral("the local server") : alias.host;
+    if (alias.port > 0)
+        where += u':' + QString::number(alias.port);
+    QString text = QStringLiteral("PostgreSQL database %1 on %2").arg(alias.database, where);
+    if (!alias.user.isEmpty())
+        text += QStringLiteral(" as ") + alias.user;
+    return text;
+}
+
+QStringList AliasRegistry::searchPaths(const QProcessEnvironment& environment, const QString& systemFolder)
+{
+    QStringList paths;
+    const QString explicitFile = environment.value(QStringLiteral("RELATA_ALIASES"));
+    if (!explicitFile.isEmpty())
+        paths << explicitFile;
+    QString configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (configHome.isEmpty()) {
+        QString home = environment.value(QStringLiteral("HOME"));
+        if (home.isEmpty())
+            home = QDir::homePath();
+        configHome = home + QStringLiteral("/.config");
+    }
+    paths << configHome + QStringLiteral("/relata/aliases.ini");
+    paths << systemFolder + QStringLiteral("/aliases.ini");
+    return paths;
+}
+
+QString AliasRegistry::searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
+                                     const QString& used, const QStringList& aliasesInUsed)
+{
+    QString summary;
+    if (environment.value(QStringLiteral("RELATA_ALIASES")).isEmpty())
+        summary += QStringLiteral("  $RELATA_ALIASES (not set)\n");
+    bool passedUsed = false;
+    for (const QString& path : searchPaths(environment, systemFolder)) {
+        QString state;
+        if (path == used) {
+            state = aliasesInUsed.isEmpty() ? QStringLiteral("read; it defines no alias")
+                                            : QStringLiteral("read; it defines ") + aliasesInUsed.join(QStringLiteral(", "));
+            passedUsed = true;
+        } else if (passedUsed) {
+            state = QStringLiteral("not read");
+        } else {
+            state = QStringLiteral("does not exist");
+        }
+        summary += QStringLiteral("  %1 (%2)\n").arg(path, state);
+    }
+    return summary;
+}
+
+AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const QString& systemFolder)
+{
+    const QString explicitFile = environment.value(QStringLiteral("RELATA_ALIASES"));
+    if (!explicitFile.isEmpty() && !QFileInfo(explicitFile).isFile()) {
+        throw EngineError("The aliases file " + utf8(explicitFile)
+                          + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to use "
+                            "~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
+                          + sqliteExample());
+    }
+    const QStringList paths = searchPaths(environment, systemFolder);
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isFile()) {
+            AliasRegistry registry = fromFile(path);
+            registry.searched_ = searchSummary(environment, systemFolder, path, registry.names());
+            return registry;
+        }
+    }
+    throw EngineError("No database aliases file was found. Looked for, in this order:\n"
+                      + utf8(searchSummary(environment, systemFolder, QString(), {}))
+                      + "Create one of these files with a section for each alias. " + sqliteExample());
+}
+
+AliasRegistry AliasRegistry::fromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EngineError("Cannot read the aliases file " + utf8(path) + ": " + utf8(file.errorString()) + ".");
+    const QByteArray bytes = file.readAll();
+    return parse(QString::fromUtf8(bytes), path);
+}
+
+AliasRegistry AliasRegistry::parse(const QString& text, const QString& sourceFile)
+{
+    AliasRegistry registry;
+    registry.sourceFile_ = sourceFile;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNumber = i + 1;
+        QString line = lines[i].trimmed();
+        if (i == 0 && line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        if (line.isEmpty() || isComment(line))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']') || line.size() < 3) {
+                throw EngineError(utf8(registry.place(lineNumber)) + ": a section line reads [NAME], not \""
+                                  + utf8(line) + "\".");
+            }
+            registry.sections_.push_back({line.mid(1, line.size() - 2).trimmed(), lineNumber, {}});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0) {
+            throw EngineError(utf8(registry.place(lineNumber)) + ": expected a setting such as database=/path/to/loja.db, "
+                              "found \"" + utf8(line) + "\".");
+        }
+        if (registry.sections_.empty()) {
+            throw EngineError(utf8(registry.place(lineNumber))
+                              + ": a setting stands before the first section. Start the alias with a line such as "
+                                "[LOJASYS].");
+        }
+        registry.sections_.back().settings.push_back(
+            {line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed(), lineNumber});
+    }
+    return registry;
+}
+
+QStringList AliasRegistry::names() const
+{
+    QStringList result;
+    for (const Section& section : sections_)
+        result << section.name;
+    return result;
+}
+
+DatabaseAlias AliasRegistry::find(const QString& name) const
+{
+    const Section* found = nullptr;
+    for (const Section& section : sections_) {
+        if (section.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found) {
+            throw EngineError("The database alias " + utf8(name) + " is defined twice in " + utf8(sourceFile_)
+                              + ", at lines " + std::to_string(found->line) + " and " + std::to_string(section.line)
+                              + ". Keep one of the two sections.");
+        }
+        found = &section;
+    }
+    if (!found && !searched_.isEmpty()) {
+        throw EngineError("The database alias " + utf8(name)
+                          + " is not defined. Aliases are read from the first of these files that exists:\n"
+                          + utf8(searched_) + "Add a section for it to " + utf8(sourceFile_) + ". " + sqliteExample(name));
+    }
+    if (!found) {
+        const QStringList defined = names();
+        throw EngineError("The database alias " + utf8(name) + " is not defined in " + utf8(sourceFile_)
+                          + (defined.isEmpty() ? std::string(" (it defines no alias)")
+                                               : " (it defines " + utf8(defined.join(QStringLiteral(", "))) + ")")
+                          + ". Add a section for it. " + sqliteExample(name));
+    }
+    return makeAlias(*found);
+}
+
+DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
+{
+    DatabaseAlias alias;
+    alias.name = section.name;
+    alias.sourceFile = sourceFile_;
+    const std::string where = "[" + utf8(section.name) + "] of " + utf8(sourceFile_);
+    QString driver;
+    QString directory;
+    bool portGiven = false;
+    for (const Setting& setting : section.settings) {
+        const std::string at = utf8(place(setting.line));
+        if (setting.key == u"password" || setting.key == u"passwd" || setting.key == u"pwd") {
+            throw EngineError(at + ": passwords do not belong in the aliases file. Remove the line and give the "
+                                   "password through ~/.pgpass, PGPASSFILE or PGPASSWORD.");
+        }
+        if (!kKnownKeys.contains(setting.key)) {
+            throw EngineError(at + ": unknown setting \"" + utf8(setting.key)
+                              + "\". An alias knows driver, database, directory, host, port and user.");
+        }
+        if (setting.key == u"driver")
+            driver = setting.value.toLower();
+        else if (setting.key == u"database")
+            alias.database = setting.value;
+        else if (setting.key == u"directory")
+            directory = setting.value;
+        else if (setting.key == u"host")
+            alias.host = setting.value;
+        else if (setting.key == u"user")
+            alias.user = setting.value;
+        else if (setting.key == u"port") {
+            bool ok = false;
+            alias.port = setting.value.toInt(&ok);
+            if (!ok || alias.port < 1 || alias.port > 65535) {
+                throw EngineError(at + ": the port must be a number from 1 to 65535, not \"" + utf8(setting.value)
+                                  + "\".");
+            }
+            portGiven = true;
+        }
+    }
+    if (driver.isEmpty())
+        throw EngineError(where + " names no driver. Add driver=sqlite, driver=postgres or driver=paradox.");
+    if (driver == u"sqlite" || driver == u"sqlite3")
+        alias.driver = DatabaseDriver::Sqlite;
+    else if (driver == u"postgres" || driver == u"postgresql")
+        alias.driver = DatabaseDriver::Postgres;
+    else if (driver == u"paradox")
+        return makeParadoxAlias(alias, directory, where, !alias.host.isEmpty() || !alias.user.isEmpty() || portGiven);
+    else
+        throw EngineError(where + " names the unknown driver \"" + utf8(driver) + "\". Use sqlite, postgres or paradox.");
+    if (!directory.isEmpty())
+        throw EngineError(where + ": directory= belongs to driver=paradox; this alias names its database with database=.");
+    if (alias.database.isEmpty()) {
+        throw EngineError(where + " names no database. Add "
+                          + (alias.driver == DatabaseDriver::Sqlite ? "database=/path/to/loja.db." : "database=loja."));
+    }
+    if (alias.driver == DatabaseDriver::Sqlite) {
+        if (!alias.host.isEmpty() || !alias.user.isEmpty() || portGiven)
+            throw EngineError(where + ": host, port and user belong to driver=postgres; an SQLite alias has only a "
+                                      "database file.");
+        alias.database = absolutePath(alias.database);
+    }
+    return alias;
+}
+
+DatabaseAlias AliasRegistry::makeParadoxAlias(DatabaseAlias alias, const QString& directory, const std::string& where,
+                                              bool serverSettings) const
+{
+    alias.driver = DatabaseDriver::Paradox;
+    if (!alias.database.isEmpty() || serverSettings)
+        throw EngineError(where + ": a Paradox alias has only a directory= line naming the folder of the tables.");
+    if (directory.isEmpty())
+        throw EngineError(where + " names no folder. Add directory=/path/to/the/tables.");
+    alias.database = absolutePath(directory);
+    return alias;
+}
+
+QString AliasRegistry::absolutePath(const QString& path) const
+{
+    QString result = expandHome(path);
+    if (QFileInfo(result).isRelative())
+        result = QFileInfo(sourceFile_).absoluteDir().absoluteFilePath(result);
+    return QDir::cleanPath(result);
+}
+
+QString AliasRegistry::place(int line) const
+{
+    return sourceFile_ + u':' + QString::number(line);
+}
+
+} // namespace relata

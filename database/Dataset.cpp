@@ -1,0 +1,219 @@
+#include "database/Dataset.h"
+
+#include "platform/Cp1252.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "platform/NumberFormat.h"
+#include "platform/RegionalFormat.h"
+#include "database/SqlCursor.h"
+
+#include <QDateTime>
+
+namespace relata {
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString generalFloat(double value, const QLocale& locale)
+{
+    QString text = QString::number(value, 'g', 15);
+    text.replace(u'.', locale.decimalPoint());
+    return text;
+}
+
+} // namespace
+
+Dataset::Dataset(const Database& database, QString name) : database_(database), name_(std::move(name)) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::open()
+{
+    close();
+    const QString statementText = statement();
+    std::unique_ptr<SqlCursor> cursor = database_.execute(statementText, name_);
+    fields_ = bindFields(*cursor);
+    statement_ = statementText;
+    cursor_ = std::move(cursor);
+    position_ = 0;
+    recordCount_ = -1;
+    eof_ = !cursor_->next();
+    readRecord();
+}
+
+void Dataset::close()
+{
+    cursor_.reset();
+    fields_.clear();
+    values_.clear();
+    formats_.clear();
+    eof_ = true;
+    position_ = 0;
+    recordCount_ = -1;
+}
+
+void Dataset::first()
+{
+    if (!active())
+        throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
+    if (position_ == 0)
+        return;
+    cursor_->rewind();
+    position_ = 0;
+    eof_ = !cursor_->next();
+    readRecord();
+}
+
+void Dataset::next()
+{
+    if (!active())
+        throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
+    if (eof_)
+        return;
+    ++position_;
+    eof_ = !cursor_->next();
+    readRecord();
+}
+
+qint64 Dataset::recordCount() const
+{
+    if (!active())
+        throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
+    if (recordCount_ < 0)
+        recordCount_ = database_.count(countStatement(statement_), name_);
+    return recordCount_;
+}
+
+int Dataset::fieldIndex(QStringView fieldName) const
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].def.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool Dataset::isNull(int index) const
+{
+    return std::holds_alternative<std::monostate>(value(index));
+}
+
+std::string Dataset::asString(int index) const
+{
+    const FieldValue& v = value(index);
+    if (const auto* text = std::get_if<std::string>(&v))
+        return *text;
+    if (const auto* number = std::get_if<double>(&v))
+        return QString::number(*number, 'g', 15).toStdString();
+    if (const auto* integer = std::get_if<std::int64_t>(&v))
+        return std::to_string(*integer);
+    if (const auto* date = std::get_if<QDate>(&v))
+        return date->toString(Qt::ISODate).toStdString();
+    return {};
+}
+
+std::string Dataset::displayText(int index, const QLocale& locale) const
+{
+    const FieldValue& v = value(index);
+    if (const auto* number = std::get_if<double>(&v)) {
+        if (field(index).displayFormat.isEmpty())
+            return toCp1252(generalFloat(*number, locale));
+        return displayFormat(index, locale).formatCp1252(*number);
+    }
+    if (const auto* date = std::get_if<QDate>(&v))
+        return toCp1252(shortDateText(*date, locale));
+    return asString(index);
+}
+
+const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) const
+{
+    // read once per field and locale: a price column formats a number per record
+    if (formats_.empty() || !(formatsLocale_ == locale)) {
+        formats_.clear();
+        formats_.resize(fields_.size());
+        formatsLocale_ = locale;
+    }
+    std::unique_ptr<NumberFormat>& format = formats_.at(static_cast<std::size_t>(index));
+    if (!format)
+        format = std::make_unique<NumberFormat>(field(index).displayFormat, locale);
+    return *format;
+}
+
+void Dataset::readRecord()
+{
+    values_.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (eof_)
+            values_[i] = std::monostate();
+        else
+            readValue(fields_[i], values_[i]);
+    }
+}
+
+void Dataset::readValue(const BoundField& field, FieldValue& value) const
+{
+    // The cursor's quick reads give what convert() makes of the same value;
+    // a text goes into the string the field held before, reusing its room.
+    const bool isText = field.def.type == FieldType::String || field.def.type == FieldType::Other;
+    if (isText) {
+        std::string* text = std::get_if<std::string>(&value);
+        if (text == nullptr)
+            text = &value.emplace<std::string>();
+        if (cursor_->text(field.column, *text))
+            return;
+    } else if (field.def.type == FieldType::Float) {
+        double number = 0;
+        if (cursor_->real(field.column, number)) {
+            value = number;
+            return;
+        }
+    }
+    value = convert(field);
+}
+
+FieldValue Dataset::convert(const BoundField& field) const
+{
+    if (cursor_->isNull(field.column))
+        return {};
+    const QVariant v = cursor_->value(field.column);
+    // SQLite stores what it is given whatever the column's type; a value that
+    // does not fit is kept as the text it is rather than stopping the run.
+    switch (field.def.type) {
+    case FieldType::String:
+    case FieldType::Other:
+        break;
+    case FieldType::Float: {
+        if (v.typeId() == QMetaType::Double)
+            return v.toDouble();
+        bool ok = false;
+        const double number = v.typeId() == QMetaType::QString ? QLocale::c().toDouble(v.toString().trimmed(), &ok)
+                                                               : v.toDouble(&ok);
+        if (ok)
+            return number;
+        break;
+    }
+    case FieldType::Integer: {
+        bool ok = false;
+        const qlonglong number = v.toLongLong(&ok);
+        if (ok)
+            return static_cast<std::int64_t>(number);
+        break;
+    }
+    case FieldType::Date: {
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate();
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        const QDate date = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        if (date.isValid())
+            return date;
+        break;
+    }
+    }
+    return toCp1252(v.toString());
+}
+
+} // namespace relata

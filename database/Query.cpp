@@ -1,0 +1,90 @@
+#include "database/Query.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/LocalSql.h"
+#include "database/SqlCursor.h"
+
+#include <algorithm>
+
+namespace relata {
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+int columnIndex(const QStringList& names, const QString& wanted)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::string widthText(const ColumnInfo& column)
+{
+    if (column.width > 0)
+        return std::to_string(column.width);
+    return "no declared width (" + utf8(column.declaredType.isEmpty() ? QStringLiteral("untyped") : column.declaredType)
+           + ")";
+}
+
+} // namespace
+
+Query::Query(const Database& database, QString name, QStringList sqlLines, std::vector<FieldDef> persistentFields)
+    : Dataset(database, std::move(name)), sql_(sqlLines.join(u'\n')), persistentFields_(std::move(persistentFields))
+{
+}
+
+QString Query::statement() const
+{
+    return translateLocalSql(sql_, database().driver());
+}
+
+QString Query::countStatement(const QString& /*ranStatement*/) const
+{
+    return translateLocalSqlForCount(sql_);
+}
+
+std::vector<Dataset::BoundField> Query::bindFields(const SqlCursor& cursor) const
+{
+    const QStringList columns = cursor.columnNames();
+    std::vector<BoundField> bound;
+    if (persistentFields_.empty()) {
+        for (int i = 0; i < columns.size(); ++i)
+            bound.push_back({FieldDef{columns[i], cursor.columnType(i)}, i});
+        return bound;
+    }
+    const std::string query = utf8(name());
+    for (const FieldDef& def : persistentFields_) {
+        const int column = columnIndex(columns, def.name);
+        if (column < 0)
+            throw DatabaseError(query + ": Field '" + utf8(def.name) + "' not found");
+        // Result columns carry no declared width, and SQLite none of a
+        // trustworthy type: both come from the column the field originates in.
+        const std::vector<ColumnInfo> origin = database().columns(def.originTable);
+        const auto found = std::find_if(origin.begin(), origin.end(), [&](const ColumnInfo& c) {
+            return c.name.compare(def.originColumn, Qt::CaseInsensitive) == 0;
+        });
+        if (found == origin.end()) {
+            throw DatabaseError(query + ": Field '" + utf8(def.name) + "': its origin column " + utf8(def.originColumn)
+                                + " is missing from the table \"" + utf8(def.originTable) + "\"");
+        }
+        if (found->type != def.type) {
+            throw DatabaseError(query + ": Type mismatch for field '" + utf8(def.name) + "', expecting: "
+                                + fieldTypeName(def.type) + " actual: " + fieldTypeName(found->type) + " ("
+                                + utf8(found->declaredType) + ")");
+        }
+        if (def.type == FieldType::String && found->width != def.size) {
+            throw DatabaseError(query + ": Size mismatch for field '" + utf8(def.name)
+                                + "', expecting: " + std::to_string(def.size) + " actual: " + widthText(*found));
+        }
+        bound.push_back({def, column});
+    }
+    return bound;
+}
+
+} // namespace relata

@@ -1,0 +1,143 @@
+#include "database/SqliteRows.h"
+
+#include "platform/Cp1252.h"
+#include "database/DatabaseError.h"
+
+#include <QByteArray>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace relata {
+namespace {
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Windows-1252 bytes of UTF-8 text whose every character SQLite itself would
+// read as the same code point: plain one-, two- and three-byte sequences. False
+// for anything SQLite reads in a way of its own (malformed or overlong
+// sequences, surrogates, characters beyond 16 bits, NUL), which the caller
+// then takes through SQLite's UTF-16 as Qt does.
+bool wellFormedUtf8ToCp1252(const unsigned char* text, int size, std::string& out)
+{
+    // most texts are plain ASCII, copied as they stand
+    int i = 0;
+    while (i < size && text[i] >= 0x01 && text[i] < 0x80)
+        ++i;
+    out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(i));
+    while (i < size) {
+        const unsigned char lead = text[i];
+        if (lead >= 0x01 && lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && isContinuation(text[i + 1])) {
+            out.push_back(unicodeToCp1252(char32_t(lead & 0x1F) << 6 | char32_t(text[i + 1] & 0x3F)));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < size && isContinuation(text[i + 1])
+                   && isContinuation(text[i + 2])) {
+            const char32_t codePoint =
+                char32_t(lead & 0x0F) << 12 | char32_t(text[i + 1] & 0x3F) << 6 | char32_t(text[i + 2] & 0x3F);
+            if (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+                return false;
+            out.push_back(unicodeToCp1252(codePoint));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text as Qt's driver reads it.
+QString utf16Text(sqlite3_stmt* statement, int column)
+{
+    const void* text = sqlite3_column_text16(statement, column);
+    const int bytes = sqlite3_column_bytes16(statement, column);
+    return QString(static_cast<const QChar*>(text), bytes / static_cast<int>(sizeof(QChar)));
+}
+
+} // namespace
+
+std::unique_ptr<SqliteRows> SqliteRows::of(const QSqlQuery& query)
+{
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    if (statement == nullptr)
+        return nullptr;
+    return std::make_unique<SqliteRows>(statement);
+}
+
+bool SqliteRows::next(const std::string& what)
+{
+    if (firstStepTaken_) {
+        firstStepTaken_ = false;
+        return sqlite3_data_count(statement_) > 0;
+    }
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE) {
+        sqlite3_reset(statement_); // ends the read, as Qt's driver does
+        return false;
+    }
+    // SQLite's own words, as Qt's driver takes them: after the reset that
+    // tells the cause of a generic error, before it for any other
+    sqlite3* database = sqlite3_db_handle(statement_);
+    if (result == SQLITE_ERROR)
+        sqlite3_reset(statement_);
+    QString reason = QString::fromUtf8(sqlite3_errmsg(database)).trimmed();
+    if (result != SQLITE_ERROR)
+        sqlite3_reset(statement_);
+    if (reason.isEmpty())
+        reason = QStringLiteral("Unable to fetch row");
+    throw EngineError(what + ": reading the next row failed: " + reason.toStdString() + ".");
+}
+
+bool SqliteRows::isNull(int column) const
+{
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+QVariant SqliteRows::value(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                          sqlite3_column_bytes(statement_, column));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement_, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return utf16Text(statement_, column);
+    }
+}
+
+bool SqliteRows::text(int column, std::string& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return false;
+    const auto* utf8 = sqlite3_column_text(statement_, column);
+    if (!wellFormedUtf8ToCp1252(utf8, sqlite3_column_bytes(statement_, column), out))
+        out = toCp1252(utf16Text(statement_, column));
+    return true;
+}
+
+bool SqliteRows::real(int column, double& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_FLOAT)
+        return false;
+    out = sqlite3_column_double(statement_, column);
+    return true;
+}
+
+} // namespace relata

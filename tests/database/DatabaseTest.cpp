@@ -1,0 +1,297 @@
+#include "database/Database.h"
+
+#include "database/DatabaseError.h"
+#include "database/Query.h"
+#include "database/Table.h"
+#include "tests/support/SqliteFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace relata {
+namespace {
+
+using testing::writeSqliteDatabase;
+
+DatabaseAlias sqliteAlias(const QString& path)
+{
+    DatabaseAlias alias;
+    alias.name = "LOJASYS";
+    alias.driver = DatabaseDriver::Sqlite;
+    alias.database = path;
+    alias.sourceFile = "/cfg/aliases.ini";
+    return alias;
+}
+
+template <typename Error>
+std::string errorOf(const std::function<void()>& action, std::string* className = nullptr)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        if (className)
+            *className = error.className();
+        return error.what();
+    }
+    return "(no error)";
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const char* name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DatabaseTest, MissingDatabaseFileIsReportedAndNotCreated)
+{
+    const QString missing = path("loja.db");
+    const std::string message = errorOf<EngineError>([&] { Database::open(sqliteAlias(missing)); });
+    EXPECT_NE(message.find("Database alias LOJASYS"), std::string::npos) << message;
+    EXPECT_NE(message.find(missing.toStdString() + " does not exist"), std::string::npos) << message;
+    EXPECT_NE(message.find("database= line of [LOJASYS] in /cfg/aliases.ini"), std::string::npos) << message;
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(DatabaseTest, UnreadableDatabasesGiveClearMessages)
+{
+    QFile text(path("notes.db"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'x'));
+    text.close();
+    struct Case {
+        const char* name;
+        QString database;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a text file", path("notes.db"), "the database cannot be read"},
+        {"a folder", dir.path(), "is not a file"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = errorOf<EngineError>([&] { Database::open(sqliteAlias(c.database)); });
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+    }
+}
+
+TEST_F(DatabaseTest, ServerThatRefusesTheConnection)
+{
+    DatabaseAlias alias;
+    alias.name = "LOJASYS";
+    alias.driver = DatabaseDriver::Postgres;
+    alias.host = "127.0.0.1";
+    alias.port = 1; // nothing listens on a privileged port nobody uses
+    alias.database = "loja";
+    alias.user = "caixa";
+    alias.sourceFile = "/cfg/aliases.ini";
+    std::string className;
+    const std::string message = errorOf<EngineError>([&] { Database::open(alias); }, &className);
+    EXPECT_EQ(className, "EDBEngineError");
+    EXPECT_NE(message.find("PostgreSQL database loja on 127.0.0.1:1 as caixa"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot connect to the server"), std::string::npos) << message;
+    EXPECT_NE(message.find("[LOJASYS] in /cfg/aliases.ini"), std::string::npos) << message;
+}
+
+TEST_F(DatabaseTest, OpensReadOnly)
+{
+    writeSqliteDatabase(path("loja.db"), {"create table t (a integer)"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Query insert(*database, "QryInsert", {"insert into t values (1)"});
+    const std::string message = errorOf<EngineError>([&] { insert.open(); });
+    EXPECT_NE(message.find("QryInsert: the database rejected the statement"), std::string::npos) << message;
+    EXPECT_NE(message.find("readonly"), std::string::npos) << message;
+}
+
+TEST_F(DatabaseTest, TablesAreFoundWithoutRegardToCaseOrExtension)
+{
+    writeSqliteDatabase(path("loja.db"), {"create table PARAMETR (razao_social varchar(60))"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    EXPECT_EQ(database->tableName("Parametr.DB"), "PARAMETR");
+    EXPECT_EQ(database->tableName("parametr"), "PARAMETR");
+    const std::string message = errorOf<EngineError>([&] { database->tableName("Acadprod.DB"); });
+    EXPECT_NE(message.find("the table \"Acadprod.DB\" (acadprod) does not exist"), std::string::npos) << message;
+}
+
+TEST_F(DatabaseTest, ColumnTypesAndWidthsFromTheDeclaration)
+{
+    struct Case {
+        const char* declared;
+        FieldType type;
+        int width;
+    };
+    const Case cases[] = {
+        {"VARCHAR(60)", FieldType::String, 60},   {"char(3)", FieldType::String, 3},
+        {"NVARCHAR( 20 )", FieldType::String, 20}, {"TEXT", FieldType::String, 0},
+        {"DOUBLE PRECISION", FieldType::Float, 0}, {"REAL", FieldType::Float, 0},
+        {"NUMERIC(12,2)", FieldType::Float, 0},    {"DECIMAL(10,2)", FieldType::Float, 0},
+        {"INTEGER", FieldType::Integer, 0},        {"BIGINT", FieldType::Integer, 0},
+        {"DATE", FieldType::Date, 0},              {"TIMESTAMP", FieldType::Date, 0},
+        {"BLOB", FieldType::Other, 0},             {"", FieldType::Other, 0},
+    };
+    QString create = "create table t (";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        create += QStringLiteral("%1c%2 %3").arg(i ? ", " : "").arg(i).arg(cases[i].declared);
+    writeSqliteDatabase(path("types.db"), {create + ")"});
+    auto database = Database::open(sqliteAlias(path("types.db")));
+    const std::vector<ColumnInfo> columns = database->columns("T.DB");
+    ASSERT_EQ(columns.size(), std::size(cases));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(columns[i].type, cases[i].type) << cases[i].declared;
+        EXPECT_EQ(columns[i].width, cases[i].width) << cases[i].declared;
+    }
+}
+
+const std::vector<FieldDef> kProductFields = {
+    {"codigo", FieldType::String, 20, "Prod.DB", "CODIGO"},
+    {"nome", FieldType::String, 60, "Prod.DB", "NOME"},
+    {"preco", FieldType::Float, 0, "Prod.DB", "PRECO", "###,##0.00"},
+};
+
+TEST_F(DatabaseTest, PersistentFieldsMustFitTheirColumns)
+{
+    struct Case {
+        const char* name;
+        const char* create;
+        const char* select;
+        const char* expected; // empty: opens
+    };
+    const Case cases[] = {
+        {"matching", "create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
+         "select codigo, nome, preco from prod", ""},
+        {"names differ only in case", "create table PROD (CODIGO varchar(20), NOME varchar(60), PRECO real)",
+         "select CODIGO, NOME, PRECO from PROD", ""},
+        {"missing result column", "create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
+         "select codigo, preco from prod", "QryTeste: Field 'nome' not found"},
+        {"width one short", "create table prod (codigo varchar(20), nome varchar(59), preco double precision)",
+         "select codigo, nome, preco from prod", "QryTeste: Size mismatch for field 'nome', expecting: 60 actual: 59"},
+        {"width one long", "create table prod (codigo varchar(21), nome varchar(60), preco double precision)",
+         "select codigo, nome, preco from prod",
+         "QryTeste: Size mismatch for field 'codigo', expecting: 20 actual: 21"},
+        {"no declared width", "create table prod (codigo varchar(20), nome text, preco double precision)",
+         "select codigo, nome, preco from prod",
+         "QryTeste: Size mismatch for field 'nome', expecting: 60 actual: no declared width (TEXT)"},
+        {"text where a number belongs", "create table prod (codigo varchar(20), nome varchar(60), preco varchar(10))",
+         "select codigo, nome, preco from prod",
+         "QryTeste: Type mismatch for field 'preco', expecting: Float actual: String (varchar(10))"},
+        {"number where text belongs", "create table prod (codigo integer, nome varchar(60), preco double precision)",
+         "select codigo, nome, preco from prod",
+         "QryTeste: Type mismatch for field 'codigo', expecting: String actual: Integer (INTEGER)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("case%1.db").arg(n++));
+        writeSqliteDatabase(file, {c.create});
+        auto database = Database::open(sqliteAlias(file));
+        Query query(*database, "QryTeste", {c.select}, kProductFields);
+        std::string className;
+        const std::string message = errorOf<DatabaseError>([&] { query.open(); }, &className);
+        if (std::string(c.expected).empty()) {
+            EXPECT_EQ(message, "(no error)") << c.name;
+            EXPECT_TRUE(query.active()) << c.name;
+        } else {
+            EXPECT_EQ(message, c.expected) << c.name;
+            EXPECT_EQ(className, "EDatabaseError") << c.name;
+            EXPECT_FALSE(query.active()) << c.name;
+        }
+    }
+}
+
+TEST_F(DatabaseTest, WalksForwardConvertingValuesAsRead)
+{
+    writeSqliteDatabase(path("loja.db"),
+                        {"create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
+                         "insert into prod values ('1', 'Pão de Açúcar', 1234.5)",
+                         "insert into prod values ('2', 'Chá Ωmega 😀', -0.5)",
+                         "insert into prod values (null, null, null)",
+                         "insert into prod values ('4', 'Cinco', 'n/d')"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Query query(*database, "QryTeste", {"select codigo, nome, preco from prod", "order by codigo"}, kProductFields);
+    query.open();
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    ASSERT_EQ(query.fieldCount(), 3);
+    EXPECT_EQ(query.fieldIndex(u"NOME"), 1);
+    EXPECT_EQ(query.fieldIndex(u"ativo"), -1);
+    EXPECT_EQ(query.recordCount(), 4);
+
+    struct Row {
+        std::string codigo, nome, preco;
+    };
+    const Row expected[] = {
+        {"", "", ""}, // nulls first, as local SQL sorts them
+        {"1", "P\xE3o de A\xE7\xFA" "car", "1.234,50"},
+        {"2", "Ch\xE1 ?mega ?", "-0,50"},
+        {"4", "Cinco", "n/d"}, // a stored text that is no number is shown as it is
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Row> rows;
+        for (; !query.eof(); query.next())
+            rows.push_back({query.displayText(0, brazil), query.displayText(1, brazil), query.displayText(2, brazil)});
+        ASSERT_EQ(rows.size(), std::size(expected)) << "pass " << pass;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].codigo, expected[i].codigo) << "row " << i;
+            EXPECT_EQ(rows[i].nome, expected[i].nome) << "row " << i;
+            EXPECT_EQ(rows[i].preco, expected[i].preco) << "row " << i;
+        }
+        EXPECT_TRUE(query.isNull(0)); // past the end every field is null
+        query.first(); // runs the statement again: the cursor only goes forward
+    }
+    EXPECT_TRUE(query.isNull(1));
+    query.next();
+    EXPECT_EQ(std::get<double>(query.value(2)), 1234.5);
+    EXPECT_EQ(query.asString(2), "1234.5");
+}
+
+TEST_F(DatabaseTest, EmptyResultIsAtEofAtOnce)
+{
+    writeSqliteDatabase(path("loja.db"), {"create table prod (codigo varchar(20), nome varchar(60), preco real)"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Query query(*database, "QryTeste", {"select codigo, nome, preco from prod"}, kProductFields);
+    query.open();
+    EXPECT_TRUE(query.eof());
+    EXPECT_EQ(query.recordCount(), 0);
+    EXPECT_EQ(query.displayText(1, QLocale::c()), "");
+    query.next();
+    EXPECT_TRUE(query.eof());
+}
+
+TEST_F(DatabaseTest, TableFieldsAreWhatTheTableDefines)
+{
+    writeSqliteDatabase(path("loja.db"),
+                        {"create table Parametr (RAZAO_SOCIAL varchar(60), ABERTURA date, FILIAIS integer)",
+                         "insert into Parametr values ('Mercearia São João Ltda.', '2019-04-01', 3)",
+                         "insert into Parametr values ('segunda linha', null, null)"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Table table(*database, "Table1", "Parametr.DB");
+    table.open();
+    ASSERT_EQ(table.fieldCount(), 3);
+    const int razao = table.fieldIndex(u"razao_social");
+    ASSERT_EQ(razao, 0);
+    EXPECT_EQ(table.field(razao).size, 60);
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    EXPECT_EQ(table.displayText(razao, brazil), "Mercearia S\xE3o Jo\xE3o Ltda.");
+    EXPECT_EQ(table.displayText(1, brazil), "01/04/2019");
+    EXPECT_EQ(table.displayText(2, brazil), "3");
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(table.fieldIndex(u"CNPJ"), -1);
+
+    Table missing(*database, "Table2", "Acadprod.DB");
+    EXPECT_THROW(missing.open(), EngineError);
+    EXPECT_FALSE(missing.active());
+}
+
+TEST_F(DatabaseTest, ClosedDatasetRefusesToMove)
+{
+    writeSqliteDatabase(path("loja.db"), {"create table t (a integer)"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Table table(*database, "Table1", "t");
+    const std::string message = errorOf<DatabaseError>([&] { table.next(); });
+    EXPECT_EQ(message, "Table1: Cannot perform this operation on a closed dataset");
+}
+
+} // namespace
+} // namespace relata

@@ -1,0 +1,40 @@
+#include "windows/FilterProgressWindow.h"
+
+#include "windows/ProgressWindow.h"
+#include "pagemodel/LocaleTexts.h"
+#include "platform/ApplicationEvents.h"
+
+namespace relata {
+
+FilterProgressWindow::FilterProgressWindow() = default;
+
+FilterProgressWindow::~FilterProgressWindow() = default;
+
+void FilterProgressWindow::Open(const std::string& caption, std::function<void()> onCancel)
+{
+    window_ = std::make_unique<ProgressWindow>(caption, LocaleWait(), LocaleCancel());
+    window_->OnCancel(std::move(onCancel));
+}
+
+void FilterProgressWindow::Init(int pageCount)
+{
+    window_->SetMaximum(pageCount);
+}
+
+void FilterProgressWindow::Step()
+{
+    window_->StepIt();
+    ProcessMessages();
+}
+
+void FilterProgressWindow::Close()
+{
+    window_.reset();
+}
+
+void UseFilterProgressWindow()
+{
+    SetWindowFilterProgressFactory([] { return std::make_unique<FilterProgressWindow>(); });
+}
+
+} // namespace relata

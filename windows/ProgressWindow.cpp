@@ -1,0 +1,109 @@
+#include "windows/ProgressWindow.h"
+
+#include "platform/Cp1252.h"
+#include "platform/Exception.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace relata {
+
+struct ProgressWindow::Impl {
+    std::unique_ptr<QDialog> dialog;
+    QLabel* label = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancel = nullptr;
+    std::function<void()> onCancel;
+};
+
+namespace {
+
+void centreOverMainWindow(QDialog& dialog)
+{
+    QWidget* anchor = QApplication::activeWindow();
+    const QRect area = anchor ? anchor->frameGeometry()
+                              : (dialog.screen() ? dialog.screen()->availableGeometry() : QRect(0, 0, 800, 600));
+    dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(const std::string& caption, const std::string& label, const std::string& cancelText)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->dialog = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                                                           | Qt::CustomizeWindowHint);
+    QDialog& dialog = *impl_->dialog;
+    dialog.setWindowTitle(fromCp1252(caption));
+    dialog.setFixedSize(393, 129);
+    auto* layout = new QVBoxLayout(&dialog); // owned by the dialog, as are the widgets below
+    impl_->label = new QLabel(fromCp1252(label), &dialog);
+    impl_->bar = new QProgressBar(&dialog);
+    impl_->bar->setRange(0, 100);
+    impl_->bar->setValue(0);
+    impl_->cancel = new QPushButton(fromCp1252(cancelText), &dialog);
+    layout->addWidget(impl_->label);
+    layout->addWidget(impl_->bar);
+    layout->addWidget(impl_->cancel, 0, Qt::AlignHCenter);
+    QObject::connect(impl_->cancel, &QPushButton::clicked, &dialog, [this] {
+        if (impl_->onCancel)
+            impl_->onCancel();
+    });
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, [this] { // Esc or the window's close box
+        if (impl_->onCancel)
+            impl_->onCancel();
+    });
+    centreOverMainWindow(dialog);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+ProgressWindow::~ProgressWindow() = default;
+
+void ProgressWindow::SetMaximum(int maximum)
+{
+    if (maximum < 0)
+        throw Exception("Progress bar: the range 0 to " + std::to_string(maximum) + " is not valid.");
+    impl_->bar->setRange(0, maximum);
+    impl_->bar->setValue(0);
+}
+
+void ProgressWindow::StepIt()
+{
+    const int next = impl_->bar->value() + 1;
+    // Past the end the bar starts again from its minimum, as such bars do.
+    impl_->bar->setValue(next > impl_->bar->maximum() ? impl_->bar->minimum() : next);
+}
+
+int ProgressWindow::Position() const
+{
+    return impl_->bar->value();
+}
+
+int ProgressWindow::Maximum() const
+{
+    return impl_->bar->maximum();
+}
+
+void ProgressWindow::SetLabel(const std::string& label)
+{
+    impl_->label->setText(fromCp1252(label));
+}
+
+void ProgressWindow::OnCancel(std::function<void()> handler)
+{
+    impl_->onCancel = std::move(handler);
+}
+
+void ProgressWindow::ClickCancel()
+{
+    impl_->cancel->click();
+}
+
+} // namespace relata
