@@ -26,6 +26,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 namespace relata {
 namespace {
@@ -64,6 +65,57 @@ public:
 
 private:
     bool active_;
+};
+
+// A run's options go to the filter that runs and to no other. Every filter
+// is registered for the whole process, where a save dialog may pick it by its
+// extension too, so the filter gets back what it had when the run ends.
+class FilterSetup {
+public:
+    FilterSetup(TRLCustomFilter& filter, const ExportOptions& options, bool progress)
+        : filter_(filter), showProgress_(filter.ShowProgress)
+    {
+        filter.ShowProgress = progress;
+        if (auto* save = dynamic_cast<TRLCustomSaveFilter*>(&filter)) {
+            fileName_ = save->FileName;
+            save->FileName = options.output;
+        }
+        if (auto* xls = dynamic_cast<TRLXLSFilter*>(&filter)) {
+            xlsOptions_ = xls->Options;
+            xls->Options = options.xlsNumbers ? foFindValueCells : 0;
+        } else if (auto* pdf = dynamic_cast<TRLPDFFilter*>(&filter)) {
+            compress_ = pdf->CompressContentStreams;
+            pdf->CompressContentStreams = options.compress;
+        } else if (auto* html = dynamic_cast<TRLHTMLFilter*>(&filter)) {
+            documentStyle_ = html->DocumentStyle;
+            html->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
+        }
+    }
+    ~FilterSetup()
+    {
+        // A run on a thread of its own reads the settings until it ends,
+        // also when an exception leaves the run behind.
+        filter_.WaitForRun();
+        filter_.ShowProgress = showProgress_;
+        if (fileName_)
+            static_cast<TRLCustomSaveFilter&>(filter_).FileName = *fileName_;
+        if (xlsOptions_)
+            static_cast<TRLXLSFilter&>(filter_).Options = *xlsOptions_;
+        if (compress_)
+            static_cast<TRLPDFFilter&>(filter_).CompressContentStreams = *compress_;
+        if (documentStyle_)
+            static_cast<TRLHTMLFilter&>(filter_).DocumentStyle = *documentStyle_;
+    }
+    FilterSetup(const FilterSetup&) = delete;
+    FilterSetup& operator=(const FilterSetup&) = delete;
+
+private:
+    TRLCustomFilter& filter_;
+    bool showProgress_;
+    std::optional<QString> fileName_;
+    std::optional<TRLXLSFilterOptions> xlsOptions_;
+    std::optional<bool> compress_;
+    std::optional<TRLHTMLDocumentStyle> documentStyle_;
 };
 
 } // namespace
@@ -200,16 +252,6 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
     return Done;
 }
 
-void ExportTool::setUpFilter(TRLCustomSaveFilter& filter, const ExportOptions& options, bool progress)
-{
-    htmlFilter_->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
-    filter.FileName = options.output;
-    filter.ShowProgress = progress;
-    if (&filter == xlsFilter_.get())
-        xlsFilter_->Options = options.xlsNumbers ? foFindValueCells : 0;
-    pdfFilter_->CompressContentStreams = options.compress;
-}
-
 // The writer takes each page on a thread of its own as soon as the band
 // engine has built it, so that building and writing share the machine's
 // cores; the pages, their order and the cache file are those of a build
@@ -217,7 +259,7 @@ void ExportTool::setUpFilter(TRLCustomSaveFilter& filter, const ExportOptions& o
 int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOptions& options, QTextStream& out,
                                     QTextStream& err)
 {
-    setUpFilter(filter, options, false);
+    const FilterSetup setup(filter, options, false);
     // Whatever way the build ends, even by an exception, the writer must
     // stop waiting for pages.
     struct Growth {
@@ -263,7 +305,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
 {
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
-    setUpFilter(filter, options, progress);
+    const FilterSetup setup(filter, options, progress);
     std::exception_ptr error;
     try {
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
@@ -286,7 +328,7 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const E
     printers.SetCopies(options.copies);
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
-    spoolFilter_->ShowProgress = progress;
+    const FilterSetup setup(*spoolFilter_, options, progress);
     try {
         PrintPages(storage, spoolFilter_.get(), options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {

@@ -72,7 +72,6 @@ private:
     // Every page of the price list through filter, written while it is built.
     int exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOptions& options, QTextStream& out,
                             QTextStream& err);
-    void setUpFilter(TRLCustomSaveFilter& filter, const ExportOptions& options, bool progress);
     // The end of a run through filter: its error's message and status, or the closing line.
     int endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions& options, const std::exception_ptr& error,
                  QTextStream& out, QTextStream& err);
