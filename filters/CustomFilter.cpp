@@ -6,6 +6,7 @@
 #include "filters/FilterThread.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/PageRange.h"
 #include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 #include "platform/ApplicationEvents.h"
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include <algorithm>
 #include <limits>
 
 namespace relata {
@@ -78,13 +78,13 @@ void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& sto
         thread_.reset();
     }
     Canceled = false;
-    FirstPage = std::max(1, firstPage);
-    const int pageCount = storage ? storage->PageCount() : 0;
     growing_ = storage && storage->IsGrowing();
-    if (growing_)
-        LastPage = lastPage == -1 ? std::numeric_limits<int>::max() : lastPage; // known when the build ends
-    else
-        LastPage = lastPage == -1 ? pageCount : std::min(lastPage, pageCount);
+    // A storage still growing has no page count yet: its run is bounded by
+    // nothing until the build ends and LastPage becomes known.
+    const int pageCount = growing_ ? std::numeric_limits<int>::max() : storage ? storage->PageCount() : 0;
+    const PageRange range = ClampPageRange(firstPage, lastPage, pageCount);
+    FirstPage = range.first;
+    LastPage = range.last;
     AttachStorage(storage);
     running_ = true;
     if (!inBackground) {
