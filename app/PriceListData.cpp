@@ -38,9 +38,7 @@ PriceListData::PriceListData(QLocale locale) : locale_(std::move(locale)) {}
 
 PriceListData::~PriceListData()
 {
-    // the datasets' cursors go before their database
-    parametros_.reset();
-    consulta_.reset();
+    closeDatasets();
 }
 
 void PriceListData::open()
@@ -55,8 +53,7 @@ void PriceListData::open(const AliasRegistry& registry)
 
 void PriceListData::open(const DatabaseAlias& alias)
 {
-    parametros_.reset();
-    consulta_.reset();
+    closeDatasets();
     database_.reset();
     grupoField_ = -1;
 
@@ -64,10 +61,21 @@ void PriceListData::open(const DatabaseAlias& alias)
     database_ = Database::open(alias, {QStringLiteral("Acadprod.DB"), QStringLiteral("ACADGPRD.DB"),
                                        QString::fromLatin1(kParametersTable)});
     consulta_ = std::make_unique<Query>(*database_, QStringLiteral("QryConsulta"), consultaSql(), consultaFields());
+    dsConsulta_ = std::make_unique<DatasetRecordSource>(*consulta_, locale_);
     consulta_->open();
     grupoField_ = consulta_->fieldIndex(u"grupo");
     parametros_ = std::make_unique<Table>(*database_, QStringLiteral("Table1"), QString::fromLatin1(kParametersTable));
+    dsParametros_ = std::make_unique<DatasetRecordSource>(*parametros_, locale_);
     parametros_->open();
+}
+
+void PriceListData::closeDatasets()
+{
+    // the data sources go before their datasets, whose cursors go before their database
+    dsParametros_.reset();
+    dsConsulta_.reset();
+    parametros_.reset();
+    consulta_.reset();
 }
 
 bool PriceListData::active() const
@@ -89,12 +97,12 @@ Table& PriceListData::Table1()
     return *parametros_;
 }
 
-Dataset* PriceListData::dataSource(QStringView name)
+DatasetRecordSource* PriceListData::dataSource(QStringView name)
 {
     if (name.compare(u"DsConsulta", Qt::CaseInsensitive) == 0)
-        return consulta_.get();
+        return dsConsulta_.get();
     if (name.compare(u"DSParametros", Qt::CaseInsensitive) == 0)
-        return parametros_.get();
+        return dsParametros_.get();
     return nullptr;
 }
 

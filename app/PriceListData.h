@@ -14,6 +14,7 @@
 //       data.displayText(products, products.fieldIndex(u"preco_vend"));
 //   }
 
+#include "app/DatasetRecordSource.h"
 #include "database/DatabaseAlias.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
@@ -58,9 +59,11 @@ public:
     // Valid after open().
     Query& QryConsulta();
     Table& Table1();
-    // "DsConsulta" is QryConsulta, "DSParametros" is Table1 (compared without
-    // regard to case); nullptr for any other name.
-    Dataset* dataSource(QStringView name);
+    // The data sources the report reads: "DsConsulta" over QryConsulta,
+    // "DSParametros" over Table1 (compared without regard to case), with
+    // display texts in this data's regional settings; nullptr for any other
+    // name. They live as long as their datasets.
+    DatasetRecordSource* dataSource(QStringView name);
 
     const QLocale& locale() const { return locale_; }
 
@@ -76,10 +79,14 @@ public:
     std::string dateText(QDate date = QDate::currentDate()) const;
 
 private:
+    void closeDatasets();
+
     QLocale locale_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<Query> consulta_;
     std::unique_ptr<Table> parametros_;
+    std::unique_ptr<DatasetRecordSource> dsConsulta_;
+    std::unique_ptr<DatasetRecordSource> dsParametros_;
     int grupoField_ = -1;
 };
 

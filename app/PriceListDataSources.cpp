@@ -4,14 +4,9 @@
 
 namespace relata {
 
-Dataset* PriceListDataSources::dataSource(QStringView name)
+ReportRecordSource* PriceListDataSources::dataSource(QStringView name)
 {
     return data_.dataSource(name);
-}
-
-std::string PriceListDataSources::displayText(const Dataset& dataset, int field) const
-{
-    return data_.displayText(dataset, field);
 }
 
 std::string PriceListDataSources::dateText(QDate date) const

@@ -1,6 +1,6 @@
 #pragma once
 // The price list's data as the report reads it: DsConsulta and DSParametros,
-// display texts and the date in PriceListData's regional settings.
+// and the date in PriceListData's regional settings.
 
 #include "report/ReportDataSources.h"
 
@@ -12,8 +12,7 @@ class PriceListDataSources : public ReportDataSources {
 public:
     explicit PriceListDataSources(PriceListData& data) : data_(data) {}
 
-    Dataset* dataSource(QStringView name) override;
-    std::string displayText(const Dataset& dataset, int field) const override;
+    ReportRecordSource* dataSource(QStringView name) override;
     std::string dateText(QDate date) const override;
 
 private:

@@ -3,6 +3,7 @@
 #include "report/BuildProgress.h"
 #include "report/FieldLookup.h"
 #include "report/ReportDataSources.h"
+#include "report/ReportRecordSource.h"
 #include "report/TRLBand.h"
 #include "report/TRLGroup.h"
 #include "report/TRLReport.h"
@@ -11,7 +12,6 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
 #include "platform/Cp1252.h"
-#include "database/Dataset.h"
 
 #include <initializer_list>
 
@@ -76,16 +76,11 @@ bool BandEngine::run()
     context_.emplace(data_, data_.dateText(date), fromCp1252(LocaleNotFound()));
 
     if (!report_.DataSource.empty()) {
-        const QString name = QString::fromStdString(report_.DataSource);
-        dataset_ = data_.dataSource(name);
-        if (dataset_ == nullptr) {
-            throw DatabaseError((context_->notFoundText() + QStringLiteral(": ") + QString::fromStdString(report_.Name)
-                                 + QStringLiteral(".DataSource \"") + name + u'"')
-                                    .toStdString());
-        }
-        dataset_->first();
+        records_ = &requireDataSource(data_, QString::fromStdString(report_.DataSource),
+                                      QString::fromStdString(report_.Name), context_->notFoundText());
+        records_->first();
     }
-    progress_.start(dataset_ ? dataset_->recordCount() : 0);
+    progress_.start(records_ ? records_->recordCount() : 0);
 
     Frame& reportFrame = frames_.emplace_back();
     reportFrame.plan = &planFor(report_, true);
@@ -155,7 +150,7 @@ void BandEngine::runContainer(Frame& frame)
     frame.started = true;
 
     bool first = true;
-    while (dataset_ != nullptr && !dataset_->eof()) {
+    while (records_ != nullptr && !records_->eof()) {
         if (frame.group != nullptr && !first && keyOf(frame.keyFields) != frame.key)
             break;
         if (progress_.cancelled()) {
@@ -176,7 +171,7 @@ void BandEngine::runContainer(Frame& frame)
         if (cancelled_)
             break;
         if (!plan.bodyHasGroup) {
-            dataset_->next();
+            records_->next();
             progress_.step(pageNumber());
         }
     }
@@ -204,7 +199,7 @@ void BandEngine::runSection(const TRLGroup& group)
     frame.group = &group;
     const QString controlName = QString::fromStdString(group.Name);
     for (const QString& field : splitFieldNames(group.DataFields))
-        frame.keyFields.push_back(requireField(*dataset_, field, controlName, context_->notFoundText()));
+        frame.keyFields.push_back(requireField(*records_, field, controlName, context_->notFoundText()));
     frame.key = keyOf(frame.keyFields);
     runContainer(frame);
     if (page_)
@@ -217,7 +212,7 @@ std::vector<std::string> BandEngine::keyOf(const std::vector<int>& fields) const
     std::vector<std::string> key;
     key.reserve(fields.size());
     for (int field : fields)
-        key.push_back(dataset_->asString(field));
+        key.push_back(records_->keyText(field));
     return key;
 }
 

@@ -40,8 +40,8 @@
 namespace relata {
 
 class BuildProgress;
-class Dataset;
 class ReportDataSources;
+class ReportRecordSource;
 class TRLBand;
 class TRLGraphicStorage;
 class TRLGraphicSurface;
@@ -103,7 +103,7 @@ private:
 
     PageGeometry geometry_;
     std::optional<PrintContext> context_;
-    Dataset* dataset_ = nullptr;
+    ReportRecordSource* records_ = nullptr;
     std::unordered_map<const TRLBandContainer*, Plan> plans_;
     std::deque<Frame> frames_; // the report, then the groups being run, innermost last
 

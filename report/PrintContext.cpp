@@ -1,7 +1,6 @@
 #include "report/PrintContext.h"
 
 #include "report/FieldLookup.h"
-#include "report/ReportDataSources.h"
 #include "pagemodel/GraphicSurface.h"
 
 namespace relata {
@@ -26,14 +25,9 @@ FieldBinding PrintContext::bindField(const void* control, std::string_view contr
     if (!dataSource.empty()) {
         const QString name = QString::fromUtf8(controlName.data(), static_cast<qsizetype>(controlName.size()));
         const QString source = QString::fromUtf8(dataSource.data(), static_cast<qsizetype>(dataSource.size()));
-        Dataset* dataset = data_.dataSource(source);
-        if (dataset == nullptr) {
-            const QString message = notFoundText_ + QStringLiteral(": ") + name + QStringLiteral(".DataSource \"")
-                                    + source + u'"';
-            throw DatabaseError(message.toStdString());
-        }
+        ReportRecordSource& records = requireDataSource(data_, source, name, notFoundText_);
         const QString field = QString::fromUtf8(dataField.data(), static_cast<qsizetype>(dataField.size()));
-        cache.binding = {dataset, requireField(*dataset, field, name, notFoundText_)};
+        cache.binding = {&records, requireField(records, field, name, notFoundText_)};
     }
     cache.bound = true;
     return cache.binding;

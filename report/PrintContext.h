@@ -11,13 +11,13 @@
 
 namespace relata {
 
-class Dataset;
 class ReportDataSources;
+class ReportRecordSource;
 class TRLGraphicSurface;
 
-// A data text's field: its dataset and the field's index there.
+// A data text's field: its record source and the field's index there.
 struct FieldBinding {
-    Dataset* dataset = nullptr; // nullptr: no data source named, the text is empty
+    ReportRecordSource* source = nullptr; // nullptr: no data source named, the text is empty
     int field = -1;
 };
 
@@ -27,7 +27,6 @@ public:
     // exist ("Não encontrado").
     PrintContext(ReportDataSources& data, std::string dateText, QString notFoundText);
 
-    ReportDataSources& data() const { return data_; }
     const std::string& dateText() const { return dateText_; }
     const QString& notFoundText() const { return notFoundText_; }
 
@@ -38,8 +37,8 @@ public:
 
     // The field dataField of the data source dataSource, for the control
     // named controlName; looked up on first use, then kept for the build.
-    // An empty dataSource gives no dataset. Throws DatabaseError naming the
-    // control when the data source or the field does not exist.
+    // An empty dataSource gives no record source. Throws ReportDataError
+    // naming the control when the data source or the field does not exist.
     FieldBinding bindField(const void* control, std::string_view controlName, std::string_view dataSource,
                            std::string_view dataField);
 

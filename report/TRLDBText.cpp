@@ -1,27 +1,24 @@
 #include "report/TRLDBText.h"
 
 #include "report/PrintContext.h"
-#include "report/ReportDataSources.h"
-#include "database/Dataset.h"
+#include "report/ReportRecordSource.h"
 
 namespace relata {
 
 std::string TRLDBText::Text(PrintContext& context) const
 {
     const FieldBinding binding = context.bindField(this, Name, DataSource, DataField);
-    if (binding.dataset == nullptr || !binding.dataset->active() || binding.dataset->eof())
+    if (binding.source == nullptr || !binding.source->active() || binding.source->eof())
         return {};
-    return context.data().displayText(*binding.dataset, binding.field);
+    return binding.source->displayText(binding.field);
 }
 
 PreparedControl TRLDBText::Prepare(PrintContext& context) const
 {
     PreparedControl prepared = TRLCustomText::Prepare(context);
     const FieldBinding binding = context.bindField(this, Name, DataSource, DataField);
-    if (binding.dataset != nullptr && binding.field >= 0) {
-        const FieldType type = binding.dataset->field(binding.field).type;
-        prepared.number = type == FieldType::Float || type == FieldType::Integer;
-    }
+    if (binding.source != nullptr && binding.field >= 0)
+        prepared.number = binding.source->isNumeric(binding.field);
     return prepared;
 }
 

@@ -11,7 +11,7 @@ public:
     using TRLCustomText::TRLCustomText;
 
     // The field's display text; empty when no data source is named, or the
-    // dataset is closed or past its last record. A data source or field that
+    // source is closed or past its last record. A data source or field that
     // does not exist is an error of the build, naming this control.
     std::string Text(PrintContext& context) const override;
 

@@ -11,8 +11,8 @@ class TRLGroup : public TRLBandContainer {
 public:
     using TRLBandContainer::TRLBandContainer;
 
-    // The key: field names of the report's dataset, separated by ";". Their
-    // plain values (not display texts) are compared exactly, letter case
+    // The key: field names of the report's record source, separated by ";".
+    // Their key texts (not display texts) are compared exactly, letter case
     // included. Empty: one section for all records.
     std::string DataFields;
     std::int32_t Left = 0; // design place only

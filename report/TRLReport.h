@@ -7,7 +7,7 @@
 //       preview(report.Pages());
 //   // a failed build throws ReportBuildError with the text to show
 //
-// BuildPages walks the report's dataset once, from its first record to its
+// BuildPages walks the report's records once, from its first record to its
 // end, and appends one page per finished page to Pages(), which keeps five
 // pages in memory and the rest in its cache file.
 

@@ -13,7 +13,7 @@ declare -A forbidden=(
   [database]="pagemodel filters report windows app"
   [pagemodel]="database filters report windows app"
   [filters]="database report windows app"
-  [report]="filters windows app"
+  [report]="database filters windows app"
   [windows]="database app"
 )
 

@@ -124,8 +124,9 @@ TEST(DemoShop, SqliteShopOpensAsThePriceListData)
     EXPECT_EQ(runs.size(), 13u); // the empty group and twelve descriptions
     EXPECT_TRUE(std::is_sorted(runs.begin(), runs.end()));
 
-    const int razao = requireField(data.Table1(), u"RAZAO_SOCIAL", u"RLDBText33", "Not found");
-    EXPECT_EQ(data.displayText(data.Table1(), razao), "Mercearia S\xE3o Jos\xE9 Ltda.");
+    const ReportRecordSource& parameters = *data.dataSource(u"DSParametros");
+    const int razao = requireField(parameters, u"RAZAO_SOCIAL", u"RLDBText33", "Not found");
+    EXPECT_EQ(parameters.displayText(razao), "Mercearia S\xE3o Jos\xE9 Ltda.");
 }
 
 TEST(DemoShop, OutputIsReplacedOnlyWhenAskedTo)

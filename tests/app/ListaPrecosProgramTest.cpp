@@ -7,8 +7,8 @@
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"
 #include "report/ReportBuildError.h"
+#include "report/ReportDataError.h"
 #include "windows/ShowPreview.h"
-#include "database/DatabaseError.h"
 #include "tests/support/PreviewTestSupport.h"
 #include "tests/support/SqliteFixture.h"
 
@@ -61,7 +61,7 @@ TEST_F(ShowPreviewTest, ABuildErrorIsShownWithTheReportNameAndNoPreview)
 {
     const QString expected = QString::fromUtf8("RLReport5: Erro durante a preparação do relatório\n"
                                                "Não encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
-    const DatabaseError cause("N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
+    const ReportDataError cause("N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
     EXPECT_FALSE(ShowPreview("RLReport5", [&]() -> std::shared_ptr<TRLGraphicStorage> {
         throw ReportBuildError("RLReport5", cause);
     }));

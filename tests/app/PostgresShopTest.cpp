@@ -66,7 +66,8 @@ TEST(PostgresShop, ListsTheSameProductsAsSqlite)
         ASSERT_EQ(actual[i], expected[i]) << "line " << i << ": " << actual[i].texts[1] << " / " << expected[i].texts[1];
 
     auto company = [](PriceListData& data) {
-        return data.displayText(data.Table1(), requireField(data.Table1(), u"RAZAO_SOCIAL", u"RLDBText33", "Not found"));
+        const ReportRecordSource& parameters = *data.dataSource(u"DSParametros");
+        return parameters.displayText(requireField(parameters, u"RAZAO_SOCIAL", u"RLDBText33", "Not found"));
     };
     EXPECT_EQ(company(fromPostgres), company(fromSqlite));
 }

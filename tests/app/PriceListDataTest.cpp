@@ -160,11 +160,47 @@ TEST_F(PriceListDataTest, CompanyNameFromTheParametersTable)
         const DatabaseAlias alias = shop(QStringList{kProductTable, kGroupTable, kParameterTable} + c.rows);
         PriceListData data(brazil);
         data.open(alias);
-        Dataset* parameters = data.dataSource(u"DSParametros");
-        ASSERT_EQ(parameters, &data.Table1()) << c.name;
+        DatasetRecordSource* parameters = data.dataSource(u"DSParametros");
+        ASSERT_TRUE(parameters) << c.name;
+        ASSERT_EQ(&parameters->dataset(), &data.Table1()) << c.name;
         const int field = requireField(*parameters, u"RAZAO_SOCIAL", u"RLDBText33", "Not found");
-        EXPECT_EQ(data.displayText(*parameters, field), c.expected) << c.name;
+        EXPECT_EQ(parameters->displayText(field), c.expected) << c.name;
+        EXPECT_EQ(data.displayText(data.Table1(), field), c.expected) << c.name;
     }
+}
+
+// DsConsulta is what the band engine walks: its keys must be the plain
+// values the group compares, its texts those the page shows.
+TEST_F(PriceListDataTest, DsConsultaGivesTheReportKeysTextsAndNumbers)
+{
+    const DatabaseAlias alias = shop({
+        kProductTable, kGroupTable, kParameterTable, "insert into acadgprd values (1, 'Bebidas')",
+        "insert into acadprod values ('1', 'Suco', 'R1', 'UN', '0', 1234.5, 1, '7', 'Ativo')",
+        "insert into acadprod values ('2', 'Chá', 'R2', 'UN', '0', null, 1, '8', 'Ativo')",
+    });
+    PriceListData data(brazil);
+    data.open(alias);
+    ReportRecordSource& source = *data.dataSource(u"DsConsulta");
+    const int price = source.fieldIndex(u"PRECO_VEND");
+    const int name = source.fieldIndex(u"nome");
+    ASSERT_GE(price, 0);
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(source.fieldIndex(u"preco"), -1);
+    EXPECT_TRUE(source.isNumeric(price));
+    EXPECT_FALSE(source.isNumeric(name));
+    EXPECT_EQ(source.recordCount(), 2);
+
+    // key text, display text of preco_vend; display text of nome
+    auto walk = [&] {
+        std::vector<std::vector<std::string>> records;
+        for (source.first(); !source.eof(); source.next())
+            records.push_back({source.keyText(price), source.displayText(price), source.displayText(name)});
+        return records;
+    };
+    const std::vector<std::vector<std::string>> expected = {{"", "", "Ch\xE1"}, {"1234.5", "1.234,50", "Suco"}};
+    EXPECT_EQ(walk(), expected);
+    EXPECT_EQ(walk(), expected) << "first() reads the records again";
+    EXPECT_TRUE(source.active());
 }
 
 TEST_F(PriceListDataTest, MissingReportFieldIsFoundOnlyWhenAskedFor)
@@ -173,13 +209,14 @@ TEST_F(PriceListDataTest, MissingReportFieldIsFoundOnlyWhenAskedFor)
         shop({kProductTable, kGroupTable, "create table parametr (NOME_FANTASIA varchar(40))"});
     PriceListData data(brazil);
     data.open(alias); // a parameters table without RAZAO_SOCIAL still opens
-    EXPECT_EQ(data.dataSource(u"dsconsulta"), &data.QryConsulta());
+    ASSERT_TRUE(data.dataSource(u"dsconsulta"));
+    EXPECT_EQ(&data.dataSource(u"dsconsulta")->dataset(), &data.QryConsulta());
     EXPECT_EQ(data.dataSource(u"DsOutro"), nullptr);
     try {
         requireField(*data.dataSource(u"DSParametros"), u"RAZAO_SOCIAL", u"RLDBText33",
                      QString::fromUtf8("Não encontrado"));
         FAIL() << "no error";
-    } catch (const DatabaseError& error) {
+    } catch (const ReportDataError& error) {
         EXPECT_EQ(std::string(error.what()), "N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
     }
 }
