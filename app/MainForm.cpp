@@ -3,7 +3,7 @@
 #include "windows/MessageBoxes.h"
 #include "app/PriceListReport.h"
 #include "windows/ShowPreview.h"
-#include "report/TRLReport.h"
+#include "report/Report.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"

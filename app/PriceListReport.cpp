@@ -1,13 +1,13 @@
 #include "app/PriceListReport.h"
 
 #include "app/PriceListDataSources.h"
-#include "report/TRLBand.h"
-#include "report/TRLDBText.h"
-#include "report/TRLDraw.h"
-#include "report/TRLGroup.h"
-#include "report/TRLLabel.h"
-#include "report/TRLReport.h"
-#include "report/TRLSystemInfo.h"
+#include "report/Band.h"
+#include "report/DBText.h"
+#include "report/Draw.h"
+#include "report/Group.h"
+#include "report/Label.h"
+#include "report/Report.h"
+#include "report/SystemInfo.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 namespace relata {
 
-void TerminalProgress::Open(const std::string& caption, std::function<void()>)
+void TerminalProgress::open(const std::string& caption, std::function<void()>)
 {
     // Nothing on a terminal asks to cancel: an interrupt ends the program,
     // and its temporary output goes with it.
@@ -18,7 +18,7 @@ void TerminalProgress::Open(const std::string& caption, std::function<void()>)
     shown_ = false;
 }
 
-void TerminalProgress::Init(int pageCount)
+void TerminalProgress::init(int pageCount)
 {
     if (pageCount < 0)
         throw Exception("Progress: the range 0 to " + std::to_string(pageCount) + " is not valid.");
@@ -27,13 +27,13 @@ void TerminalProgress::Init(int pageCount)
     show();
 }
 
-void TerminalProgress::Step()
+void TerminalProgress::step()
 {
     ++done_;
     show();
 }
 
-void TerminalProgress::Close()
+void TerminalProgress::close()
 {
     if (shown_)
         stream_ << "\n";

@@ -13,10 +13,10 @@ public:
     // Writes to stream, which must outlive the progress.
     explicit TerminalProgress(QTextStream& stream) : stream_(stream) {}
 
-    void Open(const std::string& caption, std::function<void()> onCancel) override;
-    void Init(int pageCount) override;
-    void Step() override;
-    void Close() override;
+    void open(const std::string& caption, std::function<void()> onCancel) override;
+    void init(int pageCount) override;
+    void step() override;
+    void close() override;
 
 private:
     void show();

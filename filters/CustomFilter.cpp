@@ -151,26 +151,26 @@ void TRLCustomFilter::runCycle(bool onOwnThread)
     if (ShowProgress && !growing_) {
         onMainThread(onOwnThread, [&] {
             progress = MakeFilterProgress();
-            progress->Open(isPrintFilter() ? LocalePrinting() : LocaleSaving(), [this] { Canceled = true; });
+            progress->open(isPrintFilter() ? LocalePrinting() : LocaleSaving(), [this] { Canceled = true; });
         });
     }
     try {
         runPages(progress.get(), onOwnThread);
     } catch (...) {
         if (progress)
-            onMainThread(onOwnThread, [&] { progress->Close(); });
+            onMainThread(onOwnThread, [&] { progress->close(); });
         AttachStorage(nullptr);
         throw;
     }
     if (progress)
-        onMainThread(onOwnThread, [&] { progress->Close(); });
+        onMainThread(onOwnThread, [&] { progress->close(); });
     AttachStorage(nullptr);
 }
 
 void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
 {
     if (progress)
-        onMainThread(onOwnThread, [&] { progress->Init(LastPage - FirstPage + 1); });
+        onMainThread(onOwnThread, [&] { progress->init(LastPage - FirstPage + 1); });
     // A growing storage has its paper and title once its first page is there;
     // a build that fails before that leaves no output begun.
     if (growing_ && Storage())
@@ -189,7 +189,7 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
             DrawPage(*page);
             if (progress) {
                 onMainThread(onOwnThread, [&] {
-                    progress->Step();
+                    progress->step();
                     if (ApplicationTerminating())
                         throw EAbort();
                 });

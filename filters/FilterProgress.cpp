@@ -10,14 +10,14 @@ namespace {
 
 class NoProgress : public FilterProgress {
 public:
-    void Open(const std::string&, std::function<void()>) override {}
-    void Init(int pageCount) override
+    void open(const std::string&, std::function<void()>) override {}
+    void init(int pageCount) override
     {
         if (pageCount < 0)
             throw Exception("Progress: the range 0 to " + std::to_string(pageCount) + " is not valid.");
     }
-    void Step() override {}
-    void Close() override {}
+    void step() override {}
+    void close() override {}
 };
 
 std::mutex factoryMutex;

@@ -14,11 +14,11 @@ public:
     virtual ~FilterProgress() = default;
     // caption is the window title (Windows-1252); onCancel is called when the
     // user asks to stop.
-    virtual void Open(const std::string& caption, std::function<void()> onCancel) = 0;
+    virtual void open(const std::string& caption, std::function<void()> onCancel) = 0;
     // The number of pages the run will write; a negative count is refused.
-    virtual void Init(int pageCount) = 0;
-    virtual void Step() = 0;
-    virtual void Close() = 0;
+    virtual void init(int pageCount) = 0;
+    virtual void step() = 0;
+    virtual void close() = 0;
 };
 
 using FilterProgressFactory = std::function<std::unique_ptr<FilterProgress>()>;

@@ -6,7 +6,7 @@
 // Objects live on a page: Create(page) makes one and appends it to the page,
 // which owns it; Clone(page) copies one onto any page. The operations are
 // virtual, in this order: SaveToStream, LoadFromStream, PaintTo, Assign,
-// Offset, Scale. Drawing (PaintTo) lives apart in ObjectPainting.cpp.
+// Offset, Scale. Drawing (PaintTo) lives apart in GraphicObjectsPainting.cpp.
 
 #include "pagemodel/MetaRecords.h"
 #include "platform/Geometry.h"

@@ -28,7 +28,7 @@
 #include "report/PageSetup.h"
 #include "report/PrintContext.h"
 #include "report/ReportTypes.h"
-#include "report/TRLBandContainer.h"
+#include "report/BandContainer.h"
 
 #include <deque>
 #include <memory>

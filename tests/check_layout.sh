@@ -15,6 +15,8 @@ declare -A forbidden=(
   [filters]="database report windows app"
   [report]="database filters windows app"
   [windows]="database app"
+  # the band engine's tests feed it rows of their own, with no program code
+  [tests/report]="database app"
 )
 
 status=0

@@ -10,24 +10,24 @@ FilterProgressWindow::FilterProgressWindow() = default;
 
 FilterProgressWindow::~FilterProgressWindow() = default;
 
-void FilterProgressWindow::Open(const std::string& caption, std::function<void()> onCancel)
+void FilterProgressWindow::open(const std::string& caption, std::function<void()> onCancel)
 {
     window_ = std::make_unique<ProgressWindow>(caption, LocaleWait(), LocaleCancel());
     window_->OnCancel(std::move(onCancel));
 }
 
-void FilterProgressWindow::Init(int pageCount)
+void FilterProgressWindow::init(int pageCount)
 {
     window_->SetMaximum(pageCount);
 }
 
-void FilterProgressWindow::Step()
+void FilterProgressWindow::step()
 {
     window_->StepIt();
     ProcessMessages();
 }
 
-void FilterProgressWindow::Close()
+void FilterProgressWindow::close()
 {
     window_.reset();
 }

@@ -15,10 +15,10 @@ public:
     FilterProgressWindow();
     ~FilterProgressWindow() override;
 
-    void Open(const std::string& caption, std::function<void()> onCancel) override;
-    void Init(int pageCount) override;
-    void Step() override;
-    void Close() override;
+    void open(const std::string& caption, std::function<void()> onCancel) override;
+    void init(int pageCount) override;
+    void step() override;
+    void close() override;
 
 private:
     std::unique_ptr<ProgressWindow> window_;

@@ -54,29 +54,29 @@ PageRangeBox::PageRangeBox(bool colonAfterTo, QWidget* parent) : QGroupBox(fromC
     all_->setChecked(true);
 }
 
-void PageRangeBox::EnableChoices(bool selection, bool pageNumbers)
+void PageRangeBox::enableChoices(bool selection, bool pageNumbers)
 {
     selection_->setEnabled(selection);
     pages_->setEnabled(pageNumbers);
 }
 
-void PageRangeBox::Preset(int fromPage, int toPage)
+void PageRangeBox::preset(int fromPage, int toPage)
 {
     from_->setText(numberText(fromPage));
     to_->setText(numberText(toPage));
     all_->setChecked(true);
 }
 
-PageRangeBox::Choice PageRangeBox::Chosen() const
+PageRangeBox::Choice PageRangeBox::chosen() const
 {
     if (selection_->isChecked())
         return Selection;
     return pages_->isChecked() ? PageNumbers : AllPages;
 }
 
-void PageRangeBox::Read(int minPage, int maxPage, int& fromPage, int& toPage) const
+void PageRangeBox::read(int minPage, int maxPage, int& fromPage, int& toPage) const
 {
-    switch (Chosen()) {
+    switch (chosen()) {
     case AllPages:
         fromPage = minPage;
         toPage = maxPage;

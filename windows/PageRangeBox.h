@@ -16,13 +16,13 @@ public:
     // colonAfterTo: the print dialog writes "até:", the save dialog "até".
     PageRangeBox(bool colonAfterTo, QWidget* parent);
 
-    void EnableChoices(bool selection, bool pageNumbers);
+    void enableChoices(bool selection, bool pageNumbers);
     // The boxes show the numbers, an empty box for 0; all pages chosen.
-    void Preset(int fromPage, int toPage);
-    Choice Chosen() const;
+    void preset(int fromPage, int toPage);
+    Choice chosen() const;
     // The range chosen: every page from minPage to maxPage, the one page in
     // the from box, or both boxes (a text that is not a number reads as 0).
-    void Read(int minPage, int maxPage, int& fromPage, int& toPage) const;
+    void read(int minPage, int maxPage, int& fromPage, int& toPage) const;
 
 private:
     QRadioButton* all_;

@@ -91,8 +91,8 @@ TRLPrintDialog::TRLPrintDialog(TRLPrintParams& params, QWidget* parent)
     background_->setChecked(params.PrintInBackground);
 
     range_ = new PageRangeBox(true, this);
-    range_->EnableChoices(params.Options & rpoSelection, params.Options & rpoPageNums);
-    range_->Preset(params.FromPage, params.ToPage);
+    range_->enableChoices(params.Options & rpoSelection, params.Options & rpoPageNums);
+    range_->preset(params.FromPage, params.ToPage);
 
     auto* copiesBox = new QGroupBox(fromCp1252(LocaleCopies()), this);
     copiesBox->setObjectName(QStringLiteral("GroupBoxCopies"));
@@ -158,12 +158,12 @@ void TRLPrintDialog::showFilterOptions()
 
 void TRLPrintDialog::accept()
 {
-    switch (range_->Chosen()) {
+    switch (range_->chosen()) {
     case PageRangeBox::AllPages: params_.PrintRange = rprAllPages; break;
     case PageRangeBox::Selection: params_.PrintRange = rprSelection; break;
     case PageRangeBox::PageNumbers: params_.PrintRange = rprPageNums; break;
     }
-    range_->Read(params_.MinPage, params_.MaxPage, params_.FromPage, params_.ToPage);
+    range_->read(params_.MinPage, params_.MaxPage, params_.FromPage, params_.ToPage);
     params_.Copies = copies_->value();
     params_.PrintToFile = toFile_->isChecked();
     params_.PrintInBackground = background_->isChecked();

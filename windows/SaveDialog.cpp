@@ -52,8 +52,8 @@ TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
     format_->setCurrentIndex(kept != filters_.end() ? static_cast<int>(kept - filters_.begin()) + 1 : 0);
 
     range_ = new PageRangeBox(false, this);
-    range_->EnableChoices(false, true);
-    range_->Preset(params.FromPage, params.ToPage);
+    range_->enableChoices(false, true);
+    range_->preset(params.FromPage, params.ToPage);
 
     background_ = new QCheckBox(fromCp1252(LocaleSaveInBackground()), this);
     background_->setObjectName(QStringLiteral("CheckBoxSaveInBackground"));
@@ -106,12 +106,12 @@ void TRLSaveDialog::browse()
 void TRLSaveDialog::accept()
 {
     params_.FileName = fileName_->text();
-    switch (range_->Chosen()) {
+    switch (range_->chosen()) {
     case PageRangeBox::AllPages: params_.SaveRange = rsrAllPages; break;
     case PageRangeBox::Selection: params_.SaveRange = rsrSelection; break;
     case PageRangeBox::PageNumbers: params_.SaveRange = rsrPageNums; break;
     }
-    range_->Read(params_.MinPage, params_.MaxPage, params_.FromPage, params_.ToPage);
+    range_->read(params_.MinPage, params_.MaxPage, params_.FromPage, params_.ToPage);
     params_.SaveInBackground = background_->isChecked();
     params_.Filter = SelectedFilter();
     QDialog::accept();

@@ -5,7 +5,7 @@
 #include "windows/PreviewDefaults.h"
 #include "windows/PreviewForm.h"
 #include "report/ReportBuildError.h"
-#include "report/TRLReport.h"
+#include "report/Report.h"
 
 #include <exception>
 #include <optional>

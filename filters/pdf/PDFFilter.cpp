@@ -77,7 +77,7 @@ void TRLPDFFilter::BeginDocument()
     QIODevice& device = CreateOutput();
     try {
         output_ = std::make_unique<BufferedOutput>(device, fileLabel());
-        pdf_ = std::make_unique<PdfObjectWriter>(*output_);
+        pdf_ = std::make_unique<PDFObjectWriter>(*output_);
         writeHeader();
         writeInfoDictionary();
         writeCatalog();
@@ -167,7 +167,7 @@ void TRLPDFFilter::writeCatalog()
     catalogNumber_ = pdf_->BeginObject();
     pdf_->WriteLine("/Type/Catalog");
     pagesNumber_ = pdf_->NewObjectNumber();
-    pdf_->WriteLine("/Pages " + PdfObjectWriter::Reference(pagesNumber_));
+    pdf_->WriteLine("/Pages " + PDFObjectWriter::Reference(pagesNumber_));
     pdf_->EndObject();
 }
 
@@ -178,8 +178,8 @@ int TRLPDFFilter::writePageObject(const TRLGraphicSurface& page)
     const int number = pdf_->BeginObject();
     pageObjects_.push_back(number);
     pdf_->WriteLine("/Type/Page");
-    pdf_->WriteLine("/Parent " + PdfObjectWriter::Reference(pagesNumber_));
-    pdf_->WriteLine("/Resources " + PdfObjectWriter::Reference(resourcesNumber_));
+    pdf_->WriteLine("/Parent " + PDFObjectWriter::Reference(pagesNumber_));
+    pdf_->WriteLine("/Resources " + PDFObjectWriter::Reference(resourcesNumber_));
     line_ = "/MediaBox [ 0 0 ";
     AppendReal(line_, PixelsToPoints(page.Width()));
     line_ += ' ';
@@ -187,7 +187,7 @@ int TRLPDFFilter::writePageObject(const TRLGraphicSurface& page)
     line_ += " ]";
     pdf_->WriteLine(line_);
     const int contentsNumber = pdf_->NewObjectNumber();
-    pdf_->WriteLine("/Contents " + PdfObjectWriter::Reference(contentsNumber));
+    pdf_->WriteLine("/Contents " + PDFObjectWriter::Reference(contentsNumber));
     pdf_->EndObject();
     return number;
 }
@@ -196,7 +196,7 @@ void TRLPDFFilter::writeContentStream(const TRLGraphicSurface& page, int content
                                       const std::vector<int>& imageNumbers)
 {
     pdf_->BeginObject(contentsNumber);
-    pdf_->WriteLine("/Length " + PdfObjectWriter::Reference(lengthNumber));
+    pdf_->WriteLine("/Length " + PDFObjectWriter::Reference(lengthNumber));
     if (CompressContentStreams)
         pdf_->WriteLine("/Filter /FlateDecode");
     const std::int64_t start = pdf_->BeginStream();
@@ -239,11 +239,11 @@ void TRLPDFFilter::writeResources()
     pdf_->WriteLine("/Font <<");
     const auto& fonts = fontTable_.Entries();
     for (std::size_t k = 1; k <= fonts.size(); ++k)
-        pdf_->WriteLine("/F" + std::to_string(k) + " " + PdfObjectWriter::Reference(fonts[k - 1].ObjectNumber));
+        pdf_->WriteLine("/F" + std::to_string(k) + " " + PDFObjectWriter::Reference(fonts[k - 1].ObjectNumber));
     pdf_->WriteLine(">>");
     pdf_->WriteLine("/XObject <<");
     for (std::size_t k = 1; k <= imageObjects_.size(); ++k)
-        pdf_->WriteLine("/Image" + std::to_string(k) + " " + PdfObjectWriter::Reference(imageObjects_[k - 1]));
+        pdf_->WriteLine("/Image" + std::to_string(k) + " " + PDFObjectWriter::Reference(imageObjects_[k - 1]));
     pdf_->WriteLine(">>");
     pdf_->EndObject();
 }
@@ -294,8 +294,8 @@ void TRLPDFFilter::writeTrailer(std::int64_t xrefOffset)
     pdf_->WriteLine("trailer");
     pdf_->WriteLine("<<");
     pdf_->WriteLine("/Size " + std::to_string(size));
-    pdf_->WriteLine("/Root " + PdfObjectWriter::Reference(catalogNumber_));
-    pdf_->WriteLine("/Info " + PdfObjectWriter::Reference(infoNumber_));
+    pdf_->WriteLine("/Root " + PDFObjectWriter::Reference(catalogNumber_));
+    pdf_->WriteLine("/Info " + PDFObjectWriter::Reference(infoNumber_));
     pdf_->WriteLine(">>");
     pdf_->WriteLine("startxref");
     line_.clear();

@@ -37,7 +37,7 @@ namespace relata {
 class Bitmap;
 class BufferedOutput;
 class Graphic;
-class PdfObjectWriter;
+class PDFObjectWriter;
 class TRLEllipseObject;
 class TRLFillRectObject;
 class TRLGraphicObject;
@@ -146,8 +146,8 @@ private:
 
     // Document tail.
     void writeFontObjects();
-    void writeStandardFont(const PdfFontTable::Entry& font, int k, const std::string& baseName);
-    void writeTrueTypeFont(const PdfFontTable::Entry& font, int k, std::string baseName);
+    void writeStandardFont(const PDFFontTable::Entry& font, int k, const std::string& baseName);
+    void writeTrueTypeFont(const PDFFontTable::Entry& font, int k, std::string baseName);
     void writeFontWidths(const TRLMetaFontMetrics& metrics);
     void writeFontDescriptor(int number, const std::string& baseName, const TRLMetaFontMetrics& metrics);
     void writeResources();
@@ -164,21 +164,21 @@ private:
     void appendPixels(std::int64_t pixels);
 
     std::unique_ptr<BufferedOutput> output_;
-    std::unique_ptr<PdfObjectWriter> pdf_;
+    std::unique_ptr<PDFObjectWriter> pdf_;
     PageSize pageSize_;
     int infoNumber_ = 0;
     int catalogNumber_ = 0;
     int pagesNumber_ = 0;
     int resourcesNumber_ = 0;
     std::vector<int> pageObjects_;
-    PdfFontTable fontTable_;
+    PDFFontTable fontTable_;
     struct FontMeasure {
         bool tried = false;
         std::optional<TRLMetaFontMetrics> metrics;
     };
     std::vector<FontMeasure> fontMeasures_; // of font k at k - 1
     std::vector<int> imageObjects_; // object number of image k at k - 1
-    PdfImageCache imageCache_;
+    PDFImageCache imageCache_;
     CanvasFont measureFont_; // the font of the text being measured
     std::vector<PageFont> pageFonts_; // of the page being written
     ByteBuffer content_;  // the content stream of the page being written

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 14> kStandardFonts = {
 
 } // namespace
 
-int PdfFontTable::Find(std::string_view name, std::uint8_t style) const
+int PDFFontTable::Find(std::string_view name, std::uint8_t style) const
 {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].Style == style && SameText(entries_[i].Name, name))
@@ -26,7 +26,7 @@ int PdfFontTable::Find(std::string_view name, std::uint8_t style) const
     return 0;
 }
 
-int PdfFontTable::Add(std::string name, std::uint8_t style, int objectNumber)
+int PDFFontTable::Add(std::string name, std::uint8_t style, int objectNumber)
 {
     entries_.push_back({std::move(name), style, objectNumber});
     return static_cast<int>(entries_.size());

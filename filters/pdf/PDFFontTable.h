@@ -10,7 +10,7 @@
 
 namespace relata {
 
-class PdfFontTable {
+class PDFFontTable {
 public:
     struct Entry {
         std::string Name;

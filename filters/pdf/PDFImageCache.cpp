@@ -4,7 +4,7 @@
 
 namespace relata {
 
-std::uint64_t PdfImageCache::FingerprintOf(std::string_view data)
+std::uint64_t PDFImageCache::FingerprintOf(std::string_view data)
 {
     return Fingerprint64(data);
 }

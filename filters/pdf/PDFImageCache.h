@@ -18,7 +18,7 @@ struct TRLImageFile {
     friend bool operator==(const TRLImageFile&, const TRLImageFile&) = default;
 };
 
-class PdfImageCache {
+class PDFImageCache {
 public:
     // The fingerprint of picture data.
     static std::uint64_t FingerprintOf(std::string_view data);

@@ -5,23 +5,23 @@
 
 namespace relata {
 
-int PdfObjectWriter::NewObjectNumber()
+int PDFObjectWriter::NewObjectNumber()
 {
     offsets_.push_back(-1);
     return ObjectCount();
 }
 
-int PdfObjectWriter::BeginObject(int number)
+int PDFObjectWriter::BeginObject(int number)
 {
     return beginObject(number, " 0 obj <<");
 }
 
-int PdfObjectWriter::BeginValueObject(int number)
+int PDFObjectWriter::BeginValueObject(int number)
 {
     return beginObject(number, " 0 obj");
 }
 
-int PdfObjectWriter::beginObject(int number, std::string_view opening)
+int PDFObjectWriter::beginObject(int number, std::string_view opening)
 {
     if (number == 0)
         number = NewObjectNumber();
@@ -36,7 +36,7 @@ int PdfObjectWriter::beginObject(int number, std::string_view opening)
     return number;
 }
 
-std::string PdfObjectWriter::Reference(int number)
+std::string PDFObjectWriter::Reference(int number)
 {
     std::string text;
     AppendInteger(text, number);
@@ -44,14 +44,14 @@ std::string PdfObjectWriter::Reference(int number)
     return text;
 }
 
-std::int64_t PdfObjectWriter::BeginStream()
+std::int64_t PDFObjectWriter::BeginStream()
 {
     WriteLine(">>");
     WriteLine("stream");
     return WritePosition();
 }
 
-std::int64_t PdfObjectWriter::EndStream()
+std::int64_t PDFObjectWriter::EndStream()
 {
     const std::int64_t end = WritePosition();
     WriteLine("endstream");

@@ -13,9 +13,9 @@
 
 namespace relata {
 
-class PdfObjectWriter {
+class PDFObjectWriter {
 public:
-    explicit PdfObjectWriter(BufferedOutput& output) : output_(output) {}
+    explicit PDFObjectWriter(BufferedOutput& output) : output_(output) {}
 
     // Bytes of text, no line end; an empty text writes nothing.
     void WriteText(std::string_view text) { output_.Write(text); }

@@ -359,7 +359,7 @@ const TRLMetaFontMetrics* TRLPDFFilter::fontMetrics(int k)
     FontMeasure& measure = fontMeasures_.at(static_cast<std::size_t>(k) - 1);
     if (!measure.tried) {
         measure.tried = true;
-        const PdfFontTable::Entry& font = fontTable_.Entries().at(static_cast<std::size_t>(k) - 1);
+        const PDFFontTable::Entry& font = fontTable_.Entries().at(static_cast<std::size_t>(k) - 1);
         try {
             TRLMetaFontMetrics metrics;
             GetFontMetrics(font.Name, font.Style, metrics);

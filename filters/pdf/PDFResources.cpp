@@ -35,7 +35,7 @@ std::vector<int> TRLPDFFilter::writeImageObjects(const TRLGraphicSurface& page)
         if (object.Kind() != ObjectKind::Image)
             continue;
         const auto& image = static_cast<const TRLImageObject&>(object);
-        const TRLImageFile file{0, Crc16(image.Data), PdfImageCache::FingerprintOf(image.Data)};
+        const TRLImageFile file{0, Crc16(image.Data), PDFImageCache::FingerprintOf(image.Data)};
         int k = imageCache_.Find(file.Checksum, file.Fingerprint);
         if (k == 0) {
             std::unique_ptr<Graphic> graphic;
@@ -70,7 +70,7 @@ int TRLPDFFilter::writeImageObject(const Graphic& graphic, TRLImageFile file)
     pdf_->WriteLine("/Height " + std::to_string(bitmap.height()));
     pdf_->WriteLine("/ColorSpace/DeviceRGB");
     pdf_->WriteLine("/BitsPerComponent 8");
-    pdf_->WriteLine("/Length " + PdfObjectWriter::Reference(lengthNumber));
+    pdf_->WriteLine("/Length " + PDFObjectWriter::Reference(lengthNumber));
     pdf_->WriteLine("/Filter [/ASCIIHexDecode]");
     const std::int64_t start = pdf_->BeginStream();
     writeImagePixels(bitmap);
@@ -121,7 +121,7 @@ void TRLPDFFilter::writeFontObjects()
 }
 
 // One of the fonts every reader has; its style is not part of its name.
-void TRLPDFFilter::writeStandardFont(const PdfFontTable::Entry& font, int k, const std::string& baseName)
+void TRLPDFFilter::writeStandardFont(const PDFFontTable::Entry& font, int k, const std::string& baseName)
 {
     pdf_->BeginObject(font.ObjectNumber);
     pdf_->WriteLine("/Type/Font/Subtype/Type1/Name/F" + std::to_string(k) + "/BaseFont/" + baseName
@@ -129,7 +129,7 @@ void TRLPDFFilter::writeStandardFont(const PdfFontTable::Entry& font, int k, con
     pdf_->EndObject();
 }
 
-void TRLPDFFilter::writeTrueTypeFont(const PdfFontTable::Entry& font, int k, std::string baseName)
+void TRLPDFFilter::writeTrueTypeFont(const PDFFontTable::Entry& font, int k, std::string baseName)
 {
     const TRLMetaFontMetrics* measured = fontMetrics(k);
     if (!measured) {
@@ -161,7 +161,7 @@ void TRLPDFFilter::writeTrueTypeFont(const PdfFontTable::Entry& font, int k, std
     pdf_->BeginObject(font.ObjectNumber);
     pdf_->WriteLine("/Type/Font/Subtype/TrueType/Name/F" + std::to_string(k) + "/BaseFont/" + baseName);
     writeFontWidths(metrics);
-    pdf_->WriteLine("/FontDescriptor " + PdfObjectWriter::Reference(descriptorNumber));
+    pdf_->WriteLine("/FontDescriptor " + PDFObjectWriter::Reference(descriptorNumber));
     pdf_->WriteLine("/Encoding/WinAnsiEncoding");
     pdf_->EndObject();
     writeFontDescriptor(descriptorNumber, baseName, metrics);

@@ -17,19 +17,19 @@ struct DeviceMapping {
 
     // A page of width and height stretched into printerRect; a side of 0
     // keeps scale 1.
-    static DeviceMapping ForPage(const Rect& printerRect, std::int32_t width, std::int32_t height)
+    static DeviceMapping forPage(const Rect& printerRect, std::int32_t width, std::int32_t height)
     {
         return {printerRect, width == 0 ? 1.0 : static_cast<double>(printerRect.width()) / width,
                 height == 0 ? 1.0 : static_cast<double>(printerRect.height()) / height};
     }
 
-    std::int32_t DeviceX(std::int32_t x) const { return WrappingAdd(RoundToInt32(x * scaleX), printerRect.left); }
-    std::int32_t DeviceY(std::int32_t y) const { return WrappingAdd(RoundToInt32(y * scaleY), printerRect.top); }
-    Point DevicePoint(const Point& point) const { return {DeviceX(point.x), DeviceY(point.y)}; }
+    std::int32_t deviceX(std::int32_t x) const { return WrappingAdd(RoundToInt32(x * scaleX), printerRect.left); }
+    std::int32_t deviceY(std::int32_t y) const { return WrappingAdd(RoundToInt32(y * scaleY), printerRect.top); }
+    Point devicePoint(const Point& point) const { return {deviceX(point.x), deviceY(point.y)}; }
     // An object that collapses at this scale still covers one dot.
-    Rect DeviceRect(const Rect& rect) const
+    Rect deviceRect(const Rect& rect) const
     {
-        Rect result{DeviceX(rect.left), DeviceY(rect.top), DeviceX(rect.right), DeviceY(rect.bottom)};
+        Rect result{deviceX(rect.left), deviceY(rect.top), deviceX(rect.right), deviceY(rect.bottom)};
         result.right = std::max(result.right, result.left + 1);
         result.bottom = std::max(result.bottom, result.top + 1);
         return result;

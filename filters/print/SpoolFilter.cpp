@@ -37,7 +37,7 @@ std::vector<Point> devicePoints(const DeviceMapping& mapping, const TRLMetaPoint
     std::vector<Point> result;
     result.reserve(points.size());
     for (const Point& point : points)
-        result.push_back(mapping.DevicePoint(point));
+        result.push_back(mapping.devicePoint(point));
     return result;
 }
 
@@ -100,7 +100,7 @@ void TRLSpoolFilter::DrawPage(TRLGraphicSurface& page)
         sheetPending_ = false;
         target_.NewPrintPage();
     }
-    const DeviceMapping mapping = DeviceMapping::ForPage(PrinterRect, page.Width(), page.Height());
+    const DeviceMapping mapping = DeviceMapping::forPage(PrinterRect, page.Width(), page.Height());
     Canvas& canvas = target_.PrinterCanvas();
     deviceClipRect_ = PrinterRect;
     deviceClipStack_.clear();
@@ -125,14 +125,14 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
         const auto& pixel = static_cast<TRLPixelObject&>(object);
         canvas.brush.style = BrushStyle::Solid;
         canvas.brush.color = MetaToColor(pixel.Color);
-        canvas.FillRect(mapping.DeviceRect(pixel.BoundsRect));
+        canvas.FillRect(mapping.deviceRect(pixel.BoundsRect));
         break;
     }
     case ObjectKind::Line: {
         const auto& line = static_cast<TRLLineObject&>(object);
         useShapeStyle(canvas, line.Pen, line.Brush, mapping.scaleX);
-        const Point from = mapping.DevicePoint(line.FromPoint);
-        const Point to = mapping.DevicePoint(line.ToPoint);
+        const Point from = mapping.devicePoint(line.FromPoint);
+        const Point to = mapping.devicePoint(line.ToPoint);
         canvas.MoveTo(from.x, from.y);
         CanvasStyledLineTo(canvas, to.x, to.y);
         break;
@@ -140,7 +140,7 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
     case ObjectKind::Rectangle: {
         const auto& rectangle = static_cast<TRLRectangleObject&>(object);
         useShapeStyle(canvas, rectangle.Pen, rectangle.Brush, mapping.scaleX);
-        const Rect rect = mapping.DeviceRect(rectangle.BoundsRect);
+        const Rect rect = mapping.deviceRect(rectangle.BoundsRect);
         canvas.Rectangle(rect.left, rect.top, rect.right, rect.bottom);
         break;
     }
@@ -149,21 +149,21 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
         canvas.brush = ToCanvasBrush(text.Brush);
         canvas.font.pixelsPerInch = canvas.pixelsPerInch();
         ToCanvasFont(text.Font, text.Surface(), canvas.font, mapping.scaleY);
-        CanvasTextRectEx(canvas, mapping.DeviceRect(text.BoundsRect), mapping.DeviceX(text.Origin.x),
-                         mapping.DeviceY(text.Origin.y), text.DisplayText(), text.Alignment, text.Layout,
+        CanvasTextRectEx(canvas, mapping.deviceRect(text.BoundsRect), mapping.deviceX(text.Origin.x),
+                         mapping.deviceY(text.Origin.y), text.DisplayText(), text.Alignment, text.Layout,
                          text.TextFlags);
         break;
     }
     case ObjectKind::FillRect: {
         const auto& fill = static_cast<TRLFillRectObject&>(object);
         canvas.brush = ToCanvasBrush(fill.Brush);
-        canvas.FillRect(mapping.DeviceRect(fill.BoundsRect));
+        canvas.FillRect(mapping.deviceRect(fill.BoundsRect));
         break;
     }
     case ObjectKind::Ellipse: {
         const auto& ellipse = static_cast<TRLEllipseObject&>(object);
         useShapeStyle(canvas, ellipse.Pen, ellipse.Brush, mapping.scaleX);
-        const Rect rect = mapping.DeviceRect(ellipse.BoundsRect);
+        const Rect rect = mapping.deviceRect(ellipse.BoundsRect);
         canvas.Ellipse(rect.left, rect.top, rect.right, rect.bottom);
         break;
     }
@@ -182,13 +182,13 @@ void TRLSpoolFilter::drawObject(Canvas& canvas, const DeviceMapping& mapping, TR
     }
     case ObjectKind::Image: {
         const auto& image = static_cast<TRLImageObject&>(object);
-        CanvasStretchGraphic(canvas, mapping.DeviceRect(image.BoundsRect), image.Data, image.IntegralWidth);
+        CanvasStretchGraphic(canvas, mapping.deviceRect(image.BoundsRect), image.Data, image.IntegralWidth);
         break;
     }
     case ObjectKind::SetClipRect:
         // The new clip replaces the one before instead of narrowing it.
         deviceClipStack_.push_back(deviceClipRect_);
-        deviceClipRect_ = mapping.DeviceRect(object.BoundsRect);
+        deviceClipRect_ = mapping.deviceRect(object.BoundsRect);
         CanvasSetClipRect(canvas, deviceClipRect_);
         break;
     case ObjectKind::ResetClipRect:

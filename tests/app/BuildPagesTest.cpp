@@ -4,7 +4,7 @@
 #include "app/PriceListDataSources.h"
 #include "app/PriceListReport.h"
 #include "report/ReportBuildError.h"
-#include "report/TRLReport.h"
+#include "report/Report.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/TextMeasurer.h"
 #include "tests/support/PriceListTestSupport.h"

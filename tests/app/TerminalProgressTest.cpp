@@ -26,15 +26,15 @@ TEST_F(PortugueseTest, TerminalProgressCountsPagesOnOneLine)
     QString text;
     QTextStream stream(&text);
     TerminalProgress progress(stream);
-    progress.Open(LocaleSaving(), [] {});
-    progress.Init(2);
-    progress.Step();
-    progress.Step();
-    progress.Close();
+    progress.open(LocaleSaving(), [] {});
+    progress.init(2);
+    progress.step();
+    progress.step();
+    progress.close();
     EXPECT_EQ(text, QStringLiteral("\rSalvando o relatório... Página 0 de 2"
                                    "\rSalvando o relatório... Página 1 de 2"
                                    "\rSalvando o relatório... Página 2 de 2\n"));
-    EXPECT_THROW(progress.Init(-1), Exception);
+    EXPECT_THROW(progress.init(-1), Exception);
 }
 
 TEST_F(PortugueseTest, TheToolShowsProgressOnATerminalUnlessQuiet)

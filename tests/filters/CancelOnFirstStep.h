@@ -11,10 +11,10 @@ namespace relata::testing {
 // Asks to cancel as the first page is reported done.
 class CancelOnFirstStep : public FilterProgress {
 public:
-    void Open(const std::string&, std::function<void()> onCancel) override { cancel_ = std::move(onCancel); }
-    void Init(int) override {}
-    void Step() override { cancel_(); }
-    void Close() override {}
+    void open(const std::string&, std::function<void()> onCancel) override { cancel_ = std::move(onCancel); }
+    void init(int) override {}
+    void step() override { cancel_(); }
+    void close() override {}
 
 private:
     std::function<void()> cancel_;

@@ -30,13 +30,13 @@ TEST(PdfPrimitives, ObjectsAreNumberedAndTheirOffsetsNoted)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     BufferedOutput output(buffer, "test", 16); // a small buffer also crosses its edges
-    PdfObjectWriter pdf(output);
+    PDFObjectWriter pdf(output);
 
     pdf.WriteLine("%PDF-1.2");
     EXPECT_EQ(pdf.BeginObject(), 1);
     const int reserved = pdf.NewObjectNumber();
     EXPECT_EQ(reserved, 2);
-    pdf.WriteLine("/Pages " + PdfObjectWriter::Reference(reserved));
+    pdf.WriteLine("/Pages " + PDFObjectWriter::Reference(reserved));
     pdf.EndObject();
     pdf.WriteText("");
     EXPECT_EQ(pdf.BeginObject(reserved), 2);
@@ -76,7 +76,7 @@ TEST(PdfPrimitives, AnObjectIsWrittenOnceAndOnlyWhenReserved)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     BufferedOutput output(buffer, "test");
-    PdfObjectWriter pdf(output);
+    PDFObjectWriter pdf(output);
     pdf.BeginObject();
     EXPECT_THROW(pdf.BeginObject(1), Exception);
     EXPECT_THROW(pdf.BeginObject(5), Exception);
@@ -88,7 +88,7 @@ TEST(PdfPrimitives, OffsetsPastTwoGibibytesStayExact)
 {
     NullDevice device;
     BufferedOutput output(device, "big.pdf");
-    PdfObjectWriter pdf(output);
+    PDFObjectWriter pdf(output);
     const std::string block(64 << 20, ' ');
     const std::int64_t total = 40LL * static_cast<std::int64_t>(block.size()); // 2.5 GiB
     for (int i = 0; i < 40; ++i)
@@ -103,7 +103,7 @@ TEST(PdfPrimitives, SmallWritesReachTheDeviceInLargeBlocks)
 {
     NullDevice device;
     BufferedOutput output(device, "lines.pdf");
-    PdfObjectWriter pdf(output);
+    PDFObjectWriter pdf(output);
     for (int i = 0; i < 100000; ++i)
         pdf.WriteLine("0 0 0 rg");
     output.Flush();

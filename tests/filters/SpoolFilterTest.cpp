@@ -154,8 +154,8 @@ TEST_F(SpoolFilterTest, DeviceCoordinatesScaleAndRound)
         {"halves round to even", 1600, 4800, {1, 1, 3, 3}, {-9, -20, -7, -18}},
     };
     for (const Case& c : cases) {
-        const DeviceMapping mapping = DeviceMapping::ForPage(sheet, c.pageWidth, c.pageHeight);
-        EXPECT_EQ(describe(mapping.DeviceRect(c.bounds)), describe(c.expected)) << c.name;
+        const DeviceMapping mapping = DeviceMapping::forPage(sheet, c.pageWidth, c.pageHeight);
+        EXPECT_EQ(describe(mapping.deviceRect(c.bounds)), describe(c.expected)) << c.name;
     }
 }
 

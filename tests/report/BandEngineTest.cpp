@@ -4,11 +4,11 @@
 // sources, data texts, and the build's errors. No database is linked.
 
 #include "report/ReportBuildError.h"
-#include "report/TRLBand.h"
-#include "report/TRLDBText.h"
-#include "report/TRLGroup.h"
-#include "report/TRLReport.h"
-#include "report/TRLSystemInfo.h"
+#include "report/Band.h"
+#include "report/DBText.h"
+#include "report/Group.h"
+#include "report/Report.h"
+#include "report/SystemInfo.h"
 #include "pagemodel/GraphicStorage.h"
 #include "tests/support/InMemoryDataSources.h"
 #include "tests/support/InMemoryRecordSource.h"

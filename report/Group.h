@@ -3,7 +3,7 @@
 // the same values. Its bands print as its own headers, lines and footers;
 // on a page that a section continues onto, its headers print again.
 
-#include "report/TRLBandContainer.h"
+#include "report/BandContainer.h"
 
 namespace relata {
 

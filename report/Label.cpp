@@ -1,4 +1,4 @@
-#include "report/TRLLabel.h"
+#include "report/Label.h"
 
 namespace relata {
 

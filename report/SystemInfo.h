@@ -1,7 +1,7 @@
 #pragma once
 // A text the build itself knows: the date or a page number.
 
-#include "report/TRLCustomText.h"
+#include "report/CustomText.h"
 
 namespace relata {
 

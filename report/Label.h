@@ -1,7 +1,7 @@
 #pragma once
 // A fixed text.
 
-#include "report/TRLCustomText.h"
+#include "report/CustomText.h"
 
 namespace relata {
 

@@ -2,7 +2,7 @@
 // A shape drawn with a pen and filled with a brush.
 
 #include "report/ReportTypes.h"
-#include "report/TRLCustomControl.h"
+#include "report/CustomControl.h"
 
 namespace relata {
 

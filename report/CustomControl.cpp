@@ -1,4 +1,4 @@
-#include "report/TRLCustomControl.h"
+#include "report/CustomControl.h"
 
 #include "report/PrintContext.h"
 #include "pagemodel/GraphicObjects.h"

@@ -4,7 +4,7 @@
 // auto-size, which fits the box to the text.
 
 #include "report/ReportTypes.h"
-#include "report/TRLCustomControl.h"
+#include "report/CustomControl.h"
 
 namespace relata {
 

@@ -13,7 +13,7 @@
 
 #include "report/PageSetup.h"
 #include "report/ReportTypes.h"
-#include "report/TRLBandContainer.h"
+#include "report/BandContainer.h"
 #include "pagemodel/GraphicStorage.h"
 #include "platform/CanvasTypes.h"
 

@@ -1,4 +1,4 @@
-#include "report/TRLSystemInfo.h"
+#include "report/SystemInfo.h"
 
 #include "report/PrintContext.h"
 

@@ -1,4 +1,4 @@
-#include "report/TRLCustomText.h"
+#include "report/CustomText.h"
 
 #include "report/PrintContext.h"
 #include "pagemodel/GraphicObjects.h"

@@ -1,4 +1,4 @@
-#include "report/TRLReport.h"
+#include "report/Report.h"
 
 #include "report/BandEngine.h"
 #include "report/BuildProgress.h"

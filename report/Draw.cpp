@@ -1,4 +1,4 @@
-#include "report/TRLDraw.h"
+#include "report/Draw.h"
 
 #include "report/PrintContext.h"
 #include "pagemodel/GraphicSurface.h"

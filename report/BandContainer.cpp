@@ -1,7 +1,7 @@
-#include "report/TRLBandContainer.h"
+#include "report/BandContainer.h"
 
-#include "report/TRLBand.h"
-#include "report/TRLGroup.h"
+#include "report/Band.h"
+#include "report/Group.h"
 
 namespace relata {
 

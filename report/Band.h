@@ -4,7 +4,7 @@
 // pages and keep their design height.
 
 #include "report/ReportTypes.h"
-#include "report/TRLCustomControl.h"
+#include "report/CustomControl.h"
 
 #include <memory>
 #include <string>

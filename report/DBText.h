@@ -2,7 +2,7 @@
 // A data text: the display text of one field of a data source's current
 // record.
 
-#include "report/TRLCustomText.h"
+#include "report/CustomText.h"
 
 namespace relata {
 

@@ -1,4 +1,4 @@
-#include "report/TRLDBText.h"
+#include "report/DBText.h"
 
 #include "report/PrintContext.h"
 #include "report/ReportRecordSource.h"

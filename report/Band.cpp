@@ -1,4 +1,4 @@
-#include "report/TRLBand.h"
+#include "report/Band.h"
 
 #include "report/PrintContext.h"
 #include "pagemodel/GraphicObjects.h"
