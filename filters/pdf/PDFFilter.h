@@ -70,6 +70,11 @@ public:
     // the file is plain text but for its pictures. Kept from document to
     // document.
     bool CompressContentStreams = false;
+    // Every TrueType font carries a subset of the font program it was
+    // measured with, so that the document looks the same on any machine; off,
+    // viewers draw the fonts they have under those names. Kept from document
+    // to document.
+    bool EmbedFonts = false;
 
     // The moment a document begins, for its creation date: the local clock
     // unless set.
