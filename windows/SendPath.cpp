@@ -3,7 +3,6 @@
 #include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
 #include "windows/SavePath.h"
-#include "filters/FilterRegistry.h"
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
@@ -13,8 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-
-#include <algorithm>
 
 namespace relata {
 namespace {
@@ -29,6 +26,18 @@ TRLCustomSaveFilter*& sendFilterValue()
     static TRLCustomSaveFilter* value = nullptr;
     return value;
 }
+
+// The PDF writer for sending forgets itself as the send command's writer when
+// it goes, so that a later writer at the same address is never taken for it.
+class SendPDFFilter : public TRLPDFFilter {
+public:
+    using TRLPDFFilter::TRLPDFFilter;
+    ~SendPDFFilter() override
+    {
+        if (sendFilterValue() == this)
+            sendFilterValue() = nullptr;
+    }
+};
 
 QString& companyValue()
 {
@@ -97,7 +106,7 @@ bool handToMailer(const QString& fileName)
 
 std::unique_ptr<TRLPDFFilter> CreateSendFilter(std::string name)
 {
-    auto filter = std::make_unique<TRLPDFFilter>(std::move(name));
+    auto filter = std::make_unique<SendPDFFilter>(std::move(name));
     filter->CompressContentStreams = true;
     filter->EmbedFonts = true;
     filter->SetDisplayName(toCp1252(QString::fromStdString(MessageText(MessageKey::MsgPdfForSending))));
@@ -107,9 +116,7 @@ std::unique_ptr<TRLPDFFilter> CreateSendFilter(std::string name)
 
 TRLCustomSaveFilter* SendFilter()
 {
-    TRLCustomSaveFilter* filter = sendFilterValue();
-    const auto filters = FilterRegistry::Instance().SaveFilters();
-    return std::find(filters.begin(), filters.end(), filter) != filters.end() ? filter : nullptr;
+    return sendFilterValue();
 }
 
 void SetSendCompany(const std::string& company)
