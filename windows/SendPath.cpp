@@ -88,7 +88,10 @@ bool handToMailer(const QString& fileName)
 {
     auto mailer = std::make_unique<QProcess>();
     mailer->setProgram(kMailer);
-    mailer->setArguments({QStringLiteral("--attach"), fileName, QStringLiteral("--subject"), SendSubject()});
+    // Qt hands arguments over in UTF-8; without --utf8 xdg-email reads them in
+    // the locale's charset and cuts the subject at "ç" where that is not UTF-8.
+    mailer->setArguments({QStringLiteral("--utf8"), QStringLiteral("--attach"), fileName, QStringLiteral("--subject"),
+                          SendSubject()});
     mailer->setProcessChannelMode(QProcess::ForwardedChannels);
     mailer->start();
     if (!mailer->waitForStarted())

@@ -152,12 +152,13 @@ TEST_F(SendPathTest, SendWritesTheCompactPdfPrivatelyAndHandsItToTheMailProgram)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
     const QStringList arguments = recordedArguments();
-    ASSERT_EQ(arguments.size(), 4) << arguments.join(' ').toStdString();
-    EXPECT_EQ(arguments[0], "--attach");
-    EXPECT_EQ(arguments[2], "--subject");
-    EXPECT_EQ(arguments[3], QString::fromUtf8("Lista de Preços - Loja do João"));
+    ASSERT_EQ(arguments.size(), 5) << arguments.join(' ').toStdString();
+    EXPECT_EQ(arguments[0], "--utf8") << "the subject's accents reach the mail program whatever the locale";
+    EXPECT_EQ(arguments[1], "--attach");
+    EXPECT_EQ(arguments[3], "--subject");
+    EXPECT_EQ(arguments[4], QString::fromUtf8("Lista de Preços - Loja do João"));
 
-    const QFileInfo sent(arguments[1]);
+    const QFileInfo sent(arguments[2]);
     EXPECT_EQ(sent.fileName(), "precos-de-verao-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf");
     const QByteArray bytes = contentsOf(sent.filePath());
     EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(16).toStdString();
