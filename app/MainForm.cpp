@@ -2,20 +2,35 @@
 
 #include "windows/MessageBoxes.h"
 #include "app/PriceListReport.h"
+#include "windows/SendPath.h"
 #include "windows/ShowPreview.h"
 #include "report/Report.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
+#include "database/Table.h"
 
 #include <QCoreApplication>
 
 namespace relata {
+namespace {
+
+// The company the page heading names (Table1's RAZAO_SOCIAL), for the subject
+// of a sent price list; empty when the table has no such field.
+std::string companyName(PriceListData& data)
+{
+    Table& parameters = data.Table1();
+    const int field = parameters.fieldIndex(u"RAZAO_SOCIAL");
+    return field < 0 ? std::string() : data.displayText(parameters, field);
+}
+
+} // namespace
 
 TForm1::TForm1()
     : report_(CreateRLReport5())
     , rlxlsfltr1_(std::make_unique<TRLXLSFilter>("rlxlsfltr1"))
     , rlpdfltr1_(std::make_unique<TRLPDFFilter>("rlpdfltr1"))
+    , rlpdfsendfltr1_(CreateSendFilter("rlpdfsendfltr1"))
     , rlhtmlfltr1_(std::make_unique<TRLHTMLFilter>("rlhtmlfltr1"))
     , dataSources_(data_)
 {
@@ -28,6 +43,7 @@ TForm1::TForm1()
     rlhtmlfltr1_->DocumentStyle = dsCSS2;
     // Every component is made; now they open, in the order they were made.
     data_.open();
+    SetSendCompany(companyName(data_));
 }
 
 TForm1::~TForm1() = default;

@@ -45,6 +45,9 @@ private:
     // 4. rlpdfltr1, the PDF filter. Made, a filter registers itself for the
     //    save dialog; nothing else refers to it.
     std::unique_ptr<TRLPDFFilter> rlpdfltr1_;
+    //    rlpdfsendfltr1, the PDF writer for sending, made right after it so
+    //    the list shows it next and a ".pdf" name still picks the plain one.
+    std::unique_ptr<TRLPDFFilter> rlpdfsendfltr1_;
     // 5. rlhtmlfltr1, the HTML filter: every page in one file.
     std::unique_ptr<TRLHTMLFilter> rlhtmlfltr1_;
     // 6. DsConsulta and 8. DSParametros, the report's data sources.

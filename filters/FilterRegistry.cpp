@@ -69,20 +69,27 @@ std::vector<TRLCustomPrintFilter*> FilterRegistry::PrintFilters() const
     return result;
 }
 
-TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName)
+bool ClaimsExtension(const TRLCustomSaveFilter& filter, const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
-        return nullptr;
+        return false;
     const QString extension = QString::fromStdString(FixExtension(fileName.mid(dot).toStdString()));
+    std::vector<std::string> claimed = filter.OtherExtensions;
+    claimed.insert(claimed.begin(), filter.DefaultExtension);
+    for (const std::string& claim : claimed) {
+        const QString own = QString::fromStdString(FixExtension(claim));
+        if (!own.isEmpty() && QString::localeAwareCompare(own.toLower(), extension.toLower()) == 0)
+            return true;
+    }
+    return false;
+}
+
+TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName)
+{
     for (TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
-        std::vector<std::string> claimed = filter->OtherExtensions;
-        claimed.insert(claimed.begin(), filter->DefaultExtension);
-        for (const std::string& claim : claimed) {
-            const QString own = QString::fromStdString(FixExtension(claim));
-            if (!own.isEmpty() && QString::localeAwareCompare(own.toLower(), extension.toLower()) == 0)
-                return filter;
-        }
+        if (ClaimsExtension(*filter, fileName))
+            return filter;
     }
     return nullptr;
 }

@@ -31,6 +31,10 @@ private:
     std::vector<TRLCustomFilter*> filters_;
 };
 
+// Whether filter's default extension, or one of its other extensions,
+// equals the file name's (from its last "."), without regard to letter case.
+bool ClaimsExtension(const TRLCustomSaveFilter& filter, const QString& fileName);
+
 // The first registered save filter whose default extension, or one of its
 // other extensions, equals the file name's (from its last "."), without regard
 // to letter case; none otherwise.

@@ -201,6 +201,16 @@ constexpr Row kRows[] = {
      "%1 páginas impressas em %2, %3 cópias",
      "%1 pages imprimées sur %2, %3 exemplaires",
      "%1 páginas impresas en %2, %3 copias"},
+    {MsgPdfForSending,
+     "PDF for sending (compact)",
+     "PDF para enviar (compacto)",
+     "PDF à envoyer (compact)",
+     "PDF para enviar (compacto)"},
+    {MsgSendNoMailProgram,
+     "No mail program answered through %1 (xdg-utils), so the price list could not be attached to a new message. Save it as a PDF for sending instead, to attach it yourself?",
+     "Nenhum programa de e-mail respondeu por meio de %1 (xdg-utils), então a lista de preços não pôde ser anexada a uma nova mensagem. Salvá-la como PDF para enviar, para anexá-la você mesmo?",
+     "Aucun programme de messagerie n'a répondu via %1 (xdg-utils) : la liste de prix n'a pas pu être jointe à un nouveau message. L'enregistrer plutôt en PDF à envoyer, pour la joindre vous-même ?",
+     "Ningún programa de correo respondió a través de %1 (xdg-utils), así que la lista de precios no pudo adjuntarse a un mensaje nuevo. ¿Guardarla como PDF para enviar, para adjuntarla usted mismo?"},
 };
 // clang-format on
 

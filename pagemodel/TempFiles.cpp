@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -27,6 +28,9 @@ struct Registry {
     // The same names, encoded once, so that a signal handler can unlink them
     // without allocating.
     std::vector<std::string> encoded;
+    // Private folders, removed after the files, so a signal finds them empty.
+    std::vector<QString> folders;
+    std::vector<std::string> encodedFolders;
 };
 
 Registry& registry()
@@ -71,8 +75,12 @@ void deleteRegisteredFiles()
     std::lock_guard lock(r.mutex);
     for (const QString& name : r.names)
         QFile::remove(name);
+    for (const QString& folder : r.folders)
+        QDir(folder).removeRecursively();
     r.names.clear();
     r.encoded.clear();
+    r.folders.clear();
+    r.encodedFolders.clear();
 }
 
 std::terminate_handler previousTerminate = nullptr;
@@ -91,6 +99,8 @@ void signalHandler(int signalNumber)
     if (r.mutex.try_lock()) {
         for (const std::string& name : r.encoded)
             ::unlink(name.c_str());
+        for (const std::string& folder : r.encodedFolders)
+            ::rmdir(folder.c_str());
         r.mutex.unlock();
     }
     std::signal(signalNumber, SIG_DFL);
@@ -194,6 +204,32 @@ std::unique_ptr<QFile> CreateTempFile()
             continue; // taken since the check: draw another name
         throw FileError(Message(MessageKey::MsgTempFileCannotCreate,
                                 {TempFolder().toStdString(), file->errorString().toStdString()}));
+    }
+    throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
+}
+
+QString CreateTempFolder()
+{
+    installEndHandlers();
+    QString parent = TempFolder();
+    if (!parent.endsWith(QLatin1Char('/')))
+        parent += QLatin1Char('/');
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const quint32 number = QRandomGenerator::global()->bounded(2147483647u);
+        const QString name = parent + QStringLiteral("~fr") + QString::number(number) + QStringLiteral(".d");
+        const QByteArray encoded = QFile::encodeName(name);
+        // mkdir fails on any existing name, a link included: the folder is ours alone.
+        if (::mkdir(encoded.constData(), 0700) == 0) {
+            Registry& r = registry();
+            std::lock_guard lock(r.mutex);
+            r.folders.push_back(name);
+            r.encodedFolders.push_back(encoded.toStdString());
+            return name;
+        }
+        if (errno == EEXIST)
+            continue;
+        throw FileError(Message(MessageKey::MsgTempFileCannotCreate, {TempFolder().toStdString(), std::strerror(errno)}));
     }
     throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
 }

@@ -40,6 +40,13 @@ QStringList RegisteredTempFiles();
 // does not allow it.
 std::unique_ptr<QFile> CreateTempFile();
 
+// Creates a new folder in the temporary folder, exclusively (never one that
+// already exists) and open to its owner only: TempFolder + "/~fr" + a random
+// number + ".d". It is registered for deletion with everything in it at
+// program end; on a signal only the files registered inside it and the then
+// empty folder go. Throws FileError when the folder does not allow it.
+QString CreateTempFolder();
+
 // Creates a temporary file without a name in the temporary folder
 // (O_TMPFILE; where the file system has none, a file created as above and
 // unlinked at once), for reading and writing. Nothing is left of it when the

@@ -12,7 +12,7 @@ packages=(
   pxlib1 pxlib-dev
   cups cups-client printer-driver-cups-pdf libcups2-dev
   python3 tidy chromium
-  desktop-file-utils appstream dpkg-dev man-db
+  desktop-file-utils appstream dpkg-dev man-db xdg-utils
   python3-xlrd
 )
 

@@ -13,6 +13,12 @@ MessageInterceptor& interceptor()
     return current;
 }
 
+QuestionInterceptor& questionInterceptor()
+{
+    static QuestionInterceptor current;
+    return current;
+}
+
 QMessageBox::Icon iconOf(MessageKind kind)
 {
     switch (kind) {
@@ -38,6 +44,24 @@ void ShowMessage(QWidget* parent, const QString& caption, const QString& text, M
 void SetMessageInterceptor(MessageInterceptor replacement)
 {
     interceptor() = std::move(replacement);
+}
+
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (questionInterceptor())
+        return questionInterceptor()(caption, text);
+    if (interceptor()) {
+        interceptor()(caption, text, MessageKind::Warning);
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void SetQuestionInterceptor(QuestionInterceptor replacement)
+{
+    questionInterceptor() = std::move(replacement);
 }
 
 QString ApplicationTitle()

@@ -21,6 +21,17 @@ using MessageInterceptor = std::function<void(const QString& caption, const QStr
 // Replaces the boxes (an empty function brings them back). Main thread only.
 void SetMessageInterceptor(MessageInterceptor interceptor);
 
+// Asks a yes-or-no question in a modal box; true for Yes. With a question
+// interceptor set, it answers; else with a message interceptor set, that one
+// takes the question as a warning and the answer is No, as nobody is there to
+// say yes.
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text);
+
+using QuestionInterceptor = std::function<bool(const QString& caption, const QString& text)>;
+// Replaces the question boxes (an empty function brings them back). Main
+// thread only.
+void SetQuestionInterceptor(QuestionInterceptor interceptor);
+
 // The application title: the program file's name without extension.
 QString ApplicationTitle();
 

@@ -7,6 +7,7 @@
 #include "windows/PreviewIcons.h"
 #include "windows/PrintPath.h"
 #include "windows/SavePath.h"
+#include "windows/SendPath.h"
 #include "windows/ZoomText.h"
 #include "filters/CustomFilter.h"
 #include "filters/FilterRegistry.h"
@@ -199,7 +200,7 @@ void TRLPreviewForm::buildToolbar()
     QToolButton* setup = addButton("SpeedButtonSetup", PreviewIcon::PrinterSetup, LocaleConfigurePrinter());
     QToolButton* saveButton = addButton("SpeedButtonSave", PreviewIcon::Save, LocaleSaveToFile());
     QToolButton* send = addButton("SpeedButtonSend", PreviewIcon::Send, LocaleSendTo());
-    send->setEnabled(false); // nothing to send to in this program
+    send->setEnabled(SendFilter() != nullptr); // live once the program made its PDF writer for sending
     QToolButton* close = addButton("SpeedButtonClose", PreviewIcon::Close, LocaleClose());
 
     // Buttons with a caption, in the order they were made, share out their access letters.
@@ -269,6 +270,8 @@ void TRLPreviewForm::buildToolbar()
     connect(setup, &QToolButton::clicked, this, [this] { RunPrinterSetup(this); });
     connect(saveButton, &QToolButton::clicked, this,
             [this] { runOutputPath([this] { RunSavePath(this, storage_); }); });
+    connect(send, &QToolButton::clicked, this,
+            [this] { runOutputPath([this] { RunSendPath(this, storage_); }); });
     connect(close, &QToolButton::clicked, this, &QDialog::close);
     connect(pageNumber_, &QLineEdit::returnPressed, this, [this] {
         ApplyPageNumberText(pageNumber_->text());

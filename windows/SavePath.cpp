@@ -43,8 +43,11 @@ QString ProposeSaveFileName(const std::string& title)
 
 SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected)
 {
-    if (!QFileInfo(fileName).suffix().isEmpty())
+    if (!QFileInfo(fileName).suffix().isEmpty()) {
+        if (selected && ClaimsExtension(*selected, fileName))
+            return {fileName, selected};
         return {fileName, SaveFilterByExtension(fileName)};
+    }
     return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension) : QStringLiteral(".rpf")),
             selected};
 }
@@ -63,11 +66,13 @@ void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams&
     target.filter->ProcessPages(storage, params.FromPage, params.ToPage, params.SaveInBackground);
 }
 
-void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage)
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomSaveFilter* preselected)
 {
     if (!storage)
         return;
     TRLSaveParams& params = SharedSaveParams();
+    if (preselected)
+        params.Filter = preselected;
     if (!stillRegistered(params.Filter))
         params.Filter = nullptr;
     params.Reset(storage->PageCount());

@@ -26,8 +26,10 @@ struct SaveTarget {
     friend bool operator==(const SaveTarget&, const SaveTarget&) = default;
 };
 
-// The extension decides the format: the save filter that claims it, else the
-// page file. A name without extension gets the selected format's.
+// The extension decides the format: the selected save filter when it claims
+// it (two writers may share one, as the two PDF kinds do), else the first
+// save filter that claims it, else the page file. A name without extension
+// gets the selected format's.
 SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected);
 
 // Writes the pages params asks for; a filter's run clamps the range and may
@@ -35,6 +37,9 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
 void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params);
 
 // The whole save path with SharedSaveParams(); errors are shown in a box.
-void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage);
+// preselected, when given, becomes the format the dialog opens with (and so
+// the one kept for the next save).
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage,
+                 TRLCustomSaveFilter* preselected = nullptr);
 
 } // namespace relata

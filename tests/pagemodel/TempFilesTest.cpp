@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -91,6 +92,37 @@ TEST_F(TempFilesTest, CreatedFilesAreOwnerOnlyDistinctAndDeletedAtEnd)
     EXPECT_TRUE(QFileInfo::exists(first->fileName()));
     EXPECT_FALSE(QFileInfo::exists(second->fileName()));
     EXPECT_EQ(TempFolder(), ".");
+}
+
+TEST_F(TempFilesTest, PrivateFoldersAreOwnerOnlyNewAndGoneAtEndOrOnASignal)
+{
+    namespace fs = std::filesystem;
+    const QString first = CreateTempFolder();
+    const QString second = CreateTempFolder();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(TempFolder() + "/x").absolutePath());
+    EXPECT_EQ(fs::status(first.toStdString()).permissions(), fs::perms::owner_all);
+    QFile inside(first + "/lista.pdf");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+
+    FinalizeTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(first)) << "removed with what it holds";
+    EXPECT_FALSE(QFileInfo::exists(second));
+
+    InitializeTempFiles();
+    EXPECT_EXIT(
+        {
+            const QString file = CreateTempFolder() + "/lista.pdf";
+            QFile written(file);
+            (void)written.open(QIODevice::WriteOnly);
+            written.close();
+            RegisterTempFile(file);
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    const QStringList left = QDir(TempFolder()).entryList({"~fr*.d"}, QDir::Dirs);
+    EXPECT_TRUE(left.isEmpty()) << "a signal leaves no folder: " << left.join(' ').toStdString();
 }
 
 TEST_F(TempFilesTest, UnwritableFolderGivesClearError)

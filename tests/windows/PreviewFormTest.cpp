@@ -116,7 +116,7 @@ TEST_F(PreviewFormTest, ButtonsCarryTheirHintsAndAccessLetters)
             EXPECT_EQ(b->text(), QString::fromUtf8(c.caption)) << c.name;
         }
     }
-    EXPECT_FALSE(button("SpeedButtonSend")->isEnabled()) << "send is never available";
+    EXPECT_FALSE(button("SpeedButtonSend")->isEnabled()) << "without a PDF writer for sending, nothing to send with";
     for (const char* name : {"SpeedButtonPrior", "SpeedButtonNext"}) {
         EXPECT_TRUE(button(name)->autoRepeat()) << name;
         EXPECT_EQ(button(name)->autoRepeatDelay(), 500) << name;

@@ -1,0 +1,163 @@
+#include "windows/SendPath.h"
+
+#include "windows/FilterProgressWindow.h"
+#include "windows/MessageBoxes.h"
+#include "windows/SavePath.h"
+#include "filters/pdf/PDFFilter.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/ProgramMessages.h"
+#include "pagemodel/TempFiles.h"
+#include "platform/Cp1252.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace relata {
+namespace {
+
+const QString kMailer = QStringLiteral("xdg-email");
+// A mail program that is still starting after this long is left to go on in
+// the background: the preview does not wait for it any longer.
+constexpr int kMailerWaitMs = 120000;
+
+TRLCustomSaveFilter*& sendFilterValue()
+{
+    static TRLCustomSaveFilter* value = nullptr;
+    return value;
+}
+
+// The PDF writer for sending forgets itself as the send command's writer when
+// it goes, so that a later writer at the same address is never taken for it.
+class SendPDFFilter : public TRLPDFFilter {
+public:
+    using TRLPDFFilter::TRLPDFFilter;
+    ~SendPDFFilter() override
+    {
+        if (sendFilterValue() == this)
+            sendFilterValue() = nullptr;
+    }
+};
+
+QString& companyValue()
+{
+    static QString value;
+    return value;
+}
+
+QString slugOf(const QString& text)
+{
+    QString slug;
+    bool pendingDash = false;
+    for (const QChar c : text.normalized(QString::NormalizationForm_KD).toLower()) {
+        if (c.unicode() < 128 && c.isLetterOrNumber()) {
+            if (pendingDash && !slug.isEmpty())
+                slug += u'-';
+            pendingDash = false;
+            slug += c;
+        } else if (c.category() != QChar::Mark_NonSpacing) {
+            pendingDash = true;
+        }
+    }
+    return slug;
+}
+
+// Writes every page as the PDF for sending into a new private folder; the
+// writer's own file name is left as the user had it for the save dialog.
+QString writeSendFile(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    const QString fileName
+        = QDir(CreateTempFolder()).filePath(SendFileName(storage->Title(), QDate::currentDate()));
+    const QString kept = filter.FileName;
+    filter.FileName = fileName;
+    RegisterTempFile(fileName);
+    UseFilterProgressWindow();
+    try {
+        filter.ProcessPages(storage, 1, storage->PageCount(), false);
+    } catch (...) {
+        filter.FileName = kept;
+        throw;
+    }
+    filter.FileName = kept;
+    return fileName;
+}
+
+// True when the mail program took the file: xdg-email started and ended with
+// 0, or is still busy after a long wait (then it goes on on its own).
+bool handToMailer(const QString& fileName)
+{
+    auto mailer = std::make_unique<QProcess>();
+    mailer->setProgram(kMailer);
+    // Qt hands arguments over in UTF-8; without --utf8 xdg-email reads them in
+    // the locale's charset and cuts the subject at "ç" where that is not UTF-8.
+    mailer->setArguments({QStringLiteral("--utf8"), QStringLiteral("--attach"), fileName, QStringLiteral("--subject"),
+                          SendSubject()});
+    mailer->setProcessChannelMode(QProcess::ForwardedChannels);
+    mailer->start();
+    if (!mailer->waitForStarted())
+        return false;
+    if (!mailer->waitForFinished(kMailerWaitMs)) {
+        QProcess* running = mailer.release();
+        running->setParent(QCoreApplication::instance()); // the application owns it until it ends
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return true;
+    }
+    return mailer->exitStatus() == QProcess::NormalExit && mailer->exitCode() == 0;
+}
+
+} // namespace
+
+std::unique_ptr<TRLPDFFilter> CreateSendFilter(std::string name)
+{
+    auto filter = std::make_unique<SendPDFFilter>(std::move(name));
+    filter->CompressContentStreams = true;
+    filter->EmbedFonts = true;
+    filter->SetDisplayName(toCp1252(QString::fromStdString(MessageText(MessageKey::MsgPdfForSending))));
+    sendFilterValue() = filter.get();
+    return filter;
+}
+
+TRLCustomSaveFilter* SendFilter()
+{
+    return sendFilterValue();
+}
+
+void SetSendCompany(const std::string& company)
+{
+    companyValue() = fromCp1252(company).trimmed();
+}
+
+QString SendFileName(const std::string& title, QDate date)
+{
+    QString stem = slugOf(fromCp1252(title));
+    if (stem.isEmpty())
+        stem = QStringLiteral("lista-de-precos");
+    return stem + u'-' + date.toString(Qt::ISODate) + QStringLiteral(".pdf");
+}
+
+QString SendSubject()
+{
+    const QString subject = QStringLiteral("Lista de Preços");
+    return companyValue().isEmpty() ? subject : subject + QStringLiteral(" - ") + companyValue();
+}
+
+void RunSendPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    TRLCustomSaveFilter* filter = SendFilter();
+    if (!storage || !filter)
+        return;
+    QString fileName;
+    try {
+        fileName = writeSendFile(*filter, storage);
+    } catch (const std::exception& error) {
+        ShowMessage(parent, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
+        return;
+    }
+    if (handToMailer(fileName))
+        return;
+    const QString question = QString::fromStdString(Message(MessageKey::MsgSendNoMailProgram, {kMailer.toStdString()}));
+    if (AskQuestion(parent, ApplicationTitle(), question))
+        RunSavePath(parent, storage, filter);
+}
+
+} // namespace relata
