@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 namespace relata {
 namespace {
@@ -82,6 +84,23 @@ QString writeSendFile(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGrap
     return fileName;
 }
 
+// Waits for the mail program while the windows keep repainting, as a mail
+// program may take its time to open; false when it is still running after
+// kMailerWaitMs.
+bool waitKeepingWindowsAlive(QProcess& mailer)
+{
+    if (mailer.state() == QProcess::NotRunning)
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&mailer, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(kMailerWaitMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return mailer.state() == QProcess::NotRunning;
+}
+
 // True when the mail program took the file: xdg-email started and ended with
 // 0, or is still busy after a long wait (then it goes on on its own).
 bool handToMailer(const QString& fileName)
@@ -96,7 +115,7 @@ bool handToMailer(const QString& fileName)
     mailer->start();
     if (!mailer->waitForStarted())
         return false;
-    if (!mailer->waitForFinished(kMailerWaitMs)) {
+    if (!waitKeepingWindowsAlive(*mailer)) {
         QProcess* running = mailer.release();
         running->setParent(QCoreApplication::instance()); // the application owns it until it ends
         QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
