@@ -60,7 +60,7 @@ TRLPreview::~TRLPreview() = default;
 
 void TRLPreview::SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
 {
-    storage_ = StorageLink(storage, this);
+    storage_ = storage;
     pages_.clear();
     selection_.reset();
     highlight_.reset();

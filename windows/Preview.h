@@ -44,7 +44,7 @@ public:
     ~TRLPreview() override;
 
     void SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage);
-    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_.storage(); }
+    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_; }
     int PageCount() const;
 
     // 0-based index of the first page in view; SetPageIndex clamps it to the list.
@@ -133,7 +133,7 @@ private:
     void paintFrames(class Canvas& canvas, int index, const QRect& rect, TRLGraphicSurface& page);
     Rect deviceRect(const TRLGraphicSurface& page, const Rect& bounds, const QRect& pageRect) const;
 
-    StorageLink storage_;
+    std::shared_ptr<TRLGraphicStorage> storage_;
     int pageIndex_ = 0;
     double zoomSetting_ = 100;
     bool selectMode_ = false;

@@ -429,28 +429,21 @@ TEST_F(GraphicStorageTest, CacheFileIsPrivateUnnamedAndGoesWithTheStorage)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST_F(GraphicStorageTest, LinksCountUsersAndHoldTheStorage)
+TEST_F(GraphicStorageTest, LivesWhileAnyUserHoldsItAndNoLongerThanThat)
 {
-    int report = 0;
-    int preview = 0;
-    int owner = 0;
     std::weak_ptr<TRLGraphicStorage> watch;
-    StorageLink previewLink;
+    std::shared_ptr<TRLGraphicStorage> preview;
+    std::shared_ptr<TRLGraphicSurface> page;
     {
-        StorageLink reportLink(TRLGraphicStorage::Create(&owner), &report);
-        watch = reportLink.storage();
-        reportLink->Link(&owner);
-        reportLink->Link(&report);
-        EXPECT_EQ(reportLink->ReferenceCount(), 1);
-        previewLink = StorageLink(reportLink.storage(), &preview);
-        EXPECT_EQ(reportLink->ReferenceCount(), 2);
-        EXPECT_TRUE(reportLink->IsLinked(&preview));
+        const auto report = storageOf(2);
+        watch = report;
+        preview = report;
+        page = report->GetPage(1);
     }
     ASSERT_FALSE(watch.expired()) << "the preview still uses it";
-    EXPECT_EQ(watch.lock()->ReferenceCount(), 1);
-    EXPECT_FALSE(watch.lock()->IsLinked(&report));
-    previewLink.reset();
-    EXPECT_TRUE(watch.expired()) << "freed with its last user";
+    EXPECT_EQ(page->Storage(), preview);
+    preview.reset();
+    EXPECT_TRUE(watch.expired()) << "freed with its last user: neither its pages nor its cache hold it";
 }
 
 TEST_F(GraphicStorageTest, PagesOutliveTheirStorage)

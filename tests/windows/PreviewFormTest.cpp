@@ -434,7 +434,7 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     EXPECT_EQ(seen.pages, 3);
     EXPECT_EQ(seen.helpContext, 12);
     EXPECT_EQ(PreviewDefaults().WindowState, TWindowState::wsNormal) << "the state it closed in is kept";
-    EXPECT_EQ(storage->ReferenceCount(), 0) << "the window let go of the pages";
+    EXPECT_EQ(storage.use_count(), 1) << "the window let go of the pages";
 
     settings.Caption = QStringLiteral("Lista");
     settings.WindowState = TWindowState::wsNormal;
