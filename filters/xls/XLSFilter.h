@@ -49,7 +49,7 @@ private:
                    const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
                    const TRLGraphicSurface& page);
 
-    TRLXLSWorkbook workbook_{this};
+    TRLXLSWorkbook workbook_;
     bool documentOpen_ = false;
 };
 
