@@ -179,12 +179,6 @@ void TRLGraphicStorage::Clear()
     clear();
 }
 
-int TRLGraphicStorage::CachedPageCount() const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(cachedPages_.size());
-}
-
 QString TRLGraphicStorage::CacheFileName() const
 {
     std::lock_guard lock(mutex_);

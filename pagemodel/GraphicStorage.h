@@ -80,10 +80,9 @@ public:
     void FlushPages();
     // Empties the cache file, the page table, the pages in memory and the properties.
     void Clear();
-    // Pages now in memory, and a name that opens the cache file (empty before
-    // the first page): the file has none of its own, so this is its handle
-    // under /proc/self/fd, good while the storage lives.
-    int CachedPageCount() const;
+    // A name that opens the cache file (empty before the first page): the
+    // file has none of its own, so this is its handle under /proc/self/fd,
+    // good while the storage lives.
     QString CacheFileName() const;
 
     // The report page file: every page, as stored. SaveToFile replaces

@@ -125,7 +125,6 @@ public:
     void PushClipRect(const Rect& rect) { clipStack_.push_back(rect); }
     // Takes the top rect off the stack; false (rect unchanged) when it is empty.
     bool PopClipRect(Rect& rect);
-    int ClipStackDepth() const { return static_cast<int>(clipStack_.size()); }
 
     // Places the objects of source that meet sourceRect into destRect of this
     // page, scaled from the one to the other, between a set-clip and a
