@@ -180,11 +180,6 @@ void TRLPreview::ScrollToBottom()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-QPoint TRLPreview::ScrollPosition() const
-{
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
-}
-
 bool TRLPreview::HandleKey(const QKeyEvent& event)
 {
     const bool control = event.modifiers() & Qt::ControlModifier;

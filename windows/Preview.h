@@ -44,7 +44,6 @@ public:
     ~TRLPreview() override;
 
     void SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage);
-    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_; }
     int PageCount() const;
 
     // 0-based index of the first page in view; SetPageIndex clamps it to the list.
@@ -76,7 +75,6 @@ public:
     void ScrollToRight();
     void ScrollToTop();
     void ScrollToBottom();
-    QPoint ScrollPosition() const;
 
     // The keys of the page view (paging, scrolling); false for any other key.
     bool HandleKey(const QKeyEvent& event);
