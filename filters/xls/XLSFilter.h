@@ -36,7 +36,6 @@ public:
     char DecimalSeparator;
 
     TRLXLSWorkbook& Workbook() { return workbook_; }
-    const TRLXLSWorkbook& Workbook() const { return workbook_; }
     TRLXLSPageSetup& PageSetup() { return workbook_.PageSetup; }
 
     void BeginDocument() override;
