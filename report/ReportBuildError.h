@@ -8,7 +8,6 @@
 
 #include "platform/Exception.h"
 
-#include <string>
 #include <string_view>
 
 namespace relata {
