@@ -36,12 +36,6 @@ public:
         }
         writeLarge(bytes);
     }
-    void Write(char byte)
-    {
-        if (size_ == capacity_)
-            flushBuffer();
-        buffer_[size_++] = byte;
-    }
     // Hands everything buffered to the device. Throws FileError naming the
     // file when the device refuses bytes (a full disk, a lost medium).
     void Flush();

@@ -40,8 +40,6 @@ public:
     void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
 
     std::string_view View() const { return {data_.get(), size_}; }
-    std::size_t Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
     // Empties the buffer and keeps its room.
     void Clear() { size_ = 0; }
 

@@ -63,9 +63,7 @@ TRLCustomFilter::~TRLCustomFilter()
 
 void TRLCustomFilter::AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
 {
-    storage_.reset();
-    if (storage)
-        storage_ = StorageLink(storage, this);
+    storage_ = storage;
 }
 
 void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,

@@ -48,8 +48,8 @@ public:
     int LastPage = 0;
 
     // The storage of the run under way, or none between runs.
-    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_.storage(); }
-    // Unlinks the storage attached now and links the given one (or none).
+    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_; }
+    // Lets go of the storage attached now and holds the given one (or none).
     void AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage);
 
     // Runs the cycle over pages firstPage..lastPage (1-based; -1 for the
@@ -83,7 +83,7 @@ private:
 
     std::string name_;
     std::string displayName_;
-    StorageLink storage_;
+    std::shared_ptr<TRLGraphicStorage> storage_;
     std::atomic<bool> running_ = false;
     bool runFailing_ = false;
     bool growing_ = false; // the run's storage was still growing when it began

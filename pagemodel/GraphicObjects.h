@@ -110,8 +110,6 @@ public:
     void Assign(const TRLGraphicObject& source) override;
     void Offset(std::int32_t dx, std::int32_t dy) override;
     void Scale(double scaleX, double scaleY) override;
-    void SetPen(const TRLMetaPen& pen) { Pen = pen; }
-    void SetBrush(const TRLMetaBrush& brush) { Brush = brush; }
 
     Point FromPoint;
     Point ToPoint;
@@ -129,8 +127,6 @@ public:
     void PaintTo(Canvas& canvas, int originX, int originY, double scaleX, double scaleY) override;
     void Assign(const TRLGraphicObject& source) override;
     void Scale(double scaleX, double scaleY) override;
-    void SetPen(const TRLMetaPen& pen) { Pen = pen; }
-    void SetBrush(const TRLMetaBrush& brush) { Brush = brush; }
 
     TRLMetaPen Pen;
     TRLMetaBrush Brush;
@@ -147,7 +143,6 @@ public:
     void Assign(const TRLGraphicObject& source) override;
     void Offset(std::int32_t dx, std::int32_t dy) override;
     void Scale(double scaleX, double scaleY) override;
-    void SetBrush(const TRLMetaBrush& brush) { Brush = brush; }
     // Copies a font that belongs to fontPage: every field, the face name
     // through FontName so that it is found (or added) in this object's page.
     void SetFont(const TRLMetaFont& font, const TRLGraphicSurface& fontPage);
@@ -181,7 +176,6 @@ public:
     void LoadFromStream(ByteReader& reader) override;
     void PaintTo(Canvas& canvas, int originX, int originY, double scaleX, double scaleY) override;
     void Assign(const TRLGraphicObject& source) override;
-    void SetBrush(const TRLMetaBrush& brush) { Brush = brush; }
 
     TRLMetaBrush Brush;
 };
@@ -197,8 +191,6 @@ public:
     void PaintTo(Canvas& canvas, int originX, int originY, double scaleX, double scaleY) override;
     void Assign(const TRLGraphicObject& source) override;
     void Scale(double scaleX, double scaleY) override;
-    void SetPen(const TRLMetaPen& pen) { Pen = pen; }
-    void SetBrush(const TRLMetaBrush& brush) { Brush = brush; }
 
     TRLMetaPen Pen;
     TRLMetaBrush Brush;
@@ -215,8 +207,6 @@ public:
     void Assign(const TRLGraphicObject& source) override;
     void Offset(std::int32_t dx, std::int32_t dy) override;
     void Scale(double scaleX, double scaleY) override;
-    void SetPen(const TRLMetaPen& pen) { Pen = pen; }
-    void SetBrush(const TRLMetaBrush& brush) { Brush = brush; }
 
     TRLMetaPen Pen;
     TRLMetaBrush Brush;
@@ -234,7 +224,6 @@ public:
     void Assign(const TRLGraphicObject& source) override;
     void Offset(std::int32_t dx, std::int32_t dy) override;
     void Scale(double scaleX, double scaleY) override;
-    void SetPen(const TRLMetaPen& pen) { Pen = pen; }
 
     TRLMetaPen Pen;
     TRLMetaPointArray Points;

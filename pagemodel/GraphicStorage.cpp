@@ -30,79 +30,16 @@ std::string cacheReadProblem(const QFile& file)
 
 } // namespace
 
-std::shared_ptr<TRLGraphicStorage> TRLGraphicStorage::Create(const void* owner)
+std::shared_ptr<TRLGraphicStorage> TRLGraphicStorage::Create()
 {
-    return std::make_shared<TRLGraphicStorage>(PrivateKey{}, owner);
+    return std::make_shared<TRLGraphicStorage>(PrivateKey{});
 }
 
-TRLGraphicStorage::TRLGraphicStorage(PrivateKey, const void* owner) : owner_(owner) {}
+TRLGraphicStorage::TRLGraphicStorage(PrivateKey) {}
 
 TRLGraphicStorage::~TRLGraphicStorage()
 {
     cachedPages_.clear();
-}
-
-// --- shared life ----------------------------------------------------------
-
-void TRLGraphicStorage::Link(const void* component)
-{
-    std::lock_guard lock(mutex_);
-    if (component == nullptr || component == owner_)
-        return;
-    if (std::find(references_.begin(), references_.end(), component) == references_.end())
-        references_.push_back(component);
-}
-
-void TRLGraphicStorage::Unlink(const void* component)
-{
-    std::lock_guard lock(mutex_);
-    const auto found = std::find(references_.begin(), references_.end(), component);
-    if (found != references_.end())
-        references_.erase(found);
-}
-
-int TRLGraphicStorage::ReferenceCount() const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(references_.size());
-}
-
-bool TRLGraphicStorage::IsLinked(const void* component) const
-{
-    std::lock_guard lock(mutex_);
-    return std::find(references_.begin(), references_.end(), component) != references_.end();
-}
-
-StorageLink::StorageLink(std::shared_ptr<TRLGraphicStorage> storage, const void* component)
-    : storage_(std::move(storage)), component_(component)
-{
-    if (storage_)
-        storage_->Link(component_);
-}
-
-StorageLink::StorageLink(StorageLink&& other) noexcept
-    : storage_(std::move(other.storage_)), component_(other.component_)
-{
-    other.component_ = nullptr;
-}
-
-StorageLink& StorageLink::operator=(StorageLink&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        storage_ = std::move(other.storage_);
-        component_ = other.component_;
-        other.component_ = nullptr;
-    }
-    return *this;
-}
-
-void StorageLink::reset()
-{
-    if (storage_)
-        storage_->Unlink(component_);
-    storage_.reset();
-    component_ = nullptr;
 }
 
 // --- pages ----------------------------------------------------------------
@@ -240,12 +177,6 @@ void TRLGraphicStorage::Clear()
 {
     std::lock_guard lock(mutex_);
     clear();
-}
-
-int TRLGraphicStorage::CachedPageCount() const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(cachedPages_.size());
 }
 
 QString TRLGraphicStorage::CacheFileName() const

@@ -7,10 +7,8 @@
 // reads the report page file (".rpf").
 //
 // Shared life: a storage is always held by std::shared_ptr (Create()). The
-// report, the preview and each filter Link it while they use it, best through
-// a StorageLink, which holds it, links on construction and unlinks when it
-// goes; the storage is freed when its last holder lets go. Unlink never frees
-// the storage under its caller.
+// report, the preview and each filter hold it while they use it; the storage
+// is freed when its last holder lets go.
 //
 // Threads: every operation takes one lock inside the storage, so the preview
 // may fetch pages while a background save reads others. A page handed out by
@@ -47,22 +45,14 @@ public:
     static constexpr int FileVersion = 3;
     static constexpr std::int64_t kNotStored = -1; // a page offset before the page is stored
 
-    // An empty storage. owner, when given, is the component that owns it
-    // and is never counted among its references.
-    static std::shared_ptr<TRLGraphicStorage> Create(const void* owner = nullptr);
-    TRLGraphicStorage(PrivateKey, const void* owner);
+    // An empty storage.
+    static std::shared_ptr<TRLGraphicStorage> Create();
+    explicit TRLGraphicStorage(PrivateKey);
     // Frees the pages in memory (those still held elsewhere live on, detached)
     // and closes, deletes and unregisters the cache file.
     ~TRLGraphicStorage();
     TRLGraphicStorage(const TRLGraphicStorage&) = delete;
     TRLGraphicStorage& operator=(const TRLGraphicStorage&) = delete;
-
-    // Shared life: a component that uses the storage. Linking the owner or a
-    // component already linked does nothing.
-    void Link(const void* component);
-    void Unlink(const void* component);
-    int ReferenceCount() const;
-    bool IsLinked(const void* component) const;
 
     // Appends a finished page: it joins this storage, is stored in the cache
     // file (taking the next PageIndex, or replacing its own entry when it was
@@ -90,10 +80,9 @@ public:
     void FlushPages();
     // Empties the cache file, the page table, the pages in memory and the properties.
     void Clear();
-    // Pages now in memory, and a name that opens the cache file (empty before
-    // the first page): the file has none of its own, so this is its handle
-    // under /proc/self/fd, good while the storage lives.
-    int CachedPageCount() const;
+    // A name that opens the cache file (empty before the first page): the
+    // file has none of its own, so this is its handle under /proc/self/fd,
+    // good while the storage lives.
     QString CacheFileName() const;
 
     // The report page file: every page, as stored. SaveToFile replaces
@@ -174,8 +163,6 @@ private:
     mutable std::condition_variable pageAdded_;
     bool growing_ = false;
     bool abandoned_ = false;
-    const void* owner_;
-    std::vector<const void*> references_;
     std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
     std::vector<std::int64_t> pageOffsets_;
     std::unique_ptr<QFile> cacheFile_;
@@ -183,30 +170,6 @@ private:
     std::uint64_t generation_ = 0; // counts the times the cache file was emptied
     NameValueList properties_;
     std::string scratch_; // reused record buffer
-};
-
-// Holds a storage and keeps component linked to it for its own life.
-class StorageLink {
-public:
-    StorageLink() = default;
-    StorageLink(std::shared_ptr<TRLGraphicStorage> storage, const void* component);
-    ~StorageLink() { reset(); }
-    StorageLink(StorageLink&& other) noexcept;
-    StorageLink& operator=(StorageLink&& other) noexcept;
-    StorageLink(const StorageLink&) = delete;
-    StorageLink& operator=(const StorageLink&) = delete;
-
-    // Unlinks and lets go of the storage.
-    void reset();
-
-    const std::shared_ptr<TRLGraphicStorage>& storage() const { return storage_; }
-    TRLGraphicStorage* operator->() const { return storage_.get(); }
-    TRLGraphicStorage& operator*() const { return *storage_; }
-    explicit operator bool() const { return storage_ != nullptr; }
-
-private:
-    std::shared_ptr<TRLGraphicStorage> storage_;
-    const void* component_ = nullptr;
 };
 
 } // namespace relata

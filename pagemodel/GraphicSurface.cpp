@@ -119,16 +119,6 @@ TRLGraphicObject& TRLGraphicSurface::Objects(int index) const
     return *objects_[static_cast<std::size_t>(index)];
 }
 
-void TRLGraphicSurface::RemoveObject(const TRLGraphicObject& object)
-{
-    const auto found = std::find_if(objects_.begin(), objects_.end(),
-                                    [&](const auto& candidate) { return candidate.get() == &object; });
-    if (found != objects_.end()) {
-        objects_.erase(found);
-        modified_ = true;
-    }
-}
-
 void TRLGraphicSurface::Open()
 {
     if (opened_)

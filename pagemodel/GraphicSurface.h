@@ -49,8 +49,6 @@ public:
     int ObjectCount() const { return static_cast<int>(objects_.size()); }
     // Objects in drawing order.
     TRLGraphicObject& Objects(int index) const;
-    // Frees one object of this page.
-    void RemoveObject(const TRLGraphicObject& object);
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -124,11 +122,9 @@ public:
     // The current clip rect and the stack of saved ones, while the page is
     // built and again while it is painted.
     Rect ClipRect() const { return clipRect_; }
-    void SetCurrentClipRect(const Rect& rect) { clipRect_ = rect; }
     void PushClipRect(const Rect& rect) { clipStack_.push_back(rect); }
     // Takes the top rect off the stack; false (rect unchanged) when it is empty.
     bool PopClipRect(Rect& rect);
-    int ClipStackDepth() const { return static_cast<int>(clipStack_.size()); }
 
     // Places the objects of source that meet sourceRect into destRect of this
     // page, scaled from the one to the other, between a set-clip and a

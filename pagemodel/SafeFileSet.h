@@ -44,8 +44,6 @@ public:
     // they were. Nothing is left to do afterwards.
     void Commit();
 
-    int Count() const { return static_cast<int>(files_.size()); }
-
 private:
     void restore(std::size_t placed, const std::vector<QString>& backups);
     static void removeBackups(const std::vector<QString>& backups);

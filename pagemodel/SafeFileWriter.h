@@ -47,7 +47,6 @@ public:
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
     QFile& file() { return file_; }
-    const QString& target() const { return target_; }
 
     // Flushes the file to the disk and puts it in place. Throws FileError with
     // the system's reason; the old file is then as it was.

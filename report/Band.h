@@ -28,7 +28,6 @@ public:
         controls_.push_back(std::move(control));
         return added;
     }
-    const std::vector<std::unique_ptr<TRLCustomControl>>& Controls() const { return controls_; }
 
     // Puts the band's objects on context.page() with the band's rectangle at
     // bounds: its background step (a set-clip and a reset-clip object for

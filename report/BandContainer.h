@@ -30,8 +30,6 @@ public:
         const TRLBand* band = nullptr;
         const TRLGroup* group = nullptr;
     };
-    // Bands and groups in the order they were added.
-    const std::vector<Child>& Children() const { return children_; }
     // The visible bands of one type, in template order.
     std::vector<const TRLBand*> BandsOfType(TRLBandType bandType) const;
     // The detail bands and visible groups, in template order.

@@ -7,7 +7,7 @@
 namespace relata {
 
 TRLReport::TRLReport(std::string name)
-    : TRLBandContainer(std::move(name)), pages_(TRLGraphicStorage::Create(), this)
+    : TRLBandContainer(std::move(name)), pages_(TRLGraphicStorage::Create())
 {
     Font.name = "Arial";
     Font.charset = 1;

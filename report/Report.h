@@ -44,7 +44,7 @@ public:
 
     TRLReportState State() const { return state_; }
     // The pages of the last build; shared with whoever shows or saves them.
-    const std::shared_ptr<TRLGraphicStorage>& Pages() const { return pages_.storage(); }
+    const std::shared_ptr<TRLGraphicStorage>& Pages() const { return pages_; }
     PageGeometry Geometry() const { return ComputePageGeometry(PageSetup, Margins); }
 
     TRLPageSetup PageSetup;
@@ -58,7 +58,7 @@ public:
     std::optional<QDate> BuildDate;
 
 private:
-    StorageLink pages_;
+    std::shared_ptr<TRLGraphicStorage> pages_;
     TRLReportState state_ = rsNotBuilt;
 };
 

@@ -8,7 +8,6 @@
 
 #include "platform/Exception.h"
 
-#include <string>
 #include <string_view>
 
 namespace relata {
@@ -17,12 +16,6 @@ class ReportBuildError : public Exception {
 public:
     ReportBuildError(std::string_view reportName, const std::exception& cause);
     const char* className() const noexcept override { return "EReportBuildError"; }
-
-    // The message of the error that stopped the build.
-    const std::string& cause() const { return cause_; }
-
-private:
-    std::string cause_;
 };
 
 } // namespace relata

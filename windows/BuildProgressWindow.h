@@ -28,9 +28,6 @@ public:
     // Closes the window.
     void finish() override;
 
-    // The window while it shows, else nullptr.
-    ProgressWindow* window() const { return window_.get(); }
-
 private:
     std::unique_ptr<ProgressWindow> window_;
     bool cancelled_ = false;

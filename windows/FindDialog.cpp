@@ -74,26 +74,9 @@ QString TRLFindDialog::Text() const
     return text_->text();
 }
 
-void TRLFindDialog::SetText(const QString& text)
-{
-    text_->setText(text);
-}
-
 FindOptions TRLFindDialog::Options() const
 {
     return {wholeWords_->isChecked(), matchCase_->isChecked(), down_->isChecked()};
-}
-
-void TRLFindDialog::SetOptions(const FindOptions& options)
-{
-    wholeWords_->setChecked(options.wholeWords);
-    matchCase_->setChecked(options.matchCase);
-    (options.down ? down_ : up_)->setChecked(true);
-}
-
-void TRLFindDialog::ClickFindNext()
-{
-    findNext_->click();
 }
 
 } // namespace relata

@@ -21,12 +21,7 @@ public:
     explicit TRLFindDialog(QWidget* parent = nullptr);
 
     QString Text() const;
-    void SetText(const QString& text);
     FindOptions Options() const;
-    void SetOptions(const FindOptions& options);
-
-    // Presses the find button, as the user would.
-    void ClickFindNext();
 
 signals:
     void FindNext(const QString& text, const FindOptions& options);

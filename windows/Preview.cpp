@@ -60,7 +60,7 @@ TRLPreview::~TRLPreview() = default;
 
 void TRLPreview::SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
 {
-    storage_ = StorageLink(storage, this);
+    storage_ = storage;
     pages_.clear();
     selection_.reset();
     highlight_.reset();
@@ -178,11 +178,6 @@ void TRLPreview::ScrollToTop()
 void TRLPreview::ScrollToBottom()
 {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-}
-
-QPoint TRLPreview::ScrollPosition() const
-{
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
 bool TRLPreview::HandleKey(const QKeyEvent& event)

@@ -44,7 +44,6 @@ public:
     ~TRLPreview() override;
 
     void SetStorage(const std::shared_ptr<TRLGraphicStorage>& storage);
-    const std::shared_ptr<TRLGraphicStorage>& Storage() const { return storage_.storage(); }
     int PageCount() const;
 
     // 0-based index of the first page in view; SetPageIndex clamps it to the list.
@@ -76,7 +75,6 @@ public:
     void ScrollToRight();
     void ScrollToTop();
     void ScrollToBottom();
-    QPoint ScrollPosition() const;
 
     // The keys of the page view (paging, scrolling); false for any other key.
     bool HandleKey(const QKeyEvent& event);
@@ -133,7 +131,7 @@ private:
     void paintFrames(class Canvas& canvas, int index, const QRect& rect, TRLGraphicSurface& page);
     Rect deviceRect(const TRLGraphicSurface& page, const Rect& bounds, const QRect& pageRect) const;
 
-    StorageLink storage_;
+    std::shared_ptr<TRLGraphicStorage> storage_;
     int pageIndex_ = 0;
     double zoomSetting_ = 100;
     bool selectMode_ = false;

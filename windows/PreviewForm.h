@@ -48,10 +48,6 @@ public:
     int HelpContext() const { return helpContext_; }
 
     TRLPreview& Preview() const { return *views_[0]; }
-    // The lower view while the view is split, else none.
-    TRLPreview* SecondPreview() const { return views_[1]; }
-    // The view the commands act on.
-    TRLPreview& ActivePreview() const { return *active_; }
 
     void SetSplitView(bool split);
     bool SplitView() const { return views_[1] != nullptr; }
@@ -65,7 +61,6 @@ public:
 
     // Opens (or brings up) the find dialog.
     void OpenFindDialog();
-    TRLFindDialog* FindDialog() const { return findDialog_; }
     // The next text after the last one found (or from the pages in view),
     // framed and shown; "not found" in a box otherwise.
     void FindNext(const QString& text, const FindOptions& options);

@@ -22,11 +22,7 @@ public:
 
     // The percentage the pages are drawn at.
     double zoom() const { return zoom_; }
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
     int pagesInView() const { return columns_ * rows_; }
-    // One page on the screen.
-    QSize pageSize() const { return pagePixels_; }
     // The whole grid with its margins; the view scrolls over it.
     QSize contentSize() const;
     // The rectangle of the page in slot (0 is the first page in view, then

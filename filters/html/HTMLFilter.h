@@ -74,10 +74,6 @@ public:
     void NewPage() override;
     void DrawPage(TRLGraphicSurface& page) override;
 
-    // "Name|Size|RRGGBB" of every font class so far; entry i is class f i.
-    // Kept from document to document of this filter.
-    const std::vector<std::string>& FontClasses() const { return fontClasses_; }
-
 private:
     struct ImageFile {
         QString FileName;
@@ -136,6 +132,7 @@ private:
     int pictureCount_ = 0;
     PageSize pageSize_;
     std::string title_;
+    // "Name|Size|RRGGBB" of every font class so far, entry i class f i; kept from document to document.
     std::vector<std::string> fontClasses_;
     std::vector<ImageFile> pictures_;
     Rect clipRect_;

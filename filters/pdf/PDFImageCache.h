@@ -34,7 +34,6 @@ public:
     }
     void Add(const TRLImageFile& file) { files_.push_back(file); }
     void Clear() { files_.clear(); }
-    int Count() const { return static_cast<int>(files_.size()); }
 
 private:
     std::vector<TRLImageFile> files_;

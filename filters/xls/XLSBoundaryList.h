@@ -32,7 +32,6 @@ public:
 
     std::size_t size() const { return entries_.size(); }
     const XLSBoundary& operator[](std::size_t index) const { return entries_[index]; }
-    const std::vector<XLSBoundary>& entries() const { return entries_; }
 
 private:
     std::vector<XLSBoundary> entries_;

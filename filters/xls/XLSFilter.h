@@ -36,7 +36,6 @@ public:
     char DecimalSeparator;
 
     TRLXLSWorkbook& Workbook() { return workbook_; }
-    const TRLXLSWorkbook& Workbook() const { return workbook_; }
     TRLXLSPageSetup& PageSetup() { return workbook_.PageSetup; }
 
     void BeginDocument() override;
@@ -49,7 +48,7 @@ private:
                    const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
                    const TRLGraphicSurface& page);
 
-    TRLXLSWorkbook workbook_{this};
+    TRLXLSWorkbook workbook_;
     bool documentOpen_ = false;
 };
 

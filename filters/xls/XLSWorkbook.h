@@ -11,15 +11,11 @@
 
 namespace relata {
 
-class TRLXLSFilter;
-
 class TRLXLSWorkbook {
 public:
-    explicit TRLXLSWorkbook(TRLXLSFilter* filter = nullptr) : filter_(filter) {}
+    TRLXLSWorkbook() = default;
     TRLXLSWorkbook(const TRLXLSWorkbook&) = delete;
     TRLXLSWorkbook& operator=(const TRLXLSWorkbook&) = delete;
-
-    TRLXLSFilter* Filter() const { return filter_; }
 
     int SheetCount() const { return static_cast<int>(sheets_.size()); }
     TRLXLSWorksheet& Sheets(int index) const { return *sheets_.at(static_cast<std::size_t>(index)); }
@@ -40,7 +36,6 @@ public:
 private:
     bool hasTitle(const std::string& title) const;
 
-    TRLXLSFilter* filter_;
     std::vector<std::unique_ptr<TRLXLSWorksheet>> sheets_;
 };
 

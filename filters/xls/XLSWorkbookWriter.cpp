@@ -189,17 +189,6 @@ void XLSWorkbookWriter::WriteCompoundDocument(QIODevice& device, const std::stri
     relata::WriteCompoundDocument(output, stream, static_cast<std::uint64_t>(size));
 }
 
-std::string XLSWorkbookWriter::WorkbookStream()
-{
-    XLSStreamFile stream;
-    writeWorkbookStream(stream);
-    stream.Rewind();
-    std::string bytes;
-    for (std::string_view block = stream.Read(1 << 20); !block.empty(); block = stream.Read(1 << 20))
-        bytes.append(block);
-    return bytes;
-}
-
 void XLSWorkbookWriter::writeWorkbookStream(XLSStreamFile& stream)
 {
     stream_ = &stream;

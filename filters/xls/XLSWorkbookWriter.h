@@ -70,13 +70,10 @@ public:
     // The whole file: the stream in a temporary file, then the container
     // into device. deviceName names it in messages.
     void WriteCompoundDocument(QIODevice& device, const std::string& deviceName);
-    // The workbook stream alone, for inspection.
-    std::string WorkbookStream();
 
     // The palette position (0-55) of color, taking a free position for a
     // colour the palette lacks; 1 when none is left.
     int ColorIndex(Color color);
-    bool PaletteModified() const { return paletteModified_; }
 
 private:
     struct CellFormat {

@@ -32,7 +32,6 @@ public:
     TRLXLSWorksheet(const TRLXLSWorksheet&) = delete;
     TRLXLSWorksheet& operator=(const TRLXLSWorksheet&) = delete;
 
-    TRLXLSWorkbook& Workbook() const { return workbook_; }
     int SheetIndex() const;
 
     // The column (row) with that index; when there is none, a new one if create

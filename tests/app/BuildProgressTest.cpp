@@ -4,9 +4,12 @@
 #include "windows/BuildProgressWindow.h"
 #include "app/ConsoleBuildProgress.h"
 #include "app/PriceListReport.h"
-#include "windows/ProgressWindow.h"
 #include "tests/support/PriceListTestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTextStream>
 
 #include <limits>
@@ -18,24 +21,45 @@ using namespace testing;
 
 class BuildProgressTest : public PriceListFixture {};
 
+// The progress window on the screen, found as the user finds it: the dialog
+// with a bar.
+QDialog* shownProgressWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->findChild<QProgressBar*>())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void pressCancel()
+{
+    QDialog* window = shownProgressWindow();
+    ASSERT_NE(window, nullptr);
+    window->findChild<QPushButton*>()->click();
+}
+
 TEST_F(BuildProgressTest, WindowShowsTheRecordsAndCancels)
 {
     BuildProgressWindow progress;
-    EXPECT_EQ(progress.window(), nullptr);
+    EXPECT_EQ(shownProgressWindow(), nullptr);
     progress.start(250);
-    ASSERT_NE(progress.window(), nullptr);
-    EXPECT_EQ(progress.window()->Maximum(), 250);
+    ASSERT_NE(shownProgressWindow(), nullptr);
+    const QProgressBar* bar = shownProgressWindow()->findChild<QProgressBar*>();
+    EXPECT_EQ(bar->maximum(), 250);
     progress.step(1);
     progress.step(1);
-    EXPECT_EQ(progress.window()->Position(), 2);
+    EXPECT_EQ(bar->value(), 2);
     EXPECT_FALSE(progress.cancelled());
-    progress.window()->ClickCancel();
+    pressCancel();
     EXPECT_TRUE(progress.cancelled());
     progress.finish();
-    EXPECT_EQ(progress.window(), nullptr);
+    EXPECT_EQ(shownProgressWindow(), nullptr);
 
     progress.start(std::int64_t{5'000'000'000});
-    EXPECT_EQ(progress.window()->Maximum(), std::numeric_limits<int>::max());
+    ASSERT_NE(shownProgressWindow(), nullptr);
+    EXPECT_EQ(shownProgressWindow()->findChild<QProgressBar*>()->maximum(), std::numeric_limits<int>::max());
     EXPECT_FALSE(progress.cancelled()) << "a new build starts uncancelled";
     progress.finish();
 }
@@ -48,7 +72,7 @@ public:
     {
         BuildProgressWindow::step(pageNumber);
         if (++steps_ == afterSteps_)
-            window()->ClickCancel();
+            pressCancel();
     }
     int steps() const { return steps_; }
 
@@ -65,7 +89,7 @@ TEST_F(BuildProgressTest, CancelButtonStopsTheBuildAfterTheCurrentRecord)
     CancellingWindow progress(4);
     EXPECT_EQ(BuildPriceList(data, progress), nullptr);
     EXPECT_EQ(progress.steps(), 4);
-    EXPECT_EQ(progress.window(), nullptr) << "the window closes when the build ends";
+    EXPECT_EQ(shownProgressWindow(), nullptr) << "the window closes when the build ends";
 }
 
 TEST_F(BuildProgressTest, ConsoleWritesATenthAtATimeOrNothing)

@@ -95,7 +95,7 @@ TEST(FilterCycle, RangesAreClampedAndNewPageSeparatesPages)
         filter.ProcessPages(storage, c.first, c.last, false);
         EXPECT_EQ(filter.calls, c.expected) << "range " << c.first << " to " << c.last;
         EXPECT_EQ(filter.Storage(), nullptr);
-        EXPECT_EQ(storage->ReferenceCount(), 0);
+        EXPECT_EQ(storage.use_count(), 1) << "the filter let go of the storage";
     }
 }
 
@@ -121,7 +121,7 @@ TEST(FilterCycle, CancelAndErrorsEndTheDocument)
     notBegun.failOnBegin = true;
     EXPECT_THROW(notBegun.ProcessPages(storage, 1, -1, false), FileError);
     EXPECT_EQ(notBegun.calls, (Calls{"Begin"}));
-    EXPECT_EQ(storage->ReferenceCount(), 0);
+    EXPECT_EQ(storage.use_count(), 1) << "the filter let go of the storage";
 }
 
 TEST(FilterCycle, ProgressRefusesARangeTwoBelowItsStart)
@@ -151,7 +151,7 @@ TEST(FilterCycle, BackgroundRunMakesTheSameCallsAndKeepsItsErrorToItself)
     failing.WaitForRun();
     EXPECT_NE(failing.LastBackgroundError(), nullptr);
     EXPECT_EQ(failing.calls, (Calls{"Begin", "Draw1", "End"}));
-    EXPECT_EQ(storage->ReferenceCount(), 0);
+    EXPECT_EQ(storage.use_count(), 1) << "the filter let go of the storage";
 }
 
 TEST(FilterCycle, AFailedSaveLeavesTheUsersFileAndACancelledOneReplacesIt)

@@ -161,7 +161,6 @@ TEST_F(HtmlTest, TheTitleAndTheFontClassesOfEarlierDocumentsStandInTheHead)
                                         R"(font.f1 {font-family:"Times New Roman"; font-size:12pt; color:#0000FF})",
                                         "</style>"}));
     EXPECT_EQ(count(lines, R"(<div style="position:absolute;left:38px;top:50px;"><font class="f0">y</font></div>)"), 1);
-    EXPECT_EQ(filter.FontClasses(), (std::vector<std::string>{"Arial|8|000000", "Times New Roman|12|0000FF"}));
 }
 
 TEST_F(HtmlTest, EqualShapesShareOnePictureFile)

@@ -141,8 +141,8 @@ TEST_F(XlsTest, ARowBetweenTheFirstAndLastWithoutCellsStillHasItsRowRecord)
     TRLXLSWorksheet& sheet = filter.Workbook().Sheets(0);
     sheet.FindRange(1, 1, 1, 1, true); // the middle text was there; take it away by hand
     sheet.FindRow(5, true);
-    const std::string stream = XLSWorkbookWriter(filter.Workbook(), ',').WorkbookStream();
-    const std::vector<BiffRecord> rows = recordsWithId(biffRecords(stream), biff::Row);
+    XLSWorkbookWriter writer(filter.Workbook(), ',');
+    const std::vector<BiffRecord> rows = recordsWithId(biffRecords(testing::writtenStream(writer)), biff::Row);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(hex(rows[4].data), "04 00 00 00 00 00 FF 00 00 00 00 00 00 00 00 00");
 }
@@ -197,14 +197,17 @@ TEST_F(XlsTest, SheetPositionsPointAtTheirRecords)
 TEST_F(XlsTest, AColourOutsideThePaletteTakesTheFirstFreePosition)
 {
     XLSWorkbookWriter writer(filter.Workbook(), ',');
-    writer.WorkbookStream();
+    testing::writtenStream(writer); // a file's tables, the default palette among them
     EXPECT_EQ(writer.ColorIndex(clBlack), 0);
     EXPECT_EQ(writer.ColorIndex(clWindowText), 0);
-    EXPECT_FALSE(writer.PaletteModified());
     EXPECT_EQ(writer.ColorIndex(0x123456), 16);
     EXPECT_EQ(writer.ColorIndex(0x654321), 17);
     EXPECT_EQ(writer.ColorIndex(0x123456), 16);
-    EXPECT_TRUE(writer.PaletteModified());
+
+    auto plain = newPage();
+    addText(*plain, {0, 0, 90, 12}, "black");
+    EXPECT_TRUE(recordsWithId(biffRecords(streamOf({plain})), biff::Palette).empty())
+        << "the default palette is not written";
 
     auto page = newPage();
     CanvasFont font;
@@ -312,7 +315,13 @@ TEST_F(XlsTest, TheContainerHoldsTheStreamForAStrictReader)
     const testing::CompoundReading reading = testing::readCompound(file);
     ASSERT_EQ(reading.problem, "");
     EXPECT_EQ(reading.fatSectors, 1u);
-    EXPECT_EQ(reading.stream, XLSWorkbookWriter(filter.Workbook(), ',').WorkbookStream());
+    // What the reader takes out is the workbook: BOF to EOF, the text's SST between.
+    const std::vector<BiffRecord> records = biffRecords(reading.stream);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().id, biff::Bof);
+    EXPECT_EQ(records.back().id, biff::Eof);
+    EXPECT_EQ(recordsWithId(records, biff::Sst).size(), 1u);
+    EXPECT_EQ(reading.stream.size(), 4096u);
     EXPECT_EQ(file.size(), 512u * (1 + 8 + 1 + 1)); // header, stream, FAT, directory
     EXPECT_EQ(hex(file.substr(0x18, 8)), "3E 00 03 00 FE FF 09 00");
 }

@@ -13,6 +13,7 @@
 #include "pagemodel/TempFiles.h"
 #include "platform/ByteStream.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -168,6 +169,17 @@ inline CompoundReading readCompound(const std::string& file)
         return fail("the stream's chain is shorter than its size");
     result.stream.resize(size);
     return result;
+}
+
+// The workbook stream writer puts into a whole file, as a strict reader finds it.
+inline std::string writtenStream(XLSWorkbookWriter& writer)
+{
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    writer.WriteCompoundDocument(file, "workbook");
+    const CompoundReading reading = readCompound(file.data().toStdString());
+    EXPECT_EQ(reading.problem, "");
+    return reading.stream;
 }
 
 // Prints xlrd's reading of the workbook named by the first argument as JSON;

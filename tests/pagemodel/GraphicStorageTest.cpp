@@ -203,7 +203,6 @@ TEST_F(GraphicStorageTest, SixthPageEvictsTheFirstWhichReadsBackIdentical)
         EXPECT_FALSE(added.back()->Modified());
     }
     EXPECT_EQ(storage->PageCount(), 6);
-    EXPECT_EQ(storage->CachedPageCount(), 5);
     EXPECT_EQ(storage->GetPage(5), added[5]);
     EXPECT_EQ(storage->GetPage(1), added[1]);
 
@@ -217,7 +216,11 @@ TEST_F(GraphicStorageTest, SixthPageEvictsTheFirstWhichReadsBackIdentical)
 
     // Fetching page 1 earlier did not renew it: it was the oldest and went.
     EXPECT_NE(storage->GetPage(1), added[1]);
-    EXPECT_EQ(storage->CachedPageCount(), 5);
+    // Memory holds five pages: pages 3 to 5 as added and the two read back;
+    // page 2 made way for the second of those.
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(storage->GetPage(i), added[i]) << "page " << i;
+    EXPECT_NE(storage->GetPage(2), added[2]);
     // The page its user still holds stays whole after the cache let it go.
     EXPECT_EQ(added[1]->ObjectCount(), 2);
     EXPECT_EQ(static_cast<TRLTextObject&>(added[1]->Objects(0)).Text, "page 1");
@@ -429,28 +432,21 @@ TEST_F(GraphicStorageTest, CacheFileIsPrivateUnnamedAndGoesWithTheStorage)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST_F(GraphicStorageTest, LinksCountUsersAndHoldTheStorage)
+TEST_F(GraphicStorageTest, LivesWhileAnyUserHoldsItAndNoLongerThanThat)
 {
-    int report = 0;
-    int preview = 0;
-    int owner = 0;
     std::weak_ptr<TRLGraphicStorage> watch;
-    StorageLink previewLink;
+    std::shared_ptr<TRLGraphicStorage> preview;
+    std::shared_ptr<TRLGraphicSurface> page;
     {
-        StorageLink reportLink(TRLGraphicStorage::Create(&owner), &report);
-        watch = reportLink.storage();
-        reportLink->Link(&owner);
-        reportLink->Link(&report);
-        EXPECT_EQ(reportLink->ReferenceCount(), 1);
-        previewLink = StorageLink(reportLink.storage(), &preview);
-        EXPECT_EQ(reportLink->ReferenceCount(), 2);
-        EXPECT_TRUE(reportLink->IsLinked(&preview));
+        const auto report = storageOf(2);
+        watch = report;
+        preview = report;
+        page = report->GetPage(1);
     }
     ASSERT_FALSE(watch.expired()) << "the preview still uses it";
-    EXPECT_EQ(watch.lock()->ReferenceCount(), 1);
-    EXPECT_FALSE(watch.lock()->IsLinked(&report));
-    previewLink.reset();
-    EXPECT_TRUE(watch.expired()) << "freed with its last user";
+    EXPECT_EQ(page->Storage(), preview);
+    preview.reset();
+    EXPECT_TRUE(watch.expired()) << "freed with its last user: neither its pages nor its cache hold it";
 }
 
 TEST_F(GraphicStorageTest, PagesOutliveTheirStorage)
@@ -469,15 +465,19 @@ TEST_F(GraphicStorageTest, PagesOutliveTheirStorage)
 
 TEST_F(GraphicStorageTest, PageMovedToAnotherStorageLeavesTheFirstOnesMemory)
 {
-    auto first = storageOf(2);
+    auto first = storageOf(5); // all five in memory
     auto second = TRLGraphicStorage::Create();
-    auto page = first->GetPage(1);
+    const auto kept = first->GetPage(0);
+    auto page = first->GetPage(4);
     second->Add(page);
     EXPECT_EQ(page->Storage(), second);
     EXPECT_EQ(page->PageIndex(), 0);
-    EXPECT_EQ(first->CachedPageCount(), 1);
-    EXPECT_EQ(first->PageCount(), 2);
-    EXPECT_NE(first->GetPage(1), page);
+    EXPECT_EQ(first->PageCount(), 5);
+    EXPECT_NE(first->GetPage(4), page) << "read back from the first one's cache file";
+    // Had the moved page stayed in the first one's memory, reading page 4
+    // back would have pushed page 0 out, and the moved page, now index 0,
+    // would stand in for it.
+    EXPECT_EQ(first->GetPage(0), kept);
 }
 
 TEST_F(GraphicStorageTest, SaveToFileKeepsTheOldFileWhenItCannotWrite)
@@ -545,7 +545,14 @@ TEST_F(GraphicStorageTest, ThreadsReadAndSavePagesAtOnce)
     atRandom.join();
     saving.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(storage->CachedPageCount(), 5);
+    // Memory still holds five pages: read in order, the last five are held
+    // there and the one before them is not.
+    std::vector<std::shared_ptr<TRLGraphicSurface>> read;
+    for (int i = 0; i < kPages; ++i)
+        read.push_back(storage->GetPage(i));
+    for (int i = kPages - 5; i < kPages; ++i)
+        EXPECT_EQ(storage->GetPage(i), read[i]) << "page " << i;
+    EXPECT_NE(storage->GetPage(kPages - 6), read[kPages - 6]);
 }
 
 // Pages and the last page number of a storage still growing: a reader waits

@@ -219,7 +219,8 @@ TEST(GraphicSurface, ClipRectsNestAndRecordWhatTheyDrop)
     EXPECT_EQ(page.ClipRect(), (Rect{10, 10, 50, 50}));
     EXPECT_EQ(page.ResetClipRect().BoundsRect, (Rect{10, 10, 50, 50}));
     EXPECT_EQ(page.ClipRect(), (Rect{0, 0, 100, 100}));
-    EXPECT_EQ(page.ClipStackDepth(), 0);
+    Rect saved;
+    EXPECT_FALSE(page.PopClipRect(saved)) << "nothing left on the clip stack";
     EXPECT_EQ(page.ObjectCount(), 4);
 }
 

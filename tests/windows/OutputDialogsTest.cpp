@@ -293,7 +293,7 @@ TEST_F(OutputDialogsTest, AFailedSaveIsShownAndThePreviewStaysOpen)
     EXPECT_TRUE(messages[0].startsWith("disk full")) << messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(path("falha.lin"))) << "a failed save leaves no file";
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->ActivePreview().PageCount(), 2);
+    EXPECT_EQ(form->Preview().PageCount(), 2);
 }
 
 TEST_F(OutputDialogsTest, ClosingThePreviewWaitsForASaveRunningInTheBackground)

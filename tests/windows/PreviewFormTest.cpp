@@ -10,12 +10,16 @@
 #include "platform/Exception.h"
 #include "tests/support/PreviewTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -52,7 +56,10 @@ protected:
         PreviewTest::TearDown();
     }
 
-    TRLPreview& view() { return form->ActivePreview(); }
+    TRLPreview& view() { return form->Preview(); }
+    // The lower page view while the view is split.
+    TRLPreview* secondView() { return form->findChild<TRLPreview*>(QStringLiteral("RLPreview2")); }
+    QPoint scrolled() { return {view().horizontalScrollBar()->value(), view().verticalScrollBar()->value()}; }
     QToolButton* button(const char* name) { return form->findChild<QToolButton*>(QString::fromLatin1(name)); }
     QLineEdit* pageBox() { return form->findChild<QLineEdit*>(QStringLiteral("EditPageNo")); }
     QComboBox* zoomBox() { return form->findChild<QComboBox*>(QStringLiteral("ComboBoxZoom")); }
@@ -219,7 +226,7 @@ TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
     EXPECT_GT(view().PagesInView(), 3);
     zoomBox()->activated(8);
     EXPECT_EQ(view().ZoomSetting(), kZoomPageWidth);
-    EXPECT_EQ(view().Layout().pageSize().width(), view().viewport()->width() - 2 * PreviewLayout::kMargin);
+    EXPECT_EQ(view().Layout().pageRect(0).width(), view().viewport()->width() - 2 * PreviewLayout::kMargin);
 }
 
 // Picking a zoom, or typing one and pressing Enter, hands the keyboard back to
@@ -271,23 +278,24 @@ TEST_F(PreviewFormTest, SplitViewAddsASecondViewAndTakesItAway)
 {
     key(Qt::Key_PageDown);
     button("SpeedButtonViews")->click();
-    ASSERT_NE(form->SecondPreview(), nullptr);
-    EXPECT_EQ(form->SecondPreview()->PageIndex(), 1);
-    EXPECT_EQ(form->SecondPreview()->Storage(), storage);
+    ASSERT_NE(secondView(), nullptr);
+    EXPECT_EQ(secondView()->PageIndex(), 1);
+    EXPECT_EQ(secondView()->PageCount(), kPages) << "the same pages";
 
     // The view with the focus is the one the commands act on.
-    form->SecondPreview()->setFocus();
-    QTest::mouseClick(form->SecondPreview()->viewport(), Qt::LeftButton);
-    ASSERT_EQ(&form->ActivePreview(), form->SecondPreview());
+    secondView()->setFocus();
+    QTest::mouseClick(secondView()->viewport(), Qt::LeftButton);
     button("SpeedButtonLast")->click();
-    EXPECT_EQ(form->SecondPreview()->PageIndex(), kPages - 1);
-    EXPECT_EQ(form->Preview().PageIndex(), 1);
+    EXPECT_EQ(secondView()->PageIndex(), kPages - 1);
+    EXPECT_EQ(view().PageIndex(), 1);
     EXPECT_EQ(pageBox()->text(), "20");
 
     button("SpeedButtonViews")->click();
-    EXPECT_EQ(form->SecondPreview(), nullptr);
-    EXPECT_EQ(&form->ActivePreview(), &form->Preview());
+    EXPECT_EQ(secondView(), nullptr);
     EXPECT_EQ(pageBox()->text(), "2");
+    button("SpeedButtonFirst")->click();
+    EXPECT_EQ(view().PageIndex(), 0) << "the commands act on the first view again";
+    EXPECT_EQ(pageBox()->text(), "1");
 }
 
 TEST_F(PreviewFormTest, SelectModeFramesEveryObjectOfTheClickedGroup)
@@ -328,33 +336,37 @@ TEST_F(PreviewFormTest, SelectModeFramesEveryObjectOfTheClickedGroup)
 TEST_F(PreviewFormTest, FindHighlightsTheFoundTextsGroupPageByPage)
 {
     QTest::keyClick(&view(), Qt::Key_F, Qt::ControlModifier);
-    TRLFindDialog* dialog = form->FindDialog();
+    auto* dialog = form->findChild<TRLFindDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Procurar");
+    // Fills in the dialog and presses its find button.
+    const auto find = [dialog](const char* text, const FindOptions& options) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindText"));
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        dialog->findChild<QCheckBox*>(QStringLiteral("WholeWords"))->setChecked(options.wholeWords);
+        dialog->findChild<QCheckBox*>(QStringLiteral("MatchCase"))->setChecked(options.matchCase);
+        dialog->findChild<QRadioButton*>(options.down ? QStringLiteral("Down") : QStringLiteral("Up"))->setChecked(true);
+        dialog->findChild<QPushButton*>(QStringLiteral("FindNext"))->click();
+    };
 
-    dialog->SetText("parafuso");
-    dialog->ClickFindNext();
+    find("parafuso", {});
     ASSERT_TRUE(view().Highlight());
     EXPECT_EQ(*view().Highlight(), (ObjectGroup{2, testing::bodyGroup(2)}));
     EXPECT_EQ(view().PageIndex(), 2) << "the found text's page is shown";
-    dialog->ClickFindNext();
+    find("parafuso", {});
     EXPECT_EQ(view().Highlight()->page, 5);
-    dialog->SetOptions({true, false, true}); // whole words: "Parafusos" on page 8 does not count
-    dialog->ClickFindNext();
+    find("parafuso", {true, false, true}); // whole words: "Parafusos" on page 8 does not count
     EXPECT_EQ(view().Highlight()->page, 5);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("Não encontrado"));
 
-    dialog->SetOptions({false, true, false}); // match case, going up from page 6
-    dialog->SetText("Parafuso");
-    dialog->ClickFindNext();
+    find("Parafuso", {false, true, false}); // match case, going up from page 6
     EXPECT_EQ(*view().Highlight(), (ObjectGroup{2, testing::bodyGroup(2)}));
 
     messages.clear();
-    dialog->SetOptions({false, false, true});
-    dialog->SetText("Prego");
-    dialog->ClickFindNext();
+    find("Prego", {false, false, true});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("Não encontrado"));
 
@@ -367,20 +379,20 @@ TEST_F(PreviewFormTest, ScrollKeysMoveOverAPageLargerThanTheView)
 {
     view().SetZoom(200);
     key(Qt::Key_Down);
-    EXPECT_EQ(view().ScrollPosition(), QPoint(0, TRLPreview::kScrollStep));
+    EXPECT_EQ(scrolled(), QPoint(0, TRLPreview::kScrollStep));
     key(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(view().ScrollPosition().y(), TRLPreview::kScrollStep + TRLPreview::kLargeScrollStep);
+    EXPECT_EQ(scrolled().y(), TRLPreview::kScrollStep + TRLPreview::kLargeScrollStep);
     key(Qt::Key_End);
-    EXPECT_GT(view().ScrollPosition().x(), 0) << "End goes to the right edge";
+    EXPECT_GT(scrolled().x(), 0) << "End goes to the right edge";
     key(Qt::Key_Home);
-    EXPECT_EQ(view().ScrollPosition().x(), 0);
+    EXPECT_EQ(scrolled().x(), 0);
     key(Qt::Key_PageDown, Qt::ControlModifier);
-    const int bottom = view().ScrollPosition().y();
+    const int bottom = scrolled().y();
     EXPECT_GT(bottom, TRLPreview::kLargeScrollStep);
     key(Qt::Key_Up);
-    EXPECT_EQ(view().ScrollPosition().y(), bottom - TRLPreview::kScrollStep);
+    EXPECT_EQ(scrolled().y(), bottom - TRLPreview::kScrollStep);
     key(Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_EQ(view().ScrollPosition().y(), 0);
+    EXPECT_EQ(scrolled().y(), 0);
     EXPECT_EQ(view().PageIndex(), 0) << "Ctrl+PgUp and Ctrl+PgDn scroll, they do not page";
 }
 
@@ -434,7 +446,7 @@ TEST_F(OpenPreviewWindowTest, OpensMaximisedWithTheSettingsAndKeepsTheStateItClo
     EXPECT_EQ(seen.pages, 3);
     EXPECT_EQ(seen.helpContext, 12);
     EXPECT_EQ(PreviewDefaults().WindowState, TWindowState::wsNormal) << "the state it closed in is kept";
-    EXPECT_EQ(storage->ReferenceCount(), 0) << "the window let go of the pages";
+    EXPECT_EQ(storage.use_count(), 1) << "the window let go of the pages";
 
     settings.Caption = QStringLiteral("Lista");
     settings.WindowState = TWindowState::wsNormal;

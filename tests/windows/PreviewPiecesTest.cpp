@@ -10,10 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace relata {
 namespace {
 
 using testing::PreviewTest;
+
+// The grid the pages in view stand in, as pageRect places them: its columns
+// (width) and rows (height).
+QSize gridOf(const PreviewLayout& layout)
+{
+    std::set<int> lefts;
+    std::set<int> tops;
+    for (int slot = 0; slot < layout.pagesInView(); ++slot) {
+        lefts.insert(layout.pageRect(slot).left());
+        tops.insert(layout.pageRect(slot).top());
+    }
+    return {static_cast<int>(lefts.size()), static_cast<int>(tops.size())};
+}
 
 TEST(ZoomTextTest, TypedValuesOfAtLeastTenSetTheZoom)
 {
@@ -82,12 +97,11 @@ TEST(PreviewLayoutTest, PagesStandAloneUntilWholePagesFitThenInAGrid)
     };
     for (const Case& c : cases) {
         const PreviewLayout layout(c.zoom, a4, c.view);
-        EXPECT_EQ(layout.columns(), c.columns) << c.name;
-        EXPECT_EQ(layout.rows(), c.rows) << c.name;
+        EXPECT_EQ(gridOf(layout), QSize(c.columns, c.rows)) << c.name;
         EXPECT_GT(layout.zoom(), 0) << c.name;
     }
     const PreviewLayout width(kZoomPageWidth, a4, {1200, 800});
-    EXPECT_EQ(width.pageSize().width(), 1200 - 2 * PreviewLayout::kMargin);
+    EXPECT_EQ(width.pageRect(0).width(), 1200 - 2 * PreviewLayout::kMargin);
     const PreviewLayout whole(kZoomWholePage, a4, {1200, 800});
     EXPECT_LE(whole.contentSize().height(), 800);
     EXPECT_NEAR(whole.pageRect(0).center().x(), 600, 1) << "a grid smaller than the view stands in its middle";
