@@ -229,8 +229,9 @@ TEST(FilterCycle, ARunFollowsAGrowingStorageAndDropsAnUnfinishedBuild)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll().toStdString(), c.file) << c.name;
         EXPECT_EQ(c.complete, filter.LastBackgroundError() == nullptr) << c.name;
-        if (c.complete)
+        if (c.complete) {
             EXPECT_EQ(filter.LastPage, c.pagesBuilt) << c.name;
+        }
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"}) << c.name;
     }
 }

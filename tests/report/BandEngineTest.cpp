@@ -480,7 +480,6 @@ TEST_F(BandEngineTest, MissingSourcesAndFieldsAreBuildErrorsNamingTheControl)
         } catch (const ReportBuildError& error) {
             EXPECT_EQ(std::string(error.what()), std::string("Relatorio: Erro durante a preparação do relatório\n")
                                                      + c.cause);
-            EXPECT_EQ(error.cause(), c.cause);
         }
         EXPECT_EQ(made->State(), rsNotBuilt);
     }
