@@ -66,8 +66,8 @@ PDFFontSubset::PDFFontSubset(std::string_view program, const std::vector<char32_
     // HarfBuzz reads the bytes in place; they outlive every object made here.
     const HbBlob blob(hb_blob_create_or_fail(program.data(), static_cast<unsigned>(program.size()),
                                              HB_MEMORY_MODE_READONLY, nullptr, nullptr));
-    if (!blob)
-        throw PDFFontSubsetError("the font program is too large to read");
+    if (!blob) // no bytes, or more than HarfBuzz takes
+        throw PDFFontSubsetError("the font program is empty or too large to read");
     const HbFace face(hb_face_create(blob.get(), 0));
     if (hb_face_get_glyph_count(face.get()) == 0 || !hasTable(face.get(), HB_TAG('h', 'e', 'a', 'd')))
         throw PDFFontSubsetError("the font program is no font file that can be read");
