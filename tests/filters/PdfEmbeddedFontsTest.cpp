@@ -1,6 +1,7 @@
 // Fonts carried in the file: every TrueType font a subset of the program it
 // was measured with, as poppler, qpdf and a renderer without the system's
-// fonts see it; and fonts whose programs cannot be subset, named as before.
+// fonts see it; and font programs the subsetter refuses (the tool's tests
+// show such a font named, with a warning).
 
 #include "PdfTestSupport.h"
 
@@ -8,7 +9,6 @@
 #include "platform/CanvasTypes.h"
 #include "platform/FontMetrics.h"
 
-#include <QFontDatabase>
 #include <QProcessEnvironment>
 
 #include <map>
@@ -258,47 +258,6 @@ TEST(PdfFontSubset, KeepsOnlyTheGlyphsAskedForUnderATagOfTheirOwn)
     EXPECT_NE(more.tag(), few.tag());
     EXPECT_LT(few.program().size(), more.program().size());
     EXPECT_LT(more.program().size() * 10, arial.size());
-}
-
-// A font measured from outlines that are no TrueType (a CFF font) stays
-// named, with one warning; the document is whole and its other fonts embedded.
-TEST_F(PdfTest, AFontThatCannotBeEmbeddedIsNamedWithOneWarning)
-{
-    const QString cffFile = "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf"; // fonts-urw-base35
-    if (!QFile::exists(cffFile))
-        GTEST_SKIP() << cffFile.toStdString() << " is not installed";
-    // Registered with the application, so that the name finds this file
-    // rather than the Type 1 font of the same family.
-    const int id = QFontDatabase::addApplicationFont(cffFile);
-    ASSERT_GE(id, 0);
-    const std::string family = QFontDatabase::applicationFontFamilies(id).value(0).toStdString();
-    ASSERT_EQ(GetFontProgram(family, 0).substr(0, 4), "OTTO") << family << " is not read as a CFF font";
-
-    auto page = newPage();
-    for (const std::string& font : {family, std::string("Arial")}) {
-        setFont(*page, font, 12);
-        const int top = font == family ? 40 : 100;
-        page->TextRectEx({40, top, 400, top + 40}, 40, top, "Pre\xE7o", MetaTextAlignmentLeft, MetaTextLayoutTop,
-                         TextFlagsDefault);
-    }
-    filter.EmbedFonts = true;
-    filter.CompressContentStreams = true;
-    ::testing::internal::CaptureStderr();
-    const PdfInspector pdf(write(storageOf({page})));
-    const std::string warnings = ::testing::internal::GetCapturedStderr();
-    QFontDatabase::removeApplicationFont(id);
-    ASSERT_EQ(pdf.problem(), "");
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
-    EXPECT_NE(warnings.find("\"" + family + "\" is not embedded: the font has no TrueType outlines"),
-              std::string::npos)
-        << warnings;
-    const auto fonts = pdffonts(path("out.pdf"));
-    ASSERT_EQ(fonts.size(), 2u);
-    for (const auto& [number, columns] : fonts) {
-        const bool cff = columns[0] == PdfBaseFontName(family);
-        EXPECT_EQ(columns[columns.size() - 5], cff ? "no" : "yes") << columns[0];
-    }
-    EXPECT_EQ(runTool("qpdf", {"--check", path("out.pdf")}).exitCode, 0);
 }
 
 } // namespace
