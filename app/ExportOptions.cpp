@@ -199,9 +199,13 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
     const QCommandLineOption compressOption(QStringLiteral("compress"),
                                             QStringLiteral("PDF: page contents compressed with deflate, for a much "
                                                            "smaller file."));
+    const QCommandLineOption embedFontsOption(QStringLiteral("embed-fonts"),
+                                              QStringLiteral("PDF: the fonts the list is drawn in go into the file "
+                                                             "(only the characters it uses), so that it looks the "
+                                                             "same on any machine."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the name and version."));
     parser.addOptions({helpOption, formatOption, pagesOption, zoomOption, xlsNumbersOption, htmlPagesOption,
-                       compressOption, fromOption, quietOption, printOption, printerOption, copiesOption});
+                       compressOption, embedFontsOption, fromOption, quietOption, printOption, printerOption, copiesOption});
     parser.addOption(versionOption);
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, or - for standard output (a PDF or page file: "
@@ -243,6 +247,12 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
     if (options.compress && (options.print || !dynamic_cast<TRLPDFFilter*>(ExportSaveFilter(options.format)))) {
         return refused(std::move(line), QStringLiteral("--compress is for PDF documents (.pdf or -f pdf), not for %1.")
                                             .arg(usedWith(options)));
+    }
+    options.embedFonts = parser.isSet(embedFontsOption);
+    if (options.embedFonts && (options.print || !dynamic_cast<TRLPDFFilter*>(ExportSaveFilter(options.format)))) {
+        return refused(std::move(line),
+                       QStringLiteral("--embed-fonts is for PDF documents (.pdf or -f pdf), not for %1.")
+                           .arg(usedWith(options)));
     }
 
     if (parser.isSet(pagesOption) && !readRange(parser.value(pagesOption), options)) {

@@ -5,7 +5,7 @@
 // page images (png), which are the tool's own.
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--compress]
-//                      [--from PAGEFILE] [-q] OUTPUT
+//                      [--embed-fonts] [--from PAGEFILE] [-q] OUTPUT
 //   listaprecos-export (--print | --printer NAME) [--copies N] [-p FROM-TO] [--from PAGEFILE] [-q]
 
 #include <QString>
@@ -23,6 +23,7 @@ struct ExportOptions {
     bool xlsNumbers = false; // spreadsheet cells that read as numbers become numbers
     bool htmlPages = false;  // web pages: one file per page
     bool compress = false;   // PDF content streams deflated
+    bool embedFonts = false; // PDF TrueType fonts embedded as subsets
     QString pageFile;        // the pages' page file (--from); empty for the price list
     bool quiet = false;
     bool print = false;      // to a printer instead of OUTPUT

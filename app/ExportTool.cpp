@@ -86,6 +86,8 @@ public:
         } else if (auto* pdf = dynamic_cast<TRLPDFFilter*>(&filter)) {
             compress_ = pdf->CompressContentStreams;
             pdf->CompressContentStreams = options.compress;
+            embedFonts_ = pdf->EmbedFonts;
+            pdf->EmbedFonts = options.embedFonts;
         } else if (auto* html = dynamic_cast<TRLHTMLFilter*>(&filter)) {
             documentStyle_ = html->DocumentStyle;
             html->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
@@ -103,6 +105,8 @@ public:
             static_cast<TRLXLSFilter&>(filter_).Options = *xlsOptions_;
         if (compress_)
             static_cast<TRLPDFFilter&>(filter_).CompressContentStreams = *compress_;
+        if (embedFonts_)
+            static_cast<TRLPDFFilter&>(filter_).EmbedFonts = *embedFonts_;
         if (documentStyle_)
             static_cast<TRLHTMLFilter&>(filter_).DocumentStyle = *documentStyle_;
     }
@@ -115,6 +119,7 @@ private:
     std::optional<QString> fileName_;
     std::optional<TRLXLSFilterOptions> xlsOptions_;
     std::optional<bool> compress_;
+    std::optional<bool> embedFonts_;
     std::optional<TRLHTMLDocumentStyle> documentStyle_;
 };
 

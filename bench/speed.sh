@@ -5,7 +5,7 @@
 # For each shop size it builds a demo shop, then times listaprecos-export to PDF,
 # page file, spreadsheet and web page (the formats the tool knows), ReportLab
 # drawing the same list (page compression off) and xlwt writing the same cells,
-# and prints wall time, peak memory and each output's speed relative to its
+# and prints wall time, peak memory, the output's size and its speed relative to its
 # Python counterpart, each the median of SPEED_RUNS runs (default 3). Needs
 # python3-reportlab, python3-xlwt and GNU time.
 set -euo pipefail
@@ -32,6 +32,8 @@ for format in xls htm; do
 done
 # The compressed PDF, where the tool has it, against the same uncompressed ReportLab run.
 grep -q -- '--compress' <<<"$help" && formats+=(pdf+compress)
+# The PDF for sending (compressed, its fonts embedded as subsets), where the tool has it.
+grep -q -- '--embed-fonts' <<<"$help" && formats+=(pdf+send)
 
 runs="${SPEED_RUNS:-3}"
 
@@ -49,7 +51,12 @@ measure() {
   sort -n "$work/times" | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.2f %.1f\n", $1, $2 / 1024 }'
 }
 
-printf '%-10s %-22s %9s %9s %9s\n' products output seconds 'peak MiB' 'x python'
+# The size in MiB of the files named, together.
+size() {
+  du -cb "$@" | awk 'END { printf "%.1f", $1 / 1048576 }'
+}
+
+printf '%-10s %-22s %9s %9s %9s %9s\n' products output seconds 'peak MiB' 'out MiB' 'x python'
 for n in "${sizes[@]}"; do
   shop="$work/shop$n.db"
   "$bin/listaprecos-demoshop" --products "$n" "$shop" >/dev/null
@@ -58,11 +65,12 @@ for n in "${sizes[@]}"; do
 
   read -r rl_s rl_m < <(measure "$python" "$root/bench/scripts/pricelist_reportlab.py" "$shop" "$work/rl.pdf")
   read -r xw_s xw_m < <(measure "$python" "$root/bench/scripts/pricelist_xlwt.py" "$shop" "$work/xw.xls")
-  printf '%-10s %-22s %9s %9s %9s\n' "$n" "reportlab pdf" "$rl_s" "$rl_m" ""
-  printf '%-10s %-22s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" ""
+  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "reportlab pdf" "$rl_s" "$rl_m" "$(size "$work/rl.pdf")" ""
+  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" "$(size "$work/xw.xls")" ""
   for format in "${formats[@]}"; do
     case "$format" in
       pdf+compress) args=(--compress -f pdf "$work/lista.pdf") ;;
+      pdf+send)     args=(--compress --embed-fonts -f pdf "$work/lista.pdf") ;;
       *)            args=(-f "$format" "$work/lista.$format") ;;
     esac
     read -r s m < <(measure "$bin/listaprecos-export" -q "${args[@]}")
@@ -71,7 +79,7 @@ for n in "${sizes[@]}"; do
       *)   ref=$rl_s ;;
     esac
     ratio=$(awk -v r="$ref" -v s="$s" 'BEGIN { if (s > 0) printf "%.1f", r / s; else print "-" }')
-    printf '%-10s %-22s %9s %9s %9s\n' "$n" "listaprecos $format" "$s" "$m" "$ratio"
+    printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "listaprecos $format" "$s" "$m" "$(size "$work"/lista*)" "$ratio"
     rm -f "$work"/lista*
   done
   rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"

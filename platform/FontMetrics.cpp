@@ -8,8 +8,11 @@
 #include <QRawFont>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace relata {
 namespace {
@@ -187,7 +190,82 @@ void fillMetrics(const std::string& fontName, std::uint8_t fontStyle, TRLMetaFon
     }
 }
 
+// The tables a document's font needs: outlines, metrics, the character map,
+// hinting and names; layout tables stay behind, as text is placed by the
+// page. Sorted by tag, the order of an sfnt's table directory.
+constexpr const char* kProgramTables[] = {
+    "OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "prep",
+    "CFF ",
+};
+
+void appendU16(std::string& out, std::uint32_t value)
+{
+    out += static_cast<char>((value >> 8) & 0xFF);
+    out += static_cast<char>(value & 0xFF);
+}
+
+void appendU32(std::string& out, std::uint32_t value)
+{
+    appendU16(out, value >> 16);
+    appendU16(out, value & 0xFFFF);
+}
+
+std::uint32_t tableChecksum(const QByteArray& table)
+{
+    std::uint32_t sum = 0;
+    for (qsizetype i = 0; i < table.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (qsizetype j = 0; j < 4; ++j)
+            word = (word << 8) | (i + j < table.size() ? static_cast<unsigned char>(table[i + j]) : 0U);
+        sum += word;
+    }
+    return sum;
+}
+
+// An sfnt file: offset table, table directory, then each table padded to
+// four bytes.
+std::string sfntOf(const QRawFont& font)
+{
+    std::vector<std::pair<const char*, QByteArray>> tables;
+    for (const char* tag : kProgramTables) {
+        QByteArray table = font.fontTable(tag);
+        if (!table.isEmpty())
+            tables.emplace_back(tag, std::move(table));
+    }
+    const auto count = static_cast<std::uint32_t>(tables.size());
+    std::uint32_t entrySelector = 0;
+    while ((2U << entrySelector) <= count)
+        ++entrySelector;
+    const std::uint32_t searchRange = 16U << entrySelector;
+    const bool outlines = std::any_of(tables.begin(), tables.end(),
+                                      [](const auto& table) { return std::string_view(table.first) == "glyf"; });
+    std::string file;
+    appendU32(file, outlines ? 0x00010000U : 0x4F54544FU); // TrueType outlines, or "OTTO"
+    appendU16(file, count);
+    appendU16(file, searchRange);
+    appendU16(file, entrySelector);
+    appendU16(file, count * 16 - searchRange);
+    std::uint32_t offset = 12 + 16 * count;
+    for (const auto& [tag, table] : tables) {
+        file.append(tag, 4);
+        appendU32(file, tableChecksum(table));
+        appendU32(file, offset);
+        appendU32(file, static_cast<std::uint32_t>(table.size()));
+        offset += (static_cast<std::uint32_t>(table.size()) + 3) & ~3U;
+    }
+    for (const auto& table : tables) {
+        file.append(table.second.constData(), static_cast<std::size_t>(table.second.size()));
+        file.append((4 - table.second.size() % 4) % 4, '\0');
+    }
+    return file;
+}
+
 } // namespace
+
+std::string GetFontProgram(const std::string& fontName, std::uint8_t fontStyle)
+{
+    return sfntOf(outlineFontFor(fontName, fontStyle));
+}
 
 void GetFontMetrics(const std::string& fontName, std::uint8_t fontStyle, TRLMetaFontMetrics& metrics)
 {

@@ -66,4 +66,10 @@ struct TRLMetaFontMetrics {
 // object lives.
 void GetFontMetrics(const std::string& fontName, std::uint8_t fontStyle, TRLMetaFontMetrics& metrics);
 
+// The font program GetFontMetrics measures for fontName in fontStyle, as a
+// font file (an sfnt of the face's outline, metric, hinting and naming
+// tables), for a document that carries its fonts. Throws FontMetricsError as
+// GetFontMetrics does.
+std::string GetFontProgram(const std::string& fontName, std::uint8_t fontStyle);
+
 } // namespace relata

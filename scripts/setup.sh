@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config zlib1g-dev
+  build-essential cmake ninja-build pkg-config zlib1g-dev libharfbuzz-dev
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev
-  fonts-liberation fonts-dejavu-core fontconfig
+  fonts-liberation fonts-dejavu-core fontconfig fonts-urw-base35
   qpdf poppler-utils
   pxlib1 pxlib-dev
   cups cups-client printer-driver-cups-pdf libcups2-dev

@@ -48,6 +48,7 @@ void TRLPDFFilter::resetDocument()
     pageObjects_.clear();
     fontTable_.Clear();
     fontMeasures_.clear();
+    fontCodes_.clear();
     imageObjects_.clear();
     imageCache_.Clear();
 }

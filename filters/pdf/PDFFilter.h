@@ -4,12 +4,13 @@
 // exists are reserved, and the length of each stream follows it as an object
 // of its own. Content streams are plain text unless CompressContentStreams
 // asks for deflate; pictures are hex-encoded and shared between pages, fonts
-// are named, never embedded.
+// are named, and embedded as subsets only when EmbedFonts asks for it.
 //
 // File order: header, information dictionary (1), catalog (2); per page its
 // new pictures (each followed by its length object), the page object, its
 // content stream and the stream's length; then the fonts (a TrueType font
-// followed by its descriptor), the resources (4), the page tree (3), the
+// followed by its descriptor and, when fonts are embedded, its font file and
+// the file's length), the resources (4), the page tree (3), the
 // cross-reference table and the trailer.
 
 #include "filters/ByteBuffer.h"
@@ -24,6 +25,7 @@
 
 #include <QDateTime>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@ namespace relata {
 class Bitmap;
 class BufferedOutput;
 class Graphic;
+class PDFFontSubset;
 class PDFObjectWriter;
 class TRLEllipseObject;
 class TRLFillRectObject;
@@ -154,7 +157,10 @@ private:
     void writeStandardFont(const PDFFontTable::Entry& font, int k, const std::string& baseName);
     void writeTrueTypeFont(const PDFFontTable::Entry& font, int k, std::string baseName);
     void writeFontWidths(const TRLMetaFontMetrics& metrics);
-    void writeFontDescriptor(int number, const std::string& baseName, const TRLMetaFontMetrics& metrics);
+    void writeFontDescriptor(int number, const std::string& baseName, const TRLMetaFontMetrics& metrics,
+                             int fontFileNumber);
+    std::optional<PDFFontSubset> fontSubset(const PDFFontTable::Entry& font, int k);
+    void writeFontFile(int number, const PDFFontSubset& subset);
     void writeResources();
     void writePageTree();
     std::int64_t writeXrefTable();
@@ -182,6 +188,7 @@ private:
         std::optional<TRLMetaFontMetrics> metrics;
     };
     std::vector<FontMeasure> fontMeasures_; // of font k at k - 1
+    std::vector<std::bitset<256>> fontCodes_; // the character codes drawn in font k, at k - 1, when embedding
     std::vector<int> imageObjects_; // object number of image k at k - 1
     PDFImageCache imageCache_;
     CanvasFont measureFont_; // the font of the text being measured

@@ -307,6 +307,11 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
     else if (text.Alignment == MetaTextAlignmentCenter)
         x = (std::int64_t{bounds.left} + bounds.right - textWidth(font.name, text.Font, displayText)) / 2;
     const int k = font.resource;
+    if (EmbedFonts) {
+        std::bitset<256>& codes = fontCodes_.at(static_cast<std::size_t>(k) - 1);
+        for (const char c : displayText)
+            codes.set(static_cast<unsigned char>(c));
+    }
     contentLine("BT");
     content_.Append("/F");
     AppendInteger(content_, k);
@@ -351,6 +356,7 @@ int TRLPDFFilter::fontResource(const std::string& fontName, std::uint8_t style)
     if (const int k = fontTable_.Find(fontName, style))
         return k;
     fontMeasures_.emplace_back();
+    fontCodes_.emplace_back();
     return fontTable_.Add(fontName, style, pdf_->NewObjectNumber());
 }
 

@@ -3,6 +3,8 @@
 
 #include "filters/pdf/PDFFilter.h"
 
+#include "filters/pdf/PDFDeflate.h"
+#include "filters/pdf/PDFFontSubset.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -11,10 +13,12 @@
 #include "pagemodel/TextUtils.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/Cp1252.h"
 #include "platform/FontMetrics.h"
 #include "platform/Graphic.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace relata {
 namespace {
@@ -157,14 +161,43 @@ void TRLPDFFilter::writeTrueTypeFont(const PDFFontTable::Entry& font, int k, std
     if (font.Style & MetaFontStyleStrikeOut)
         baseName += ",StrikeOut";
 
+    const std::optional<PDFFontSubset> subset = EmbedFonts ? fontSubset(font, k) : std::nullopt;
+    if (subset)
+        baseName = subset->tag() + "+" + baseName;
+
     const int descriptorNumber = pdf_->NewObjectNumber();
+    const int fontFileNumber = subset ? pdf_->NewObjectNumber() : 0;
     pdf_->BeginObject(font.ObjectNumber);
     pdf_->WriteLine("/Type/Font/Subtype/TrueType/Name/F" + std::to_string(k) + "/BaseFont/" + baseName);
     writeFontWidths(metrics);
     pdf_->WriteLine("/FontDescriptor " + PDFObjectWriter::Reference(descriptorNumber));
     pdf_->WriteLine("/Encoding/WinAnsiEncoding");
     pdf_->EndObject();
-    writeFontDescriptor(descriptorNumber, baseName, metrics);
+    writeFontDescriptor(descriptorNumber, baseName, metrics, fontFileNumber);
+    if (subset)
+        writeFontFile(fontFileNumber, *subset);
+}
+
+// The glyphs of the codes the document draws in font k, from the program
+// the font was measured with; none, with a warning, for a program that
+// cannot be read or subset, so that the font is named as it is unembedded.
+std::optional<PDFFontSubset> TRLPDFFilter::fontSubset(const PDFFontTable::Entry& font, int k)
+{
+    const std::bitset<256>& codes = fontCodes_.at(static_cast<std::size_t>(k) - 1);
+    std::vector<char32_t> characters;
+    for (int code = 0; code < 256; ++code) {
+        if (!codes.test(static_cast<std::size_t>(code)))
+            continue;
+        characters.push_back(cp1252ToUnicode(static_cast<unsigned char>(code)));
+        characters.push_back(0xF000 + static_cast<char32_t>(code)); // where symbol fonts keep it
+    }
+    try {
+        return PDFFontSubset(GetFontProgram(font.Name, font.Style), characters);
+    } catch (const Exception& error) {
+        std::cerr << "warning: " << fileLabel() << ": font \"" << font.Name
+                  << "\" is not embedded: " << error.what() << std::endl;
+        return std::nullopt;
+    }
 }
 
 // Widths from FirstChar to LastChar in thousandths of the em, 18 to a line.
@@ -189,7 +222,8 @@ void TRLPDFFilter::writeFontWidths(const TRLMetaFontMetrics& metrics)
     pdf_->WriteLine("]");
 }
 
-void TRLPDFFilter::writeFontDescriptor(int number, const std::string& baseName, const TRLMetaFontMetrics& metrics)
+void TRLPDFFilter::writeFontDescriptor(int number, const std::string& baseName, const TRLMetaFontMetrics& metrics,
+                                       int fontFileNumber)
 {
     const TRLMetaFontDescriptor& descriptor = metrics.FontDescriptor;
     const auto integer = [this](const char* key, std::int32_t value) {
@@ -213,7 +247,34 @@ void TRLPDFFilter::writeFontDescriptor(int number, const std::string& baseName, 
     integer("/Leading ", descriptor.Leading);
     integer("/MaxWidth ", descriptor.MaxWidth);
     integer("/AvgWidth ", descriptor.AvgWidth);
+    if (fontFileNumber != 0)
+        pdf_->WriteLine("/FontFile2 " + PDFObjectWriter::Reference(fontFileNumber));
     pdf_->EndObject();
+}
+
+// The subset program, deflated as the content streams are; its length
+// follows it as an object of its own.
+void TRLPDFFilter::writeFontFile(int number, const PDFFontSubset& subset)
+{
+    const int lengthNumber = pdf_->NewObjectNumber();
+    pdf_->BeginObject(number);
+    pdf_->WriteLine("/Length " + PDFObjectWriter::Reference(lengthNumber));
+    pdf_->WriteLine("/Length1 " + std::to_string(subset.program().size()));
+    if (CompressContentStreams)
+        pdf_->WriteLine("/Filter /FlateDecode");
+    const std::int64_t start = pdf_->BeginStream();
+    if (CompressContentStreams) {
+        DeflateInto(subset.program(), deflated_);
+        pdf_->WriteText(deflated_.View());
+    } else {
+        pdf_->WriteText(subset.program());
+    }
+    // Binary data ends anywhere in a line: a line end of its own, not
+    // counted in the length, puts "endstream" at the start of a line.
+    const std::int64_t end = pdf_->WritePosition();
+    pdf_->WriteText("\r\n");
+    pdf_->EndStream();
+    writeLengthObject(lengthNumber, end - start);
 }
 
 } // namespace relata

@@ -52,6 +52,8 @@ TEST(ExportFilterSetup, OptionsGoToTheWriterThatRunsAndNoneKeepsThem)
     const Case cases[] = {
         {"compressed PDF", [] { return std::make_unique<TRLPDFFilter>("Earlier"); }, "--compress", "lista.pdf",
          [&] { return contains("lista.pdf", "/FlateDecode"); }},
+        {"PDF with its fonts", [] { return std::make_unique<TRLPDFFilter>("Earlier"); }, "--embed-fonts", "lista.pdf",
+         [&] { return contains("lista.pdf", "/FontFile2"); }},
         {"web page per page", [] { return std::make_unique<TRLHTMLFilter>("Earlier"); }, "--html-pages",
          "pagina.htm", [&] { return QFile::exists(folder.filePath("pagina1.htm")); }},
     };
@@ -73,6 +75,7 @@ TEST(ExportFilterSetup, OptionsGoToTheWriterThatRunsAndNoneKeepsThem)
         for (TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
             if (const auto* pdf = dynamic_cast<TRLPDFFilter*>(filter)) {
                 EXPECT_FALSE(pdf->CompressContentStreams) << c.name << ": " << pdf->Name();
+                EXPECT_FALSE(pdf->EmbedFonts) << c.name << ": " << pdf->Name();
             }
             if (const auto* html = dynamic_cast<TRLHTMLFilter*>(filter)) {
                 EXPECT_EQ(html->DocumentStyle, dsCSS2) << c.name << ": " << html->Name();

@@ -14,7 +14,7 @@ namespace relata {
 void PrintTo(const ExportOptions& o, std::ostream* os)
 {
     *os << "{format " << o.format.toStdString() << ", pages " << o.fromPage << " to " << o.toPage << ", zoom "
-        << o.zoom << ", xlsNumbers " << o.xlsNumbers << ", htmlPages " << o.htmlPages << ", compress " << o.compress
+        << o.zoom << ", xlsNumbers " << o.xlsNumbers << ", htmlPages " << o.htmlPages << ", compress " << o.compress << ", embedFonts " << o.embedFonts
         << ", from " << o.pageFile.toStdString() << ", quiet " << o.quiet << ", print " << o.print << ", printer "
         << o.printer.toStdString() << ", copies " << o.copies << ", output " << o.output.toStdString() << "}";
 }
@@ -43,6 +43,8 @@ TEST_F(ExportOptionsTest, ReadsWhatEachCommandLineAsks)
         {{"lista.pdf"}, {.format = "pdf", .output = "lista.pdf"}},
         {{"-q", "-p", "2-3", "--compress", "lista.PDF"},
          {.format = "pdf", .fromPage = 2, .toPage = 3, .compress = true, .quiet = true, .output = "lista.PDF"}},
+        {{"--compress", "--embed-fonts", "-f", "pdf", "envio"},
+         {.format = "pdf", .compress = true, .embedFonts = true, .output = "envio"}},
         {{"-p", " 3 - ", "--html-pages", "web.html"},
          {.format = "htm", .fromPage = 3, .htmlPages = true, .output = "web.html"}},
         {{"--html-pages", "-f", "html", "web"}, {.format = "html", .htmlPages = true, .output = "web"}},
@@ -98,6 +100,8 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{"--html-pages", "--print"}, "--html-pages is for web pages (.htm or -f htm), not for printing."},
         {{"--compress", "-f", "html", "x"}, "--compress is for PDF documents (.pdf or -f pdf), not for html."},
         {{"--compress", "--print"}, "--compress is for PDF documents (.pdf or -f pdf), not for printing."},
+        {{"--embed-fonts", "lista.xls"}, "--embed-fonts is for PDF documents (.pdf or -f pdf), not for xls."},
+        {{"--embed-fonts", "--print"}, "--embed-fonts is for PDF documents (.pdf or -f pdf), not for printing."},
         {{"-p", "3-1", "x.rpf"}, "The page range \"3-1\" is not FROM-TO, FROM- or a single page, with FROM <= TO."},
         {{"-p", "a-b", "x.rpf"}, "The page range \"a-b\" is not FROM-TO, FROM- or a single page, with FROM <= TO."},
         {{"--zoom", "0", "x.png"}, "The zoom \"0\" is not a percentage from 1 to 1000."},

@@ -387,6 +387,66 @@ TEST_F(ExportToolTest, CompressedPdfKeepsItsTextInAMuchSmallerFile)
     }
 }
 
+// A font measured from outlines that are no TrueType (URW Bookman's CFF
+// file, the only one of its family fontconfig is shown here) stays named in
+// the PDF for sending, with one warning; the run succeeds and the TrueType
+// font beside it is embedded. (Fonts named directly: this configuration has
+// none of the system's aliases, such as Arial for Liberation Sans.)
+TEST_F(ExportToolTest, AFontThatCannotBeEmbeddedStaysNamedWithOneWarning)
+{
+    const QString cffFonts = "/usr/share/fonts/opentype/urw-base35"; // fonts-urw-base35
+    const QString trueTypeFonts = "/usr/share/fonts/truetype/liberation";
+    if (!QFile::exists(cffFonts + "/URWBookman-Light.otf") || QStandardPaths::findExecutable("pdffonts").isEmpty())
+        GTEST_SKIP() << "fonts-urw-base35 and poppler-utils are needed; scripts/setup.sh installs them";
+    writeFile(path("fonts.conf"), QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir><dir>%2</dir>"
+                                                 "<cachedir>%3</cachedir></fontconfig>\n")
+                                      .arg(cffFonts, trueTypeFonts, path("font-cache"))
+                                      .toUtf8());
+    {
+        auto storage = TRLGraphicStorage::Create();
+        auto page = std::make_shared<TRLGraphicSurface>();
+        page->SetWidth(794);
+        page->SetHeight(1123);
+        for (const char* font : {"URW Bookman", "Liberation Sans"}) {
+            CanvasFont canvasFont;
+            canvasFont.name = font;
+            canvasFont.setSize(12);
+            page->SetFont(canvasFont);
+            const int top = font[0] == 'U' ? 40 : 100;
+            page->TextRectEx({40, top, 400, top + 30}, 40, top, "Pre\xE7o", MetaTextAlignmentLeft, MetaTextLayoutTop,
+                             TextFlagsDefault);
+        }
+        storage->Add(page);
+        storage->SaveToFile(path("fontes.rpf"));
+    }
+    const QByteArray previousConfig = qgetenv("FONTCONFIG_FILE");
+    qputenv("FONTCONFIG_FILE", path("fonts.conf").toLocal8Bit());
+    const ToolRun result = run({"-q", "--compress", "--embed-fonts", "--from", path("fontes.rpf"), path("envio.pdf")});
+    if (previousConfig.isNull())
+        qunsetenv("FONTCONFIG_FILE");
+    else
+        qputenv("FONTCONFIG_FILE", previousConfig);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("font \"URW Bookman\" is not embedded: the font has no TrueType outlines"))
+        << result.err.toStdString();
+
+    QProcess pdffonts;
+    pdffonts.start(QStandardPaths::findExecutable("pdffonts"), {path("envio.pdf")});
+    ASSERT_TRUE(pdffonts.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(pdffonts.readAll()).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    for (const QString& line : lines) {
+        const QStringList columns = line.split(' ', Qt::SkipEmptyParts);
+        const bool named = columns[0] == "URWBookman";
+        EXPECT_EQ(columns[columns.size() - 5], named ? "no" : "yes") << line.toStdString();
+    }
+    QProcess qpdf;
+    qpdf.start(QStandardPaths::findExecutable("qpdf"), {"--check", path("envio.pdf")});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAll().toStdString();
+}
+
 TEST_F(ExportToolTest, TheExtensionDecidesTheFormatAndFormatOptionFillsIn)
 {
     // -f applies to a name without extension ...

@@ -106,8 +106,8 @@ public:
     std::vector<std::string> objectLines(int number) const { return splitLines(object(number)); }
 
     // The data of a stream object, between the "stream" and "endstream" lines;
-    // compressed data without the line end that keeps "endstream" on a line
-    // of its own.
+    // binary data (compressed, or a font program) without the line end that
+    // keeps "endstream" on a line of its own.
     std::string stream(int number) const
     {
         const std::string text = object(number);
@@ -115,7 +115,8 @@ public:
         std::size_t end = text.rfind("endstream\r\n");
         if (start == std::string::npos || end == std::string::npos || end < start + 12)
             return {};
-        if (text.find("\r\n/Filter /FlateDecode\r\n") < start && end >= start + 14)
+        const bool binary = text.find("\r\n/Filter /FlateDecode\r\n") < start || text.find("\r\n/Length1 ") < start;
+        if (binary && end >= start + 14)
             end -= 2;
         return text.substr(start + 12, end - start - 12);
     }
