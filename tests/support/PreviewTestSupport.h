@@ -3,6 +3,7 @@
 // Portuguese texts and a temporary folder for the page cache.
 
 #include "windows/PreviewDefaults.h"
+#include "windows/PreviewForm.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
@@ -10,7 +11,9 @@
 #include "pagemodel/TempFiles.h"
 #include "platform/SystemLanguage.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,22 @@ inline std::shared_ptr<TRLGraphicStorage> madeUpStorage(int pages)
     storage->SetFirstPageNumber(1);
     storage->SetLastPageNumber(pages);
     return storage;
+}
+
+// A preview window on storage, on the screen.
+inline std::unique_ptr<TRLPreviewForm> shownPreview(const std::shared_ptr<TRLGraphicStorage>& storage)
+{
+    auto form = std::make_unique<TRLPreviewForm>();
+    form->SetStorage(storage);
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+// Clicks the preview's tool button of that object name, as the user would.
+inline void pressButton(TRLPreviewForm& form, const char* objectName)
+{
+    form.findChild<QToolButton*>(QString::fromLatin1(objectName))->click();
 }
 
 // Portuguese texts, a private temporary folder and the preview defaults as a

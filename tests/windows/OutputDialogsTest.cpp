@@ -135,16 +135,9 @@ protected:
     std::unique_ptr<TRLPreviewForm> preview(int pages)
     {
         storage = testing::madeUpStorage(pages);
-        auto form = std::make_unique<TRLPreviewForm>();
-        form->SetStorage(storage);
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
+        return testing::shownPreview(storage);
     }
-    static void press(TRLPreviewForm& form, const char* button)
-    {
-        form.findChild<QToolButton*>(QString::fromLatin1(button))->click();
-    }
+    static void press(TRLPreviewForm& form, const char* button) { testing::pressButton(form, button); }
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
 
     std::shared_ptr<TRLGraphicStorage> storage;

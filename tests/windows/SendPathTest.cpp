@@ -101,16 +101,9 @@ protected:
     {
         storage = testing::madeUpStorage(pages);
         storage->SetTitle(title);
-        auto form = std::make_unique<TRLPreviewForm>();
-        form->SetStorage(storage);
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
+        return testing::shownPreview(storage);
     }
-    static void press(TRLPreviewForm& form, const char* button)
-    {
-        form.findChild<QToolButton*>(QString::fromLatin1(button))->click();
-    }
+    static void press(TRLPreviewForm& form, const char* button) { testing::pressButton(form, button); }
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir tools;
