@@ -83,6 +83,17 @@ void deleteRegisteredFiles()
     r.encodedFolders.clear();
 }
 
+// TempFolder + "/~fr" + a random number + suffix; the caller makes sure
+// nothing has it yet.
+QString randomTempName(const QString& suffix)
+{
+    QString folder = TempFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const quint32 number = QRandomGenerator::global()->bounded(2147483647u);
+    return folder + QStringLiteral("~fr") + QString::number(number) + suffix;
+}
+
 std::terminate_handler previousTerminate = nullptr;
 
 void terminateHandler()
@@ -150,13 +161,9 @@ void FinalizeTempFiles()
 
 QString NewTempFileName()
 {
-    QString folder = TempFolder();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
     QString name;
     do {
-        const quint32 number = QRandomGenerator::global()->bounded(2147483647u);
-        name = folder + QStringLiteral("~fr") + QString::number(number) + QStringLiteral(".tmp");
+        name = randomTempName(QStringLiteral(".tmp"));
     } while (QFileInfo::exists(name));
     return name;
 }
@@ -211,13 +218,9 @@ std::unique_ptr<QFile> CreateTempFile()
 QString CreateTempFolder()
 {
     installEndHandlers();
-    QString parent = TempFolder();
-    if (!parent.endsWith(QLatin1Char('/')))
-        parent += QLatin1Char('/');
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const quint32 number = QRandomGenerator::global()->bounded(2147483647u);
-        const QString name = parent + QStringLiteral("~fr") + QString::number(number) + QStringLiteral(".d");
+        const QString name = randomTempName(QStringLiteral(".d"));
         const QByteArray encoded = QFile::encodeName(name);
         // mkdir fails on any existing name, a link included: the folder is ours alone.
         if (::mkdir(encoded.constData(), 0700) == 0) {
