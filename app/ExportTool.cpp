@@ -26,7 +26,8 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <optional>
+#include <functional>
+#include <vector>
 
 namespace relata {
 namespace {
@@ -72,25 +73,18 @@ private:
 // extension too, so the filter gets back what it had when the run ends.
 class FilterSetup {
 public:
-    FilterSetup(TRLCustomFilter& filter, const ExportOptions& options, bool progress)
-        : filter_(filter), showProgress_(filter.ShowProgress)
+    FilterSetup(TRLCustomFilter& filter, const ExportOptions& options, bool progress) : filter_(filter)
     {
-        filter.ShowProgress = progress;
-        if (auto* save = dynamic_cast<TRLCustomSaveFilter*>(&filter)) {
-            fileName_ = save->FileName;
-            save->FileName = options.output;
-        }
+        set(filter.ShowProgress, progress);
+        if (auto* save = dynamic_cast<TRLCustomSaveFilter*>(&filter))
+            set(save->FileName, options.output);
         if (auto* xls = dynamic_cast<TRLXLSFilter*>(&filter)) {
-            xlsOptions_ = xls->Options;
-            xls->Options = options.xlsNumbers ? foFindValueCells : 0;
+            set(xls->Options, options.xlsNumbers ? foFindValueCells : 0);
         } else if (auto* pdf = dynamic_cast<TRLPDFFilter*>(&filter)) {
-            compress_ = pdf->CompressContentStreams;
-            pdf->CompressContentStreams = options.compress;
-            embedFonts_ = pdf->EmbedFonts;
-            pdf->EmbedFonts = options.embedFonts;
+            set(pdf->CompressContentStreams, options.compress);
+            set(pdf->EmbedFonts, options.embedFonts);
         } else if (auto* html = dynamic_cast<TRLHTMLFilter*>(&filter)) {
-            documentStyle_ = html->DocumentStyle;
-            html->DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
+            set(html->DocumentStyle, options.htmlPages ? dsOldStyle : dsCSS2);
         }
     }
     ~FilterSetup()
@@ -98,29 +92,22 @@ public:
         // A run on a thread of its own reads the settings until it ends,
         // also when an exception leaves the run behind.
         filter_.WaitForRun();
-        filter_.ShowProgress = showProgress_;
-        if (fileName_)
-            static_cast<TRLCustomSaveFilter&>(filter_).FileName = *fileName_;
-        if (xlsOptions_)
-            static_cast<TRLXLSFilter&>(filter_).Options = *xlsOptions_;
-        if (compress_)
-            static_cast<TRLPDFFilter&>(filter_).CompressContentStreams = *compress_;
-        if (embedFonts_)
-            static_cast<TRLPDFFilter&>(filter_).EmbedFonts = *embedFonts_;
-        if (documentStyle_)
-            static_cast<TRLHTMLFilter&>(filter_).DocumentStyle = *documentStyle_;
+        for (auto restore = restores_.rbegin(); restore != restores_.rend(); ++restore)
+            (*restore)();
     }
     FilterSetup(const FilterSetup&) = delete;
     FilterSetup& operator=(const FilterSetup&) = delete;
 
 private:
+    template <typename Setting, typename Value>
+    void set(Setting& setting, Value value)
+    {
+        restores_.push_back([&setting, kept = setting] { setting = kept; });
+        setting = value;
+    }
+
     TRLCustomFilter& filter_;
-    bool showProgress_;
-    std::optional<QString> fileName_;
-    std::optional<TRLXLSFilterOptions> xlsOptions_;
-    std::optional<bool> compress_;
-    std::optional<bool> embedFonts_;
-    std::optional<TRLHTMLDocumentStyle> documentStyle_;
+    std::vector<std::function<void()>> restores_;
 };
 
 } // namespace
