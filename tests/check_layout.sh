@@ -4,6 +4,7 @@
 # report and filters stand side by side and know nothing of each other. The
 # database engine stands beside them on platform alone: only the program
 # reads it, and the band engine reads records through a seam of its own.
+# The product table stands there too: the program hands it its rows.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root" || exit 2
@@ -11,6 +12,7 @@ cd "$root" || exit 2
 declare -A forbidden=(
   [platform]="database pagemodel filters report windows app"
   [database]="pagemodel filters report windows app"
+  [tables]="database pagemodel filters report windows app"
   [pagemodel]="database filters report windows app"
   [filters]="database report windows app"
   [report]="database filters windows app"
