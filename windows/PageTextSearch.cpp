@@ -15,6 +15,21 @@ bool isWordCharacter(const QString& text, qsizetype index)
     return index >= 0 && index < text.size() && text[index].isLetterOrNumber();
 }
 
+// The text without its accents ("Acém" -> "Acem", "Pão" -> "Pao"), so that a
+// word typed on a keyboard without dead keys finds the accented one. Letters
+// stay letters, so word edges are where they were.
+QString withoutAccents(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare += c;
+    }
+    return bare;
+}
+
 // The first matching text object of page from start on, stepping by step.
 std::optional<FoundText> findOnPage(const TRLGraphicSurface& page, int pageIndex, int start, int step,
                                     const QString& needle, const FindOptions& options)
@@ -34,8 +49,10 @@ TextPlace SearchStart(int page, bool down)
     return {page, down ? -1 : INT_MAX};
 }
 
-bool TextContains(const QString& text, const QString& needle, const FindOptions& options)
+bool TextContains(const QString& shown, const QString& typed, const FindOptions& options)
 {
+    const QString text = withoutAccents(shown);
+    const QString needle = withoutAccents(typed);
     if (needle.isEmpty())
         return false;
     const Qt::CaseSensitivity sensitivity = options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;

@@ -37,9 +37,10 @@ struct FoundText {
     bool operator==(const FoundText&) const = default;
 };
 
-// True when needle occurs in text; with wholeWords only where neither the
-// character before nor the one after is a letter or digit. An empty needle
-// occurs nowhere.
+// True when needle occurs in text, accents ignored on both sides ("pao"
+// finds "Pão") and case too unless matchCase; with wholeWords only where
+// neither the character before nor the one after is a letter or digit. An
+// empty needle occurs nowhere.
 bool TextContains(const QString& text, const QString& needle, const FindOptions& options);
 
 // The next text object after (going down) or before (going up) from whose

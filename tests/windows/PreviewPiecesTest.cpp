@@ -107,7 +107,7 @@ TEST(PreviewLayoutTest, PagesStandAloneUntilWholePagesFitThenInAGrid)
     EXPECT_NEAR(whole.pageRect(0).center().x(), 600, 1) << "a grid smaller than the view stands in its middle";
 }
 
-TEST(PageTextSearchTest, MatchesFollowCaseAndWholeWords)
+TEST(PageTextSearchTest, MatchesIgnoreAccentsAndFollowCaseAndWholeWords)
 {
     struct Case {
         const char* text;
@@ -124,6 +124,15 @@ TEST(PageTextSearchTest, MatchesFollowCaseAndWholeWords)
         {"Preço", "PREÇO", false, false, true},
         {"12,50", "12", true, false, true}, // "," ends a word
         {"anything", "", false, false, false},
+        // Accents never count: typed without them, the accented word is found.
+        {"Acém moído", "acem", false, false, true},
+        {"Acém moído", "ACEM", true, false, true},
+        {"Pão de açúcar", "pao", true, false, true},
+        {"Pão de açúcar", "ACUCAR", false, false, true},
+        {"Pão", "Pao", false, true, true},
+        {"Pão", "pao", false, true, false}, // case still counts when asked
+        {"Pao", "pão", false, false, true},
+        {"Paomole", "pao", true, false, false},
     };
     for (const Case& c : cases) {
         const FindOptions options{c.wholeWords, c.matchCase, true};
@@ -164,6 +173,9 @@ TEST_F(PreviewTest, SearchGoesThroughThePagesInEitherDirection)
     EXPECT_EQ(FindPageText(*storage, QString::fromUtf8("preço"), down, SearchStart(4, true))->groupId,
               testing::pairGroup(4))
         << "Windows-1252 text compared as the screen shows it";
+    EXPECT_EQ(FindPageText(*storage, QStringLiteral("PRECO"), down, SearchStart(4, true))->groupId,
+              testing::pairGroup(4))
+        << "typed without its cedilla";
 }
 
 } // namespace
