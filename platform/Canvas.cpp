@@ -5,11 +5,14 @@
 #include "platform/TextMeasurer.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -397,12 +400,32 @@ void Canvas::drawText(int x, int y, const QString& text)
         p.drawText(QPoint(x, y + metrics.ascent()), text);
         return;
     }
-    // The glyphs keep the places the page's own font gives them; only the
-    // whole line is scaled, so no letter is rounded to a width of its own.
+    // The glyphs keep the places the page's own font gives them (its
+    // whole-pixel advances) and the whole line is scaled. A hinted font would
+    // snap each scaled place to a whole pixel, and letters would stand
+    // unevenly ("pe ç a" at 85 %); drawn without hinting, they stand at their
+    // exact scaled places, between pixels where these fall.
     p.save();
     p.translate(x, y);
     p.scale(textScaleX_, textScaleY_);
-    p.drawText(QPointF(0, metrics.ascent()), text);
+    QTextLayout layout(text, impl_->qfont, &impl_->device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(static_cast<int>(text.size()));
+    layout.endLayout();
+    QFont unhinted = impl_->qfont;
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    const QRawFont pageFont = QRawFont::fromFont(impl_->qfont);
+    const QRawFont drawingFont = QRawFont::fromFont(unhinted);
+    const QPointF baseline(0, metrics.ascent() - line.ascent());
+    for (QGlyphRun run : layout.glyphRuns()) {
+        const QRawFont used = run.rawFont();
+        // A character the font lacks comes from another font; it keeps its own.
+        if (used.familyName() == pageFont.familyName() && used.styleName() == pageFont.styleName()
+            && used.pixelSize() == pageFont.pixelSize())
+            run.setRawFont(drawingFont);
+        p.drawGlyphRun(baseline, run);
+    }
     p.restore();
 }
 

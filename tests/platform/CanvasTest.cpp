@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,63 @@ TEST_F(CanvasTest, TextMeasuresAsTheScreenDoes)
             EXPECT_EQ(canvas->TextWidth(text), MeasureTextWidth(canvas->font, text)) << size << " pt \"" << text << '"';
             EXPECT_EQ(canvas->TextHeight(text), MeasureTextHeight(canvas->font, text)) << size << " pt";
         }
+    }
+}
+
+// The centre of ink of each letter of a row of letters drawn alone, left to
+// right, in a white image.
+std::vector<double> letterCentres(const QImage& image)
+{
+    std::vector<double> ink(static_cast<std::size_t>(image.width()), 0.0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink[static_cast<std::size_t>(x)] += 255 - qGray(image.pixel(x, y));
+    const double faint = *std::max_element(ink.begin(), ink.end()) * 0.2;
+    std::vector<double> centres;
+    double mass = 0, moment = 0;
+    for (std::size_t x = 0; x <= ink.size(); ++x) {
+        if (x < ink.size() && ink[x] > faint) {
+            mass += ink[x];
+            moment += ink[x] * (static_cast<double>(x) + 0.5);
+        } else if (mass > 0) {
+            centres.push_back(moment / mass);
+            mass = moment = 0;
+        }
+    }
+    return centres;
+}
+
+TEST(CanvasText, ScaledTextKeepsItsLettersEvenlySpaced)
+{
+    // A letter of one stem, repeated: at the page's own size every one
+    // advances by the same whole number of pixels. Scaled, every advance is
+    // that times the scale; a letter snapped to whole pixels would make some
+    // gaps a pixel wider than others ("pe ç a").
+    const std::string text(24, 'l');
+    const auto centresAt = [&](double scale) {
+        QImage image(500, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        Canvas canvas(image);
+        canvas.font.setSize(28);
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.SetTextScale(scale, scale);
+        canvas.TextOut(10, 5, text);
+        return letterCentres(image);
+    };
+    const std::vector<double> page = centresAt(1.0);
+    ASSERT_EQ(page.size(), text.size());
+    const double advance = (page.back() - page.front()) / (page.size() - 1);
+    for (std::size_t i = 1; i < page.size(); ++i)
+        ASSERT_NEAR(page[i] - page[i - 1], advance, 0.05) << "the page's own advances are even";
+
+    for (double scale : {0.5, 0.85, 1.1, 1.5}) {
+        const std::vector<double> centres = centresAt(scale);
+        ASSERT_EQ(centres.size(), text.size()) << scale;
+        for (std::size_t i = 1; i < centres.size(); ++i)
+            EXPECT_NEAR(centres[i] - centres[i - 1], advance * scale, 0.3)
+                << "at " << scale * 100 << " %, letter " << i + 1;
+        EXPECT_NEAR(centres.back() - centres.front(), (page.back() - page.front()) * scale, 0.5)
+            << "the line keeps its scaled length at " << scale * 100 << " %";
     }
 }
 
