@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <limits>
+#include <utility>
 
 namespace relata {
 namespace {
@@ -69,6 +70,7 @@ void TRLCustomFilter::AttachStorage(const std::shared_ptr<TRLGraphicStorage>& st
 void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,
                                    bool inBackground)
 {
+    std::function<void(std::exception_ptr)> onEnd = std::exchange(backgroundRunEnd_, {});
     if (running_)
         throw Exception(Message(MessageKey::MsgOutputStillRunning, {DisplayName()}));
     if (thread_) {
@@ -97,15 +99,20 @@ void TRLCustomFilter::ProcessPages(const std::shared_ptr<TRLGraphicStorage>& sto
         std::lock_guard lock(errorMutex_);
         lastBackgroundError_ = nullptr;
     }
-    thread_ = std::make_unique<TFilterThread>([this] {
+    thread_ = std::make_unique<TFilterThread>([this, onEnd = std::move(onEnd)] {
+        std::exception_ptr error;
         try {
             runCycle(true);
         } catch (...) {
-            // A background run reports to nobody; the error is kept for whoever asks.
+            error = std::current_exception();
             std::lock_guard lock(errorMutex_);
-            lastBackgroundError_ = std::current_exception();
+            lastBackgroundError_ = error;
         }
         running_ = false;
+        // Posted before the thread's end, so that a wait for the run (which
+        // goes on handling events) hands it over before it returns.
+        if (QCoreApplication* application = QCoreApplication::instance(); application && onEnd)
+            QMetaObject::invokeMethod(application, [onEnd, error] { onEnd(error); }, Qt::QueuedConnection);
     });
     thread_->start();
 }
@@ -133,6 +140,11 @@ std::exception_ptr TRLCustomFilter::LastBackgroundError() const
 {
     std::lock_guard lock(errorMutex_);
     return lastBackgroundError_;
+}
+
+void TRLCustomFilter::OnBackgroundRunEnd(std::function<void(std::exception_ptr)> handler)
+{
+    backgroundRunEnd_ = std::move(handler);
 }
 
 bool TRLCustomFilter::isPrintFilter() const

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,9 +68,15 @@ public:
     // Waits until a background run has ended (the main thread keeps handling
     // its window messages and the run's progress steps meanwhile).
     void WaitForRun();
-    // The error that ended the last background run, which is otherwise not
-    // reported anywhere; none after a run that ended normally or was cancelled.
+    // The error that ended the last background run; none after a run that
+    // ended normally or was cancelled.
     std::exception_ptr LastBackgroundError() const;
+    // Called on the main thread when the next run, if it goes to the
+    // background, has ended, with its error (none after a normal end or a
+    // cancel): a failure there has nobody waiting for it, so whoever started
+    // the run tells the user. A foreground run ignores it; either way it
+    // holds for one run only.
+    void OnBackgroundRunEnd(std::function<void(std::exception_ptr)> handler);
 
 protected:
     // True while the run ends through an error: a writer's EndDocument then
@@ -90,6 +97,7 @@ private:
     std::unique_ptr<QThread> thread_;
     mutable std::mutex errorMutex_;
     std::exception_ptr lastBackgroundError_;
+    std::function<void(std::exception_ptr)> backgroundRunEnd_;
 };
 
 } // namespace relata

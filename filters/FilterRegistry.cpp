@@ -100,7 +100,7 @@ std::string SaveFilterDescription(const TRLCustomSaveFilter& filter)
 }
 
 void PrintPages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomPrintFilter* printFilter, int firstPage,
-                int lastPage, bool inBackground)
+                int lastPage, bool inBackground, std::function<void(std::exception_ptr)> onBackgroundEnd)
 {
     if (!printFilter) {
         DefaultPrintFilter& fallback = defaultPrintFilter();
@@ -112,6 +112,8 @@ void PrintPages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomPrin
         }
         printFilter = fallback.filter.get();
     }
+    if (onBackgroundEnd)
+        printFilter->OnBackgroundRunEnd(std::move(onBackgroundEnd));
     printFilter->ProcessPages(storage, firstPage, lastPage, inBackground);
 }
 

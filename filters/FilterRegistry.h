@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,9 +46,10 @@ TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName);
 std::string SaveFilterDescription(const TRLCustomSaveFilter& filter);
 
 // Prints pages through printFilter, or through the default print filter when
-// none is given, then as ProcessPages.
+// none is given, then as ProcessPages; onBackgroundEnd, when given, goes to
+// that filter's OnBackgroundRunEnd.
 void PrintPages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomPrintFilter* printFilter, int firstPage,
-                int lastPage, bool inBackground);
+                int lastPage, bool inBackground, std::function<void(std::exception_ptr)> onBackgroundEnd = {});
 
 // The printer output installs the maker of the default print filter; until
 // then printing without a filter is refused with a clear message.

@@ -235,7 +235,7 @@ void TRLPrinterWrapper::EndPrintJob()
     const std::string reason = refused ? cupsLastErrorString() : std::string();
     SelectPrinterIfValid(index);
     if (refused)
-        throw PrinterError("The printer " + jobPrinter_ + " did not take the print job: " + reason);
+        throw PrinterRefusedError(jobPrinter_, reason);
     if (!ended)
         throw PrinterError("The print job on " + jobPrinter_ + " could not be finished.");
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QPrinter;
@@ -51,6 +52,25 @@ class PrinterError : public Exception {
 public:
     using Exception::Exception;
     const char* className() const noexcept override { return "EPrinterError"; }
+};
+
+// The print server did not take a finished job. The message is the
+// command-line tool's; the windows say it in the user's language from the
+// printer's name and the server's own words.
+class PrinterRefusedError : public PrinterError {
+public:
+    PrinterRefusedError(std::string printer, std::string reason)
+        : PrinterError("The printer " + printer + " did not take the print job: " + reason)
+        , printer_(std::move(printer))
+        , reason_(std::move(reason))
+    {
+    }
+    const std::string& printer() const { return printer_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string printer_;
+    std::string reason_;
 };
 
 class TRLPrinterWrapper {

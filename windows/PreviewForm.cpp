@@ -80,12 +80,14 @@ Qt::WindowStates windowStateFor(TWindowState state)
 
 // A save or print still running in the background is finished, with its
 // progress window, so that no output is cut short; its cancel button ends it.
+// A run that failed says so before the preview is gone.
 void waitForBackgroundRuns()
 {
     for (TRLCustomFilter* filter : FilterRegistry::Instance().Filters()) {
         if (filter->Running())
             filter->WaitForRun();
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 // The width a toolbar needs to show every item without its overflow button.

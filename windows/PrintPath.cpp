@@ -2,6 +2,7 @@
 
 #include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
+#include "windows/OutputErrors.h"
 #include "windows/PrintDialog.h"
 #include "windows/PrintParams.h"
 #include "filters/FilterRegistry.h"
@@ -29,9 +30,10 @@ void RunPrintPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& sto
         return;
     UseFilterProgressWindow();
     try {
-        PrintPages(storage, params.Filter, params.FromPage, params.ToPage, params.PrintInBackground);
-    } catch (const std::exception& error) {
-        ShowMessage(parent, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
+        PrintPages(storage, params.Filter, params.FromPage, params.ToPage, params.PrintInBackground,
+                   ShowBackgroundFailure(parent));
+    } catch (...) {
+        ShowOutputError(parent, std::current_exception());
     }
 }
 

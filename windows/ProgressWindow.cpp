@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -14,7 +15,8 @@
 namespace relata {
 
 struct ProgressWindow::Impl {
-    std::unique_ptr<QDialog> dialog;
+    // Owned here, unless the window it stands over takes it along when it goes.
+    QPointer<QDialog> dialog;
     QLabel* label = nullptr;
     QProgressBar* bar = nullptr;
     QPushButton* cancel = nullptr;
@@ -36,9 +38,13 @@ void centreOverMainWindow(QDialog& dialog)
 ProgressWindow::ProgressWindow(const std::string& caption, const std::string& label, const std::string& cancelText)
     : impl_(std::make_unique<Impl>())
 {
-    impl_->dialog = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
-                                                           | Qt::CustomizeWindowHint);
-    QDialog& dialog = *impl_->dialog;
+    // Over a modal window (the preview runs modally) a window of its own would
+    // be blocked, its Cancelar dead: it belongs to the modal window instead.
+    auto owned = std::make_unique<QDialog>(QApplication::activeModalWidget(),
+                                           Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                                               | Qt::CustomizeWindowHint);
+    impl_->dialog = owned.get();
+    QDialog& dialog = *owned.release(); // deleted by ~ProgressWindow, or with its modal window
     dialog.setWindowTitle(fromCp1252(caption));
     dialog.setFixedSize(393, 129);
     auto* layout = new QVBoxLayout(&dialog); // owned by the dialog, as are the widgets below
@@ -64,18 +70,25 @@ ProgressWindow::ProgressWindow(const std::string& caption, const std::string& la
     dialog.activateWindow();
 }
 
-ProgressWindow::~ProgressWindow() = default;
+ProgressWindow::~ProgressWindow()
+{
+    std::unique_ptr<QDialog> owned(impl_->dialog.data());
+}
 
 void ProgressWindow::SetMaximum(int maximum)
 {
     if (maximum < 0)
         throw Exception("Progress bar: the range 0 to " + std::to_string(maximum) + " is not valid.");
+    if (!impl_->dialog)
+        return;
     impl_->bar->setRange(0, maximum);
     impl_->bar->setValue(0);
 }
 
 void ProgressWindow::StepIt()
 {
+    if (!impl_->dialog)
+        return;
     const int next = impl_->bar->value() + 1;
     // Past the end the bar starts again from its minimum, as such bars do.
     impl_->bar->setValue(next > impl_->bar->maximum() ? impl_->bar->minimum() : next);
@@ -83,17 +96,18 @@ void ProgressWindow::StepIt()
 
 int ProgressWindow::Position() const
 {
-    return impl_->bar->value();
+    return impl_->dialog ? impl_->bar->value() : 0;
 }
 
 int ProgressWindow::Maximum() const
 {
-    return impl_->bar->maximum();
+    return impl_->dialog ? impl_->bar->maximum() : 0;
 }
 
 void ProgressWindow::SetLabel(const std::string& label)
 {
-    impl_->label->setText(fromCp1252(label));
+    if (impl_->dialog)
+        impl_->label->setText(fromCp1252(label));
 }
 
 void ProgressWindow::OnCancel(std::function<void()> handler)
@@ -103,7 +117,8 @@ void ProgressWindow::OnCancel(std::function<void()> handler)
 
 void ProgressWindow::ClickCancel()
 {
-    impl_->cancel->click();
+    if (impl_->dialog)
+        impl_->cancel->click();
 }
 
 } // namespace relata

@@ -2,6 +2,7 @@
 
 #include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
+#include "windows/OutputErrors.h"
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
 #include "filters/CustomSaveFilter.h"
@@ -52,7 +53,8 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
             selected};
 }
 
-void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params)
+void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
+               std::function<void(std::exception_ptr)> onBackgroundEnd)
 {
     const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter);
     params.FileName = target.fileName;
@@ -63,6 +65,7 @@ void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams&
     }
     target.filter->FileName = target.fileName;
     UseFilterProgressWindow();
+    target.filter->OnBackgroundRunEnd(std::move(onBackgroundEnd));
     target.filter->ProcessPages(storage, params.FromPage, params.ToPage, params.SaveInBackground);
 }
 
@@ -89,9 +92,9 @@ void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         return;
     }
     try {
-        SavePages(storage, params);
-    } catch (const std::exception& error) {
-        ShowMessage(parent, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
+        SavePages(storage, params, ShowBackgroundFailure(parent));
+    } catch (...) {
+        ShowOutputError(parent, std::current_exception());
     }
 }
 

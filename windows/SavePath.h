@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +35,10 @@ struct SaveTarget {
 SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected);
 
 // Writes the pages params asks for; a filter's run clamps the range and may
-// go to the background, the page file always holds every page. Throws.
-void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params);
+// go to the background (onBackgroundEnd then hears how it ended), the page
+// file always holds every page. Throws.
+void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
+               std::function<void(std::exception_ptr)> onBackgroundEnd = {});
 
 // The whole save path with SharedSaveParams(); errors are shown in a box.
 // preselected, when given, becomes the format the dialog opens with (and so

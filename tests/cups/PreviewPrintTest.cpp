@@ -1,8 +1,10 @@
 // The preview's print and printer settings buttons on the private CUPS
 // server, driven as a user would with Qt Test.
 
+#include "tests/support/ProgressWindowTestSupport.h"
 #include "tests/cups/CupsTestSupport.h"
 #include "tests/support/DialogTestSupport.h"
+#include "tests/support/PreviewTestSupport.h"
 
 #include "app/PriceListExport.h"
 #include "windows/MessageBoxes.h"
@@ -13,7 +15,9 @@
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -69,12 +73,12 @@ protected:
     QStringList messages;
 };
 
-// Chooses the test queue and pages from to in the print dialog, then "Ok".
-void printPages(TRLPrintDialog& dialog, int from, int to)
+// Chooses the test queue (or another) and pages from to in the print dialog, then "Ok".
+void printPages(TRLPrintDialog& dialog, int from, int to, const QString& printer = cupsPrinter())
 {
     auto* printers = child<QComboBox>(dialog, "ComboBoxPrinterNames");
     for (int i = 0; i < printers->count(); ++i) {
-        if (printers->itemText(i) == cupsPrinter() || printers->itemText(i).startsWith(cupsPrinter() + ' '))
+        if (printers->itemText(i) == printer || printers->itemText(i).startsWith(printer + ' '))
             printers->setCurrentIndex(i);
     }
     auto* fromBox = child<QLineEdit>(dialog, "EditFromPage");
@@ -129,6 +133,62 @@ TEST_F(PreviewPrintTest, CopiesChosenInThePrinterSettingsApplyToTheNextPrint)
     const std::vector<QString> files = output.waitForFiles(1);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(readPdfPages(files[0]).size(), 3u) << "three copies of one page";
+}
+
+// Cancelar in the progress window, pressed with the mouse while the modal
+// preview is open, stops the print: the pages done make the job.
+TEST_F(PreviewPrintTest, CancelarInTheProgressWindowStopsAPrintWhereverItRuns)
+{
+    form.reset(); // the preview opens modally here, as the program shows it
+    const auto many = madeUpStorage(200);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "foreground");
+        const CupsOutput output;
+        int presses = 0;
+        SetPreviewShownHook([&](TRLPreviewForm& preview) {
+            whenShown<TRLPrintDialog>([background](TRLPrintDialog& dialog) {
+                child<QCheckBox>(dialog, "CheckBoxPrintInBackground")->setChecked(background);
+                printPages(dialog, 1, 200);
+            });
+            CancelPresser presser;
+            preview.findChild<QToolButton*>(QStringLiteral("SpeedButtonPrint"))->click();
+            QElapsedTimer waited;
+            waited.start();
+            while (presser.presses == 0 && waited.elapsed() < 60000)
+                QTest::qWait(5);
+            presses = presser.presses;
+            preview.close(); // waits for a background run
+        });
+        OpenPreviewWindow(many, PreviewSettings{});
+        SetPreviewShownHook({});
+        EXPECT_EQ(presses, 1);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        const std::vector<QString> files = output.waitForFiles(1);
+        ASSERT_EQ(files.size(), 1u);
+        const auto printed = readPdfPages(files[0]).size();
+        EXPECT_GE(printed, 1u) << "the pages done are printed";
+        EXPECT_LT(printed, 200u) << "the print stopped";
+    }
+}
+
+// A queue that refuses the job: the background print tells it when it ends,
+// in the user's language, with the server's words quoted.
+TEST_F(PreviewPrintTest, ARefusedBackgroundPrintIsToldInTheUsersLanguage)
+{
+    whenShown<TRLPrintDialog>([](TRLPrintDialog& dialog) {
+        child<QCheckBox>(dialog, "CheckBoxPrintInBackground")->setChecked(true);
+        printPages(dialog, 1, 1, QStringLiteral("relata-closed"));
+    });
+    press("SpeedButtonPrint");
+    QElapsedTimer waited;
+    waited.start();
+    while (messages.isEmpty() && waited.elapsed() < 60000)
+        QTest::qWait(5);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("A impressora relata-closed não aceitou o trabalho de "
+                                                         "impressão. O servidor de impressão respondeu: \"")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("not accepting jobs"))) << "the server's own words";
 }
 
 } // namespace

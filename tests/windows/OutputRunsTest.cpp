@@ -1,0 +1,360 @@
+// Save and print runs started from the preview window, as the user meets
+// them: Cancelar in the progress window, pressed with the mouse in the
+// foreground and in the background while the preview is open, and while the
+// preview closes (the preview runs modally, as OpenPreviewWindow shows it, so
+// the progress window must take the click past the preview's modality); and
+// the failure of a run, told in the user's language also when the run went
+// to the background.
+
+#include "tests/support/ProgressWindowTestSupport.h"
+
+#include "windows/MessageBoxes.h"
+#include "windows/PreviewForm.h"
+#include "windows/PrintDialog.h"
+#include "windows/PrintParams.h"
+#include "windows/SaveDialog.h"
+#include "windows/SaveParams.h"
+#include "filters/html/HTMLFilter.h"
+#include "filters/pdf/PDFFilter.h"
+#include "filters/print/SpoolFilter.h"
+#include "filters/xls/XLSFilter.h"
+#include "windows/OutputErrors.h"
+#include "pagemodel/ProgramMessages.h"
+#include "platform/Bitmap.h"
+#include "platform/Cp1252.h"
+#include "platform/PrinterWrapper.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/PreviewTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace relata {
+namespace {
+
+using testing::CancelPresser;
+using testing::child;
+using testing::whenShown;
+
+constexpr int kPages = 120;
+
+// A printer that counts what it is given.
+class CountingTarget : public PrintTarget {
+public:
+    void SetPaperSize(bool, double, double) override {}
+    PrinterMetrics GetPrinterMetrics() override { return {96, 96, 794, 1123, 0, 0, 0, 0, 794, 1123}; }
+    void BeginPrintJob(const std::string&) override
+    {
+        ++jobs;
+        ++sheets;
+    }
+    void EndPrintJob() override
+    {
+        ++endedJobs;
+        if (!refusal.empty())
+            throw PrinterRefusedError("relata-closed", refusal);
+    }
+    void NewPrintPage() override { ++sheets; }
+    Canvas& PrinterCanvas() override { return bitmap.canvas(); }
+
+    int jobs = 0;
+    int endedJobs = 0;
+    int sheets = 0;
+    std::string refusal; // the server's answer when it refuses the job
+    Bitmap bitmap{32, 32};
+};
+
+// A print filter of its own in the print dialog's list, printing on a CountingTarget.
+class CountingPrinter : public TRLSpoolFilter {
+public:
+    CountingPrinter() : TRLSpoolFilter(target) {}
+    std::string ListCaption() const override { return "Contador"; }
+    CountingTarget target;
+};
+
+// A writer that runs out of room on its second page.
+class FullDiskWriter : public TRLCustomSaveFilter {
+public:
+    FullDiskWriter() : TRLCustomSaveFilter("FullDiskWriter")
+    {
+        SetDisplayName("Linhas");
+        DefaultExtension = ".lin";
+    }
+    void BeginDocument() override { CreateOutput(); }
+    void EndDocument() override { CloseOutput(); }
+    void NewPage() override {}
+    void DrawPage(TRLGraphicSurface& page) override
+    {
+        if (page.PageIndex() == 1)
+            throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {FileName.toStdString(), "No space left on device"}));
+        Output().write("page\n");
+    }
+};
+
+int countOf(const QString& fileName, const QByteArray& what)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count(what)) : -1;
+}
+
+int pdfPageCount(const QString& fileName)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {fileName});
+    info.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.section(QLatin1Char(':'), 1).trimmed().toInt();
+    }
+    return -1;
+}
+
+enum class When { Foreground, Background, Closing };
+
+const char* describe(When when)
+{
+    switch (when) {
+    case When::Foreground: return "foreground";
+    case When::Background: return "background, preview open";
+    case When::Closing: return "background, preview closing";
+    }
+    return "";
+}
+
+class OutputRunsTest : public testing::PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        SetMessageInterceptor([this](const QString&, const QString& text, MessageKind) { messages << text; });
+        SharedSaveParams() = TRLSaveParams{};
+        SharedPrintParams() = TRLPrintParams{};
+        storage = testing::madeUpStorage(kPages);
+    }
+    void TearDown() override
+    {
+        SetPreviewShownHook({});
+        SetMessageInterceptor({});
+        SharedSaveParams() = TRLSaveParams{};
+        SharedPrintParams() = TRLPrintParams{};
+        PreviewTest::TearDown();
+    }
+
+    // Opens the preview modally; there button starts filter's run through
+    // its dialog, which fill fills, and Cancelar is pressed in the progress
+    // window. Returns the presses.
+    int runAndCancel(When when, const char* button, TRLCustomFilter& filter, std::function<void(QDialog&)> fill,
+                     bool isPrint)
+    {
+        std::shared_ptr<CancelPresser> presser;
+        SetPreviewShownHook([&](TRLPreviewForm& form) {
+            if (isPrint)
+                whenShown<TRLPrintDialog>([&](TRLPrintDialog& dialog) { fill(dialog); });
+            else
+                whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) { fill(dialog); });
+            const QPointer<TRLPreviewForm> preview(&form);
+            presser = std::make_shared<CancelPresser>(
+                [preview, when] { return when != When::Closing || !preview || !preview->isVisible(); });
+            testing::pressButton(form, button);
+            // The preview stays open until a background run has ended.
+            QElapsedTimer waited;
+            waited.start();
+            while (when == When::Background && filter.Running() && waited.elapsed() < 60000)
+                QTest::qWait(5);
+            form.close();
+        });
+        OpenPreviewWindow(storage, PreviewSettings{});
+        return presser ? presser->presses : 0;
+    }
+
+    std::function<void(QDialog&)> saveAs(TRLCustomSaveFilter& filter, const QString& fileName, bool background)
+    {
+        return [&filter, fileName, background](QDialog& dialog) {
+            child<QLineEdit>(dialog, "EditFileName")->setText(fileName);
+            auto* formats = child<QComboBox>(dialog, "ComboBoxFilters");
+            formats->setCurrentIndex(formats->findText(fromCp1252(filter.ListCaption())));
+            child<QCheckBox>(dialog, "CheckBoxSaveInBackground")->setChecked(background);
+            child<QPushButton>(dialog, "ButtonSave")->click();
+        };
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    std::shared_ptr<TRLGraphicStorage> storage;
+    QStringList messages;
+};
+
+TEST_F(OutputRunsTest, CancelarStopsEverySaveWhereverItRunsAndKeepsThePagesDone)
+{
+    TRLPDFFilter pdf;
+    TRLXLSFilter xls;
+    TRLHTMLFilter html;
+    TRLHTMLFilter pagedHtml;
+    pagedHtml.SetDisplayName("P\xE1ginas separadas");
+    pagedHtml.DocumentStyle = dsOldStyle;
+    struct Case {
+        TRLCustomSaveFilter* filter;
+        const char* name;
+        // The pages the file holds.
+        std::function<int(const QString&)> pagesIn;
+    };
+    const Case cases[] = {
+        {&pdf, "lista.pdf", pdfPageCount},
+        // The workbook's strings are UTF-16 or one byte a character.
+        {&xls, "lista.xls", [](const QString& file) {
+             return countOf(file, "Produto ") + countOf(file, QByteArray("P\0r\0o\0d\0u\0t\0o\0 \0", 16));
+         }},
+        {&html, "lista.htm", [](const QString& file) { return countOf(file, "Produto "); }},
+        {&pagedHtml, "pagina.htm", [](const QString& file) { // a file a page: pagina.htm, pagina1.htm ...
+             const QFileInfo first(file);
+             return static_cast<int>(first.dir().entryList({first.completeBaseName() + "*.htm"}).size());
+         }},
+    };
+    for (When when : {When::Foreground, When::Background, When::Closing}) {
+        for (const Case& c : cases) {
+            const QString file = path(QString::fromLatin1(describe(when)).left(4) + QString::fromLatin1(c.name));
+            SCOPED_TRACE(std::string(c.name) + ", " + describe(when));
+            const int presses = runAndCancel(when, "SpeedButtonSave", *c.filter,
+                                             saveAs(*c.filter, file, when != When::Foreground), false);
+            EXPECT_EQ(presses, 1);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            EXPECT_FALSE(c.filter->Running());
+            EXPECT_TRUE(c.filter->Canceled) << "the press reached the run";
+            const int pages = c.pagesIn(file);
+            EXPECT_GE(pages, 1) << "the pages done are kept, as a whole document";
+            EXPECT_LT(pages, kPages) << "the run stopped";
+            messages.clear();
+        }
+    }
+}
+
+TEST_F(OutputRunsTest, CancelarStopsAPrintWhereverItRunsAndPrintsThePagesDone)
+{
+    for (When when : {When::Foreground, When::Background, When::Closing}) {
+        SCOPED_TRACE(describe(when));
+        CountingPrinter printer;
+        const int presses = runAndCancel(
+            when, "SpeedButtonPrint", printer,
+            [&printer, when](QDialog& dialog) {
+                auto* filters = child<QComboBox>(dialog, "ComboBoxFilters");
+                filters->setCurrentIndex(filters->findText(QStringLiteral("Contador")));
+                child<QCheckBox>(dialog, "CheckBoxPrintInBackground")->setChecked(when != When::Foreground);
+                child<QPushButton>(dialog, "ButtonOk")->click();
+            },
+            true);
+        EXPECT_EQ(presses, 1);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_FALSE(printer.Running());
+        EXPECT_TRUE(printer.Canceled);
+        EXPECT_EQ(printer.target.jobs, 1);
+        EXPECT_EQ(printer.target.endedJobs, 1) << "the pages done go to the printer";
+        EXPECT_GE(printer.target.sheets, 1);
+        EXPECT_LT(printer.target.sheets, kPages);
+        messages.clear();
+    }
+}
+
+// A background run that fails has nobody waiting for it: the preview tells
+// the user when it ends, with the reason, as it does for a foreground run.
+TEST_F(OutputRunsTest, ABackgroundSaveOrPrintThatFailsIsToldWhenItEnds)
+{
+    FullDiskWriter writer;
+    SetPreviewShownHook([this, &writer](TRLPreviewForm& form) {
+        whenShown<TRLSaveDialog>(
+            [this, &writer](TRLSaveDialog& dialog) { saveAs(writer, path("cheio.lin"), true)(dialog); });
+        testing::pressButton(form, "SpeedButtonSave");
+        EXPECT_TRUE(messages.isEmpty()) << "the run has only begun";
+        QElapsedTimer waited;
+        waited.start();
+        while (messages.isEmpty() && waited.elapsed() < 60000)
+            QTest::qWait(5);
+        EXPECT_TRUE(form.isVisible()) << "told while the preview is open";
+        form.close();
+    });
+    OpenPreviewWindow(storage, PreviewSettings{});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8("Não foi possível gravar ") + path("cheio.lin")
+                               + QString::fromUtf8(": No space left on device. Verifique o espaço livre e se você tem "
+                                                   "permissão para gravar ali."));
+    EXPECT_FALSE(QFile::exists(path("cheio.lin"))) << "a failed save leaves no file";
+    messages.clear();
+
+    // Closed at once, the preview waits for the run, and tells its failure before it goes.
+    CountingPrinter printer;
+    printer.target.refusal = "The printer or class is not accepting jobs.";
+    SetPreviewShownHook([&printer](TRLPreviewForm& form) {
+        whenShown<TRLPrintDialog>([](TRLPrintDialog& dialog) {
+            auto* filters = child<QComboBox>(dialog, "ComboBoxFilters");
+            filters->setCurrentIndex(filters->findText(QStringLiteral("Contador")));
+            child<QCheckBox>(dialog, "CheckBoxPrintInBackground")->setChecked(true);
+            child<QPushButton>(dialog, "ButtonOk")->click();
+        });
+        testing::pressButton(form, "SpeedButtonPrint");
+        EXPECT_TRUE(printer.Running());
+        form.close();
+    });
+    OpenPreviewWindow(storage, PreviewSettings{});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8("A impressora relata-closed não aceitou o trabalho de impressão. O "
+                                             "servidor de impressão respondeu: \"The printer or class is not "
+                                             "accepting jobs.\". Verifique se a impressora está ligada e aceitando "
+                                             "trabalhos e imprima de novo."));
+}
+
+// The printer's refusal reads in the user's language; only the server's own
+// words stay as the server gave them, in quotes.
+TEST_F(OutputRunsTest, APrintersRefusalReadsInTheUsersLanguage)
+{
+    struct Case {
+        int language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kLanguagePortuguese, "A impressora relata-closed não aceitou o trabalho de impressão. O servidor de impressão "
+                              "respondeu: \"client-error-not-possible\"."},
+        {kLanguageEnglish, "The printer relata-closed did not take the print job. The print server answered: "
+                           "\"client-error-not-possible\"."},
+        {kLanguageFrench, "L'imprimante relata-closed n'a pas accepté le travail d'impression. Le serveur "
+                          "d'impression a répondu : « client-error-not-possible »."},
+        {kLanguageSpanish, "La impresora relata-closed no aceptó el trabajo de impresión. El servidor de impresión "
+                           "respondió: \"client-error-not-possible\"."},
+    };
+    const PrinterRefusedError refusal("relata-closed", "client-error-not-possible");
+    for (const Case& c : cases) {
+        ChooseLocaleTexts(c.language);
+        EXPECT_TRUE(OutputErrorText(refusal).startsWith(QString::fromUtf8(c.text))) << OutputErrorText(refusal).toStdString();
+    }
+    ChooseLocaleTexts(kLanguagePortuguese);
+
+    // Printed in the foreground from the preview, the box says the same.
+    CountingPrinter printer;
+    printer.target.refusal = "client-error-not-possible";
+    auto form = testing::shownPreview(storage);
+    whenShown<TRLPrintDialog>([](TRLPrintDialog& dialog) {
+        auto* filters = child<QComboBox>(dialog, "ComboBoxFilters");
+        filters->setCurrentIndex(filters->findText(QStringLiteral("Contador")));
+        child<QPushButton>(dialog, "ButtonOk")->click();
+    });
+    testing::pressButton(*form, "SpeedButtonPrint");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(cases[0].text))) << messages[0].toStdString();
+}
+
+} // namespace
+} // namespace relata
