@@ -1,6 +1,7 @@
 #include "app/ListaPrecosProgram.h"
 
 #include "app/MainForm.h"
+#include "app/MissingAliasText.h"
 #include "app/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/PreviewForm.h"
@@ -8,6 +9,7 @@
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
 #include "database/DatabaseAlias.h"
+#include "database/MissingAliasError.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
 
@@ -103,9 +105,18 @@ std::optional<int> answerInformationRequest(int argc, char** argv)
     return std::nullopt;
 }
 
-QString startUpErrorText(const char* className, const char* message)
+QString startUpErrorText(const char* className, const QString& message)
 {
-    return QString::fromLatin1(className) + QStringLiteral(": ") + QString::fromUtf8(message).trimmed();
+    return QString::fromLatin1(className) + QStringLiteral(": ") + message.trimmed();
+}
+
+// The error's message; a missing alias, which a user meets first of all, in
+// the user's language.
+QString startUpMessage(const Exception& error)
+{
+    if (const auto* missing = dynamic_cast<const MissingAliasError*>(&error))
+        return MissingAliasText(*missing);
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -136,11 +147,12 @@ int RunListaPrecos(int argc, char** argv)
     try {
         form = std::make_unique<TForm1>();
     } catch (const Exception& error) {
-        ShowMessage(nullptr, QStringLiteral("Application Error"), startUpErrorText(error.className(), error.what()),
+        ShowMessage(nullptr, QStringLiteral("Application Error"), startUpErrorText(error.className(), startUpMessage(error)),
                     MessageKind::Error);
         return 1;
     } catch (const std::exception& error) {
-        ShowMessage(nullptr, QStringLiteral("Application Error"), startUpErrorText("Exception", error.what()),
+        ShowMessage(nullptr, QStringLiteral("Application Error"),
+                    startUpErrorText("Exception", QString::fromUtf8(error.what())),
                     MessageKind::Error);
         return 1;
     }

@@ -9,6 +9,26 @@
 namespace relata {
 namespace {
 
+// One line per file looked for, with what became of it.
+std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
+{
+    QString summary;
+    for (const MissingAliasError::LookedAt& file : files) {
+        QString state;
+        switch (file.state) {
+        case MissingAliasError::FileState::NotSet: state = QStringLiteral("not set"); break;
+        case MissingAliasError::FileState::DoesNotExist: state = QStringLiteral("does not exist"); break;
+        case MissingAliasError::FileState::NotRead: state = QStringLiteral("not read"); break;
+        case MissingAliasError::FileState::Read:
+            state = file.defines.isEmpty() ? QStringLiteral("read; it defines no alias")
+                                           : QStringLiteral("read; it defines ") + file.defines.join(QStringLiteral(", "));
+            break;
+        }
+        summary += QStringLiteral("  %1 (%2)\n").arg(file.path, state);
+    }
+    return summary.toStdString();
+}
+
 // The example every "alias missing" message ends with: the section line and
 // the two lines an SQLite alias needs.
 std::string sqliteExample(const QString& alias = QStringLiteral("LOJASYS"))
@@ -78,49 +98,50 @@ QStringList AliasRegistry::searchPaths(const QProcessEnvironment& environment, c
     return paths;
 }
 
-QString AliasRegistry::searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
-                                     const QString& used, const QStringList& aliasesInUsed)
+std::vector<MissingAliasError::LookedAt> AliasRegistry::lookedAt(const QProcessEnvironment& environment,
+                                                                 const QString& systemFolder, const QString& used,
+                                                                 const QStringList& aliasesInUsed)
 {
-    QString summary;
+    using State = MissingAliasError::FileState;
+    std::vector<MissingAliasError::LookedAt> files;
     if (environment.value(QStringLiteral("RELATA_ALIASES")).isEmpty())
-        summary += QStringLiteral("  $RELATA_ALIASES (not set)\n");
+        files.push_back({QStringLiteral("$RELATA_ALIASES"), State::NotSet, {}});
     bool passedUsed = false;
     for (const QString& path : searchPaths(environment, systemFolder)) {
-        QString state;
         if (path == used) {
-            state = aliasesInUsed.isEmpty() ? QStringLiteral("read; it defines no alias")
-                                            : QStringLiteral("read; it defines ") + aliasesInUsed.join(QStringLiteral(", "));
+            files.push_back({path, State::Read, aliasesInUsed});
             passedUsed = true;
-        } else if (passedUsed) {
-            state = QStringLiteral("not read");
         } else {
-            state = QStringLiteral("does not exist");
+            files.push_back({path, passedUsed ? State::NotRead : State::DoesNotExist, {}});
         }
-        summary += QStringLiteral("  %1 (%2)\n").arg(path, state);
     }
-    return summary;
+    return files;
 }
 
 AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const QString& systemFolder)
 {
     const QString explicitFile = environment.value(QStringLiteral("RELATA_ALIASES"));
     if (!explicitFile.isEmpty() && !QFileInfo(explicitFile).isFile()) {
-        throw EngineError("The aliases file " + utf8(explicitFile)
-                          + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to use "
-                            "~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
-                          + sqliteExample());
+        throw MissingAliasError("The aliases file " + utf8(explicitFile)
+                                    + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to "
+                                      "use ~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
+                                    + sqliteExample(),
+                                MissingAliasError::Reason::NamedFileMissing, QStringLiteral("LOJASYS"), explicitFile,
+                                {});
     }
     const QStringList paths = searchPaths(environment, systemFolder);
     for (const QString& path : paths) {
         if (QFileInfo(path).isFile()) {
             AliasRegistry registry = fromFile(path);
-            registry.searched_ = searchSummary(environment, systemFolder, path, registry.names());
+            registry.searched_ = lookedAt(environment, systemFolder, path, registry.names());
             return registry;
         }
     }
-    throw EngineError("No database aliases file was found. Looked for, in this order:\n"
-                      + utf8(searchSummary(environment, systemFolder, QString(), {}))
-                      + "Create one of these files with a section for each alias. " + sqliteExample());
+    std::vector<MissingAliasError::LookedAt> files = lookedAt(environment, systemFolder, QString(), {});
+    const std::string message = "No database aliases file was found. Looked for, in this order:\n" + summaryOf(files)
+                                + "Create one of these files with a section for each alias. " + sqliteExample();
+    throw MissingAliasError(message, MissingAliasError::Reason::NoAliasesFile, QStringLiteral("LOJASYS"), QString(),
+                            std::move(files));
 }
 
 AliasRegistry AliasRegistry::fromFile(const QString& path)
@@ -189,10 +210,12 @@ DatabaseAlias AliasRegistry::find(const QString& name) const
         }
         found = &section;
     }
-    if (!found && !searched_.isEmpty()) {
-        throw EngineError("The database alias " + utf8(name)
-                          + " is not defined. Aliases are read from the first of these files that exists:\n"
-                          + utf8(searched_) + "Add a section for it to " + utf8(sourceFile_) + ". " + sqliteExample(name));
+    if (!found && !searched_.empty()) {
+        throw MissingAliasError("The database alias " + utf8(name)
+                                    + " is not defined. Aliases are read from the first of these files that exists:\n"
+                                    + summaryOf(searched_) + "Add a section for it to " + utf8(sourceFile_) + ". "
+                                    + sqliteExample(name),
+                                MissingAliasError::Reason::NotDefined, name, sourceFile_, searched_);
     }
     if (!found) {
         const QStringList defined = names();

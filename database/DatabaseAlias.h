@@ -20,6 +20,8 @@
 // ~/.pgpass, $PGPASSFILE or $PGPASSWORD, or needs none with peer
 // authentication.
 
+#include "database/MissingAliasError.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -95,8 +97,9 @@ private:
 
     // One line per file looked for, in order, with what became of it: used is
     // the file read (empty when none exists), aliasesInUsed what it defines.
-    static QString searchSummary(const QProcessEnvironment& environment, const QString& systemFolder,
-                                 const QString& used, const QStringList& aliasesInUsed);
+    static std::vector<MissingAliasError::LookedAt> lookedAt(const QProcessEnvironment& environment,
+                                                             const QString& systemFolder, const QString& used,
+                                                             const QStringList& aliasesInUsed);
     DatabaseAlias makeAlias(const Section& section) const;
     DatabaseAlias makeParadoxAlias(DatabaseAlias alias, const QString& directory, const std::string& where,
                                    bool serverSettings) const;
@@ -105,7 +108,7 @@ private:
     QString place(int line) const;
 
     QString sourceFile_;
-    QString searched_; // searchSummary() when load() found the file
+    std::vector<MissingAliasError::LookedAt> searched_; // lookedAt() when load() found the file
     std::vector<Section> sections_;
 };
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace relata {
 namespace {
 
@@ -149,9 +151,17 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
         file.write("[OUTRA]\ndriver=sqlite\ndatabase=/nowhere.db\n");
     }
     const Case cases[] = {
-        {"no alias LOJASYS", otherAlias, "EDBEngineError", "other.ini (read; it defines OUTRA)"},
+        // The missing alias reads in the user's language; paths and names stand as they are (the box's
+        // line ends come out as blanks here).
+        {"no alias LOJASYS", otherAlias, "EDBEngineError",
+         "O alias de banco de dados LOJASYS não está definido. Os aliases são lidos do primeiro destes arquivos que "
+         "existir:"},
+        {"no alias LOJASYS", otherAlias, "EDBEngineError", "other.ini (lido; define OUTRA)"},
+        {"no alias LOJASYS", otherAlias, "EDBEngineError",
+         "other.ini. Um banco de dados SQLite precisa destas linhas:   [LOJASYS]   driver=sqlite   "
+         "database=/caminho/para/loja.db"},
         {"no aliases file at all", folder.filePath(QStringLiteral("missing.ini")), "EDBEngineError",
-         "missing.ini named by RELATA_ALIASES does not exist"},
+         "missing.ini, indicado por RELATA_ALIASES, não existe. Crie-o"},
         {"no product table", aliasesFor(noProducts), "EDBEngineError", "acadprod"},
     };
     for (const Case& c : cases) {
@@ -161,6 +171,10 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
             << c.name << ": " << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.detail))) << c.name << ": " << result.errors.toStdString();
         EXPECT_FALSE(result.errors.contains(QStringLiteral("RLReport5"))) << c.name << ": no build was tried";
+        if (std::string_view(c.name).find("alias") == std::string_view::npos)
+            continue;
+        for (const char* english : {"not defined", "does not exist", "An SQLite", "/path/to", "Add a section", "read;"})
+            EXPECT_FALSE(result.errors.contains(QString::fromLatin1(english))) << c.name << ": " << english;
     }
 }
 
