@@ -140,7 +140,18 @@ TEST_F(PreviewPrintTest, CopiesChosenInThePrinterSettingsApplyToTheNextPrint)
 TEST_F(PreviewPrintTest, CancelarInTheProgressWindowStopsAPrintWhereverItRuns)
 {
     form.reset(); // the preview opens modally here, as the program shows it
-    const auto many = madeUpStorage(200);
+    // Two hundred A4 pages, so that the press lands while the run goes on.
+    const std::shared_ptr<TRLGraphicStorage> many = TRLGraphicStorage::Create();
+    for (int i = 0; i < 200; ++i) {
+        const std::shared_ptr<TRLGraphicSurface> page = madeUpPage(i);
+        page->SetOrientation(1);
+        page->SetPaperWidth(210);
+        page->SetPaperHeight(297);
+        many->Add(page);
+    }
+    many->SetOrientation(1);
+    many->SetPaperWidth(210);
+    many->SetPaperHeight(297);
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "background" : "foreground");
         const CupsOutput output;
