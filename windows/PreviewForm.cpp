@@ -266,7 +266,8 @@ void TRLPreviewForm::buildToolbar()
             if (view)
                 view->SetSelectMode(on);
     });
-    connect(print, &QToolButton::clicked, this, [this] { runOutputPath([this] { RunPrintPath(this, storage_); }); });
+    connect(print, &QToolButton::clicked, this,
+            [this] { runOutputPath([this] { RunPrintPath(this, storage_, active_->PageIndex() + 1); }); });
     connect(setup, &QToolButton::clicked, this, [this] { RunPrinterSetup(this); });
     connect(saveButton, &QToolButton::clicked, this,
             [this] { runOutputPath([this] { RunSavePath(this, storage_); }); });

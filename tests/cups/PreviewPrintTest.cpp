@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -129,6 +130,27 @@ TEST_F(PreviewPrintTest, CopiesChosenInThePrinterSettingsApplyToTheNextPrint)
     const std::vector<QString> files = output.waitForFiles(1);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(readPdfPages(files[0]).size(), 3u) << "three copies of one page";
+}
+
+// The settings dialog only chooses settings: it confirms with "Ok", not with
+// "Imprimir", and confirming sends nothing to the printer.
+TEST_F(PreviewPrintTest, ThePrinterSettingsDialogConfirmsWithOkAndPrintsNothing)
+{
+    selectTestPrinter();
+    const int jobsBefore = lastJobNumber();
+    QString title, ok;
+    whenShown<QPrintDialog>([&](QPrintDialog& dialog) {
+        title = dialog.windowTitle();
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ok = buttons->button(QDialogButtonBox::Ok)->text();
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    press("SpeedButtonSetup");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(title, QStringLiteral("Configurar impressora"));
+    EXPECT_EQ(ok, QStringLiteral("Ok"));
+    EXPECT_EQ(lastJobNumber(), jobsBefore) << "nothing was printed"; // a job is numbered when it is sent
 }
 
 } // namespace
