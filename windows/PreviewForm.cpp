@@ -225,11 +225,12 @@ void TRLPreviewForm::buildToolbar()
     zoomBox_->setObjectName(QStringLiteral("ComboBoxZoom"));
     zoomBox_->setEditable(true);
     zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    // Completing from the items would turn a typed "20" into "200%".
+    zoomBox_->setCompleter(nullptr);
     zoomBox_->addItems(ZoomItems());
     zoomBox_->setMaxVisibleItems(zoomBox_->count());
-    // Narrow when closed, wide enough for every item when open.
-    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    zoomBox_->setMinimumContentsLength(8);
+    // As wide as its longest item, so that "Largura da página" shows whole.
+    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     zoomBox_->view()->setMinimumWidth(zoomBox_->view()->sizeHintForColumn(0) + 24);
 
     toolbar->addWidget(first);
