@@ -36,14 +36,6 @@
 
 #include <gtest/gtest.h>
 
-// Shown in a failure message as the texts themselves.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << list.join(QStringLiteral("; ")).toStdString();
-}
-QT_END_NAMESPACE
-
 namespace relata {
 namespace {
 
@@ -135,8 +127,9 @@ void checkComboBox(QComboBox& box, QStringList& cuts)
 }
 
 // Every label, button, group title and list item of window and its children
-// that does not show whole, or that lies partly outside the window.
-QStringList cutTexts(QWidget& window)
+// that does not show whole, or that lies partly outside the window, one per
+// line; empty when all show whole.
+std::string cutTexts(QWidget& window)
 {
     QStringList cuts;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
@@ -165,7 +158,7 @@ QStringList cutTexts(QWidget& window)
             checkComboBox(*box, cuts);
         }
     }
-    return cuts;
+    return cuts.join(u'\n').toStdString();
 }
 
 class WholeTextsTest : public testing::PreviewTest {
@@ -213,7 +206,7 @@ TEST_F(WholeTextsTest, EveryZoomTextShowsWholeInThePreviewsZoomBox)
             EXPECT_EQ(shown.text(), text);
             EXPECT_GE(lineEditRoom(shown), shown.fontMetrics().horizontalAdvance(text)) << text.toStdString();
         }
-        EXPECT_EQ(cutTexts(*form), QStringList());
+        EXPECT_EQ(cutTexts(*form), "");
     }
 }
 
@@ -241,7 +234,7 @@ TEST_F(WholeTextsTest, TheSavePrintFindAndProgressWindowsShowEveryTextWhole)
         for (QWidget* window : std::initializer_list<QWidget*>{&save, &print, &find, progressWindow}) {
             window->show();
             QCoreApplication::processEvents();
-            EXPECT_EQ(cutTexts(*window), QStringList()) << window->windowTitle().toStdString();
+            EXPECT_EQ(cutTexts(*window), "") << window->windowTitle().toStdString();
         }
     }
 }
@@ -283,7 +276,7 @@ TEST_F(WholeTextsTest, TheFileChoosersColumnsShowTheirHeadingsWhole)
         });
         child<QPushButton>(save, "SpeedButtonLookup")->click();
         EXPECT_EQ(columns, 4);
-        EXPECT_EQ(narrow, QStringList());
+        EXPECT_EQ(narrow.join(u'\n').toStdString(), "");
     }
 }
 
