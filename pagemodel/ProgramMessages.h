@@ -27,7 +27,8 @@ namespace relata {
     X(MsgPageCacheDamaged) X(MsgPageCacheLostPages) X(MsgPageTooLarge) X(MsgNoPageToAdd) X(MsgOutputStillRunning)     \
     X(MsgOutputNoFileName) X(MsgOutputNotOpen) X(MsgPdfPictureUnreadable) X(MsgPdfFontUnusable) X(MsgXlsTooLarge)     \
     X(MsgTempFileCannotWrite) X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)       \
-    X(MsgSaveNoFileName) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)        \
+    X(MsgSaveNoFileName) X(MsgSaveFileExists) X(MsgPageRangeReversed) X(MsgPageRangeBeyondEnd)      \
+    X(MsgPageNotThere) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)        \
     X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgPrinterRefusedJob)                                              \
     X(MsgAliasNamedFileMissing) X(MsgAliasNoFile) X(MsgAliasCreateFile) X(MsgAliasNotDefined) X(MsgAliasAddSection)   \
     X(MsgAliasSqliteExample) X(MsgAliasExamplePath) X(MsgAliasFileNotSet) X(MsgAliasFileMissing)                      \

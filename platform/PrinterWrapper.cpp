@@ -263,7 +263,7 @@ void TRLPrinterWrapper::SetCopies(int copies)
     printer().setCopyCount(std::max(1, copies));
 }
 
-bool TRLPrinterWrapper::ShowPrinterProperties(QWidget* parent)
+bool TRLPrinterWrapper::ShowPrinterProperties(QWidget* parent, const std::function<void(QPrintDialog&)>& dress)
 {
     RefreshPrinters();
     if (!HasPrinter())
@@ -282,6 +282,8 @@ bool TRLPrinterWrapper::ShowPrinterProperties(QWidget* parent)
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dress)
+        dress(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted || chosenFor_ == name) {
         chosenFor_ = settings->printerName().toStdString();

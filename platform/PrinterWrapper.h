@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -143,9 +144,11 @@ public:
 
     // Shows the system's print settings dialog for the selected printer
     // (copies, two-sided printing, colour, tray and the driver's options);
-    // what the user accepts there is kept for later jobs on that printer.
-    // False when the user cancelled or there is no printer.
-    bool ShowPrinterProperties(QWidget* parent);
+    // what the user accepts there is kept for later jobs on that printer,
+    // and nothing is printed. dress, when given, adapts the dialog before it
+    // shows (its captions in the program's language). False when the user
+    // cancelled or there is no printer.
+    bool ShowPrinterProperties(QWidget* parent, const std::function<void(QPrintDialog&)>& dress = {});
 
 private:
     QPrinter& printer();

@@ -1,10 +1,17 @@
 #include "windows/FileChooser.h"
 
 #include <QFileDialog>
+#include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -20,6 +27,51 @@ QMimeType mimeTypeByName(const QFileInfo& info)
 class OwnedIconProvider : public QObject, public NameOnlyFileIconProvider {
 public:
     explicit OwnedIconProvider(QObject* owner) : QObject(owner) {}
+};
+
+// Fits the columns of the chooser's detailed list to their headings when it
+// shows: Qt sizes them for English samples ("128.88 GB", "10/29/81 02:02PM")
+// and gives the name a wide column, which cuts "Data de modificação" and its
+// kin or pushes them out of view. Each column gets at least its heading; the
+// name takes what is left of the list, and the chooser widens when even that
+// does not leave the name enough.
+class HeadingFitter : public QObject {
+public:
+    explicit HeadingFitter(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog) { dialog.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::Show)
+            for (QTreeView* list : dialog_.findChildren<QTreeView*>())
+                fitHeadings(*list);
+        return false;
+    }
+
+private:
+    void fitHeadings(QTreeView& list)
+    {
+        QHeaderView& header = *list.header();
+        int others = 0;
+        for (int section = 1; section < header.count(); ++section) {
+            if (header.isSectionHidden(section))
+                continue;
+            header.resizeSection(section, std::max(header.sectionSize(section), header.sectionSizeHint(section)));
+            others += header.sectionSize(section);
+        }
+        // Room for the scroll bar a long folder brings, so that it hides no heading then.
+        const int scrollBar = list.verticalScrollBar()->isVisible()
+            ? 0
+            : list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+        const int room = list.viewport()->width() - scrollBar;
+        const int nameNeeds = std::max(header.sectionSizeHint(0), list.fontMetrics().averageCharWidth() * kNameCharacters);
+        const int name = std::max(room - others, nameNeeds);
+        header.resizeSection(0, name);
+        if (name + others > room)
+            dialog_.resize(dialog_.width() + name + others - room, dialog_.height());
+    }
+
+    static constexpr int kNameCharacters = 20;
+    QFileDialog& dialog_;
 };
 
 } // namespace
@@ -45,6 +97,7 @@ void UseNameOnlyFileTypes(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(new OwnedIconProvider(&dialog));
+    new HeadingFitter(dialog); // owned by dialog
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QStringList& nameFilters,

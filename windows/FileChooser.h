@@ -22,7 +22,8 @@ public:
     QString type(const QFileInfo& info) const override;
 };
 
-// Makes dialog Qt's own, with the name-only icon provider (owned by dialog).
+// Makes dialog Qt's own, with the name-only icon provider (owned by dialog)
+// and its list's columns at least as wide as their headings.
 void UseNameOnlyFileTypes(QFileDialog& dialog);
 
 // Asks for a file name to save under; empty when the user cancels.

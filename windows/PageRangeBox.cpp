@@ -3,12 +3,17 @@
 #include "windows/DialogParts.h"
 
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/PageRange.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Cp1252.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <string>
 
 namespace relata {
 namespace {
@@ -51,6 +56,10 @@ PageRangeBox::PageRangeBox(bool colonAfterTo, QWidget* parent) : QGroupBox(fromC
     layout->addWidget(to_, 2, 4);
     layout->setColumnStretch(5, 1);
     connect(from_, &QLineEdit::textEdited, pages_, [this] { pages_->setChecked(true); });
+    connect(selection_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && pageInView_ > 0)
+            from_->setText(QString::number(pageInView_));
+    });
     all_->setChecked(true);
 }
 
@@ -89,6 +98,42 @@ void PageRangeBox::read(int minPage, int maxPage, int& fromPage, int& toPage) co
         toPage = numberOf(*to_);
         break;
     }
+}
+
+void PageRangeBox::setPageInView(int page)
+{
+    pageInView_ = page;
+}
+
+QString PageRangeBox::refusal(int pageCount) const
+{
+    const auto number = [](int value) { return std::to_string(value); };
+    const int fromPage = numberOf(*from_);
+    const int toPage = numberOf(*to_);
+    switch (chosen()) {
+    case AllPages:
+        return {};
+    case Selection:
+        if (fromPage >= 1 && fromPage <= pageCount)
+            return {};
+        return QString::fromStdString(Message(MessageKey::MsgPageNotThere, {number(fromPage), number(pageCount)}));
+    case PageNumbers:
+        break;
+    }
+    // The run raises a first page below 1 to 1 and lowers a last page past
+    // the end to the end; what is left after that must hold a page.
+    if (std::max(fromPage, 1) > pageCount)
+        return QString::fromStdString(
+            Message(MessageKey::MsgPageRangeBeyondEnd, {number(fromPage), number(toPage), number(pageCount)}));
+    if (ClampPageRange(fromPage, toPage, pageCount).isEmpty())
+        return QString::fromStdString(Message(MessageKey::MsgPageRangeReversed, {number(fromPage), number(toPage)}));
+    return {};
+}
+
+void PageRangeBox::focusFromBox()
+{
+    from_->setFocus();
+    from_->selectAll();
 }
 
 } // namespace relata

@@ -227,11 +227,12 @@ void TRLPreviewForm::buildToolbar()
     zoomBox_->setObjectName(QStringLiteral("ComboBoxZoom"));
     zoomBox_->setEditable(true);
     zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    // Completing from the items would turn a typed "20" into "200%".
+    zoomBox_->setCompleter(nullptr);
     zoomBox_->addItems(ZoomItems());
     zoomBox_->setMaxVisibleItems(zoomBox_->count());
-    // Narrow when closed, wide enough for every item when open.
-    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    zoomBox_->setMinimumContentsLength(8);
+    // As wide as its longest item, so that "Largura da página" shows whole.
+    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     zoomBox_->view()->setMinimumWidth(zoomBox_->view()->sizeHintForColumn(0) + 24);
 
     toolbar->addWidget(first);
@@ -268,7 +269,8 @@ void TRLPreviewForm::buildToolbar()
             if (view)
                 view->SetSelectMode(on);
     });
-    connect(print, &QToolButton::clicked, this, [this] { runOutputPath([this] { RunPrintPath(this, storage_); }); });
+    connect(print, &QToolButton::clicked, this,
+            [this] { runOutputPath([this] { RunPrintPath(this, storage_, active_->PageIndex() + 1); }); });
     connect(setup, &QToolButton::clicked, this, [this] { RunPrinterSetup(this); });
     connect(saveButton, &QToolButton::clicked, this,
             [this] { runOutputPath([this] { RunSavePath(this, storage_); }); });

@@ -1,6 +1,7 @@
 #include "windows/PrintDialog.h"
 
 #include "windows/DialogParts.h"
+#include "windows/MessageBoxes.h"
 #include "windows/PageRangeBox.h"
 #include "filters/CustomPrintFilter.h"
 #include "filters/FilterRegistry.h"
@@ -156,8 +157,18 @@ void TRLPrintDialog::showFilterOptions()
     options_->setCurrentIndex(filter->OptionIndex());
 }
 
+void TRLPrintDialog::SetPageInView(int page)
+{
+    range_->setPageInView(page);
+}
+
 void TRLPrintDialog::accept()
 {
+    if (const QString refusal = range_->refusal(params_.MaxPage); !refusal.isEmpty()) {
+        ShowMessage(this, ApplicationTitle(), refusal, MessageKind::Warning);
+        range_->focusFromBox();
+        return;
+    }
     switch (range_->chosen()) {
     case PageRangeBox::AllPages: params_.PrintRange = rprAllPages; break;
     case PageRangeBox::Selection: params_.PrintRange = rprSelection; break;

@@ -1,7 +1,8 @@
 #pragma once
 // The print dialog: printer, print filter with its options, print to file,
 // printing in the background, page range and copies. Accepted, it fills its
-// parameters, makes the chosen printer the selected one and sets its copies.
+// parameters, makes the chosen printer the selected one and sets its copies;
+// a page range that holds no page is answered in a box and the dialog stays.
 
 #include "windows/PrintParams.h"
 
@@ -25,6 +26,8 @@ public:
 
     // The print filter chosen now: none for "Padrão".
     TRLCustomPrintFilter* SelectedFilter() const;
+    // The page "Seleção" prints: the first page in view of the preview.
+    void SetPageInView(int page);
 
     void accept() override;
 

@@ -5,6 +5,7 @@
 #include "windows/OutputErrors.h"
 #include "windows/PrintDialog.h"
 #include "windows/PrintParams.h"
+#include "windows/PrinterSettingsDialog.h"
 #include "filters/FilterRegistry.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
@@ -15,7 +16,7 @@
 
 namespace relata {
 
-void RunPrintPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage)
+void RunPrintPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, int pageInView)
 {
     if (!storage)
         return;
@@ -26,6 +27,7 @@ void RunPrintPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& sto
         params.Filter = nullptr;
     params.Reset(storage->PageCount(), PrinterWrapper().GetCopies(), storage->Orientation());
     TRLPrintDialog dialog(params, parent);
+    dialog.SetPageInView(pageInView);
     if (dialog.exec() != QDialog::Accepted)
         return;
     UseFilterProgressWindow();
@@ -44,7 +46,7 @@ void RunPrinterSetup(QWidget* parent)
         ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgNoPrinter)), MessageKind::Error);
         return;
     }
-    PrinterWrapper().ShowPrinterProperties(parent);
+    PrinterWrapper().ShowPrinterProperties(parent, DressPrinterSettingsDialog);
 }
 
 } // namespace relata

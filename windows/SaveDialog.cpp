@@ -2,6 +2,7 @@
 
 #include "windows/DialogParts.h"
 #include "windows/FileChooser.h"
+#include "windows/MessageBoxes.h"
 #include "windows/PageRangeBox.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +52,7 @@ TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
         format_->addItem(fromCp1252(filter->ListCaption()));
     const auto kept = std::find(filters_.begin(), filters_.end(), params.Filter);
     format_->setCurrentIndex(kept != filters_.end() ? static_cast<int>(kept - filters_.begin()) + 1 : 0);
+    connect(format_, &QComboBox::currentIndexChanged, this, &TRLSaveDialog::followFormat);
 
     range_ = new PageRangeBox(false, this);
     range_->enableChoices(false, true);
@@ -99,12 +102,44 @@ void TRLSaveDialog::browse()
     chooser.setDefaultSuffix(extension.remove(0, extension.startsWith(QLatin1Char('.')) ? 1 : 0));
     if (!fileName_->text().isEmpty())
         chooser.selectFile(fileName_->text());
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        fileName_->setText(chooser.selectedFiles().constFirst());
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString chosen = chooser.selectedFiles().constFirst();
+    fileName_->setText(chosen);
+    // The chooser asks before it hands back a file that exists.
+    confirmedInChooser_ = QFileInfo::exists(chosen) ? QFileInfo(chosen).absoluteFilePath() : QString();
+}
+
+bool TRLSaveDialog::ReplaceConfirmed(const QString& fileName) const
+{
+    return !confirmedInChooser_.isEmpty() && QFileInfo(fileName).absoluteFilePath() == confirmedInChooser_;
+}
+
+void TRLSaveDialog::followFormat()
+{
+    const QString name = fileName_->text();
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty())
+        return; // the save path adds the format's extension
+    const bool pageFileExtension = (QLatin1Char('.') + suffix).compare(kPageFileExtension, Qt::CaseInsensitive) == 0;
+    if (!pageFileExtension && !SaveFilterByExtension(name))
+        return; // an extension no format claims is part of the name
+    const TRLCustomSaveFilter* selected = SelectedFilter();
+    if (!selected && format_->currentIndex() != 0)
+        return; // not a writer of pages: no extension of its own here
+    if (selected ? ClaimsExtension(*selected, name) : pageFileExtension)
+        return;
+    const QString extension = selected ? QString::fromStdString(selected->DefaultExtension) : kPageFileExtension;
+    fileName_->setText(name.left(name.size() - suffix.size() - 1) + extension);
 }
 
 void TRLSaveDialog::accept()
 {
+    if (const QString refusal = range_->refusal(params_.MaxPage); !refusal.isEmpty()) {
+        ShowMessage(this, ApplicationTitle(), refusal, MessageKind::Warning);
+        range_->focusFromBox();
+        return;
+    }
     params_.FileName = fileName_->text();
     switch (range_->chosen()) {
     case PageRangeBox::AllPages: params_.SaveRange = rsrAllPages; break;

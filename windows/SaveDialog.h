@@ -1,7 +1,10 @@
 #pragma once
 // The save dialog: file name (with "..." for the system's file chooser),
 // format ("Padrão", the page file, then every registered save filter), page
-// range and saving in the background. Accepted, it fills its parameters.
+// range and saving in the background. Accepted, it fills its parameters; a
+// page range that holds no page is answered in a box and the dialog stays.
+// Choosing a format gives the name that format's extension when the name
+// ends in one that another format claims.
 
 #include "windows/SaveParams.h"
 
@@ -28,10 +31,14 @@ public:
     // "Relata (*.rpf)" for the page file.
     static QString FileTypeFilter(const TRLCustomSaveFilter* filter);
 
+    // Whether the file chooser already asked about replacing fileName.
+    bool ReplaceConfirmed(const QString& fileName) const;
+
     void accept() override;
 
 private:
     void browse();
+    void followFormat();
 
     TRLSaveParams& params_;
     std::vector<TRLCustomSaveFilter*> filters_; // in the order of the format list, after "Padrão"
@@ -39,6 +46,7 @@ private:
     QComboBox* format_;
     PageRangeBox* range_;
     QCheckBox* background_;
+    QString confirmedInChooser_;
 };
 
 } // namespace relata

@@ -9,6 +9,7 @@
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
+#include "platform/ApplicationEvents.h"
 #include "platform/Cp1252.h"
 
 #include <QDir>
@@ -28,6 +29,16 @@ bool stillRegistered(const TRLCustomSaveFilter* filter)
 {
     const auto filters = FilterRegistry::Instance().SaveFilters();
     return std::find(filters.begin(), filters.end(), filter) != filters.end();
+}
+
+// True when fileName is free, or holds a file the user agreed to replace.
+bool mayReplace(QWidget* parent, const TRLSaveDialog& dialog, const QString& fileName)
+{
+    const QFileInfo existing(fileName);
+    if (!existing.exists() || existing.isDir() || dialog.ReplaceConfirmed(fileName))
+        return true; // a folder is refused by the writer, with its own message
+    const std::string shown = QDir::toNativeSeparators(existing.absoluteFilePath()).toStdString();
+    return AskQuestion(parent, ApplicationTitle(), QString::fromStdString(Message(MessageKey::MsgSaveFileExists, {shown})));
 }
 
 } // namespace
@@ -84,17 +95,24 @@ void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         proposal = params.Filter->FileName;
     params.FileName = proposal;
 
+    // After a refusal or a failure the same dialog comes back, as the user
+    // left it, so that nothing has to be typed again.
     TRLSaveDialog dialog(params, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (params.FileName.trimmed().isEmpty()) {
-        ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
-        return;
-    }
-    try {
-        SavePages(storage, params, ShowBackgroundFailure(parent));
-    } catch (...) {
-        ShowOutputError(parent, std::current_exception());
+    while (dialog.exec() == QDialog::Accepted) {
+        if (params.FileName.trimmed().isEmpty()) {
+            ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
+            continue;
+        }
+        if (!mayReplace(parent, dialog, SettleSaveFormat(params.FileName, params.Filter).fileName))
+            continue;
+        try {
+            SavePages(storage, params, ShowBackgroundFailure(parent));
+            return;
+        } catch (...) {
+            ShowOutputError(parent, std::current_exception());
+        }
+        if (ApplicationTerminating())
+            return;
     }
 }
 

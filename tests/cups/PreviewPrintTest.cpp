@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -200,6 +201,27 @@ TEST_F(PreviewPrintTest, ARefusedBackgroundPrintIsToldInTheUsersLanguage)
                                                          "impressão. O servidor de impressão respondeu: \"")))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("not accepting jobs"))) << "the server's own words";
+}
+
+// The settings dialog only chooses settings: it confirms with "Ok", not with
+// "Imprimir", and confirming sends nothing to the printer.
+TEST_F(PreviewPrintTest, ThePrinterSettingsDialogConfirmsWithOkAndPrintsNothing)
+{
+    selectTestPrinter();
+    const int jobsBefore = lastJobNumber();
+    QString title, ok;
+    whenShown<QPrintDialog>([&](QPrintDialog& dialog) {
+        title = dialog.windowTitle();
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ok = buttons->button(QDialogButtonBox::Ok)->text();
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    press("SpeedButtonSetup");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(title, QStringLiteral("Configurar impressora"));
+    EXPECT_EQ(ok, QStringLiteral("Ok"));
+    EXPECT_EQ(lastJobNumber(), jobsBefore) << "nothing was printed"; // a job is numbered when it is sent
 }
 
 } // namespace

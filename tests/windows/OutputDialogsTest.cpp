@@ -90,9 +90,9 @@ QStringList textsOf(const QWidget& parent)
 // Fills the save dialog and presses "Salvar".
 void saveAs(QWidget& dialog, const QString& fileName, const QString& format, int fromPage = 0, int toPage = 0)
 {
-    child<QLineEdit>(dialog, "EditFileName")->setText(fileName);
     auto* formats = child<QComboBox>(dialog, "ComboBoxFilters");
     formats->setCurrentIndex(formats->findText(format));
+    child<QLineEdit>(dialog, "EditFileName")->setText(fileName);
     if (fromPage > 0) {
         auto* from = child<QLineEdit>(dialog, "EditFromPage");
         from->clear();
@@ -278,6 +278,8 @@ TEST_F(OutputDialogsTest, AFailedSaveIsShownAndThePreviewStaysOpen)
     auto form = preview(2);
     for (const char* name : {"falha.lin", "nada/aqui/lista.rpf"}) {
         whenShown<TRLSaveDialog>([this, name](TRLSaveDialog& dialog) {
+            // After the error the dialog comes back; this time the user gives up.
+            whenShown<TRLSaveDialog>([](TRLSaveDialog& again) { child<QPushButton>(again, "ButtonCancel")->click(); });
             saveAs(dialog, path(name), QStringLiteral("Linhas"));
         });
         press(*form, "SpeedButtonSave");

@@ -6,6 +6,7 @@
 #include "windows/Preview.h"
 #include "windows/PreviewDefaults.h"
 #include "windows/PreviewForm.h"
+#include "windows/ZoomText.h"
 #include "filters/CustomSaveFilter.h"
 #include "platform/Exception.h"
 #include "tests/support/PreviewTestSupport.h"
@@ -257,6 +258,29 @@ TEST_F(PreviewFormTest, AfterAZoomIsChosenTheKeysTurnPagesAgain)
     pressInFocus(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(view().PageIndex(), 0);
     EXPECT_EQ(view().ZoomSetting(), 85);
+}
+
+// Typed into the box that has the keyboard, a number is taken as it is: the
+// list's items never complete it ("20" is not "200%").
+TEST_F(PreviewFormTest, ATypedZoomIsTakenExactlyAsTyped)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        const char* typed;
+        double zoom; // a value below 10 leaves the zoom as it was
+    };
+    const Case cases[] = {
+        {"20", 20}, {"5", 20}, {"15", 15}, {"10", 10}, {"1", 10}, {"50 %", 50},
+        {"15,5", 15.5}, {"72.5%", 72.5}, {"100", 100}, {"25", 25},
+    };
+    for (const Case& c : cases) {
+        zoomBox()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), zoomBox());
+        typeInto(zoomBox()->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(view().ZoomSetting(), c.zoom) << "typed " << c.typed;
+        EXPECT_EQ(zoomBox()->currentText().toStdString(), FormatZoom(c.zoom).toStdString()) << "typed " << c.typed;
+    }
 }
 
 TEST_F(PreviewFormTest, GoToPageOutsideTheListChangesNothing)
