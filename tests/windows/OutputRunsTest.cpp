@@ -186,9 +186,10 @@ protected:
     std::function<void(QDialog&)> saveAs(TRLCustomSaveFilter& filter, const QString& fileName, bool background)
     {
         return [&filter, fileName, background](QDialog& dialog) {
-            child<QLineEdit>(dialog, "EditFileName")->setText(fileName);
+            // the format first: choosing it may change the name's extension
             auto* formats = child<QComboBox>(dialog, "ComboBoxFilters");
             formats->setCurrentIndex(formats->findText(fromCp1252(filter.ListCaption())));
+            child<QLineEdit>(dialog, "EditFileName")->setText(fileName);
             child<QCheckBox>(dialog, "CheckBoxSaveInBackground")->setChecked(background);
             child<QPushButton>(dialog, "ButtonSave")->click();
         };
@@ -228,7 +229,8 @@ TEST_F(OutputRunsTest, CancelarStopsEverySaveWhereverItRunsAndKeepsThePagesDone)
     };
     for (When when : {When::Foreground, When::Background, When::Closing}) {
         for (const Case& c : cases) {
-            const QString file = path(QString::fromLatin1(describe(when)).left(4) + QString::fromLatin1(c.name));
+            // a name of its own for each run: saving over a file would ask first
+            const QString file = path(QString::number(static_cast<int>(when)) + QString::fromLatin1(c.name));
             SCOPED_TRACE(std::string(c.name) + ", " + describe(when));
             const int presses = runAndCancel(when, "SpeedButtonSave", *c.filter,
                                              saveAs(*c.filter, file, when != When::Foreground), false);
