@@ -38,12 +38,12 @@ QString message(const std::exception& error)
 }
 
 // A page that cannot be drawn or written for what it holds (a damaged
-// picture, a damaged record) is a fault of the input; anything else of the
-// output.
+// picture, a damaged record, more than the format holds) is a fault of the
+// input; anything else of the output.
 int exitCodeFor(const std::exception& error)
 {
     if (dynamic_cast<const GraphicError*>(&error) || dynamic_cast<const PageFileError*>(&error)
-        || dynamic_cast<const ListIndexError*>(&error))
+        || dynamic_cast<const PageContentError*>(&error) || dynamic_cast<const ListIndexError*>(&error))
         return ExportTool::InputFailed;
     return ExportTool::OutputFailed;
 }

@@ -103,11 +103,15 @@ void BM_WritePriceListXls(benchmark::State& state)
         cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         peak = ::bench::peakKiB() / 1024.0;
     }
-    sheets = filter.Workbook().SheetCount();
+    // A run keeps no sheet's cells: the same pages analysed outside a run give them.
+    TRLXLSFilter analysis;
+    for (int p = 0; p < storage->PageCount(); ++p)
+        analysis.DrawPage(*storage->GetPage(p));
+    sheets = analysis.Workbook().SheetCount();
     for (int s = 0; s < sheets; ++s)
-        cells += filter.Workbook().Sheets(s).Ranges().size();
+        cells += analysis.Workbook().Sheets(s).Ranges().size();
     const QString cellsName = QDir(folder.path()).filePath("cells.txt");
-    writeCells(filter.Workbook(), cellsName);
+    writeCells(analysis.Workbook(), cellsName);
     const double xlwt = xlwtSeconds(cellsName, QDir(folder.path()).filePath("xlwt.xls"));
     state.counters["products"] = products;
     state.counters["sheets"] = sheets;

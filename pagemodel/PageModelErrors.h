@@ -1,6 +1,7 @@
 #pragma once
-// The page model's failures: a damaged page record or report page file, and a
-// font name index outside its page's font-name table.
+// The page model's failures: a damaged page record or report page file, a
+// page an output cannot take, and a font name index outside its page's
+// font-name table.
 
 #include "platform/Exception.h"
 
@@ -14,6 +15,15 @@ class PageFileError : public Exception {
 public:
     using Exception::Exception;
     const char* className() const noexcept override { return "EPageFileError"; }
+};
+
+// A page an output cannot take as it is, such as one with more columns than
+// a worksheet has: a fault of the input, like a damaged page, not of the
+// output it was to go to.
+class PageContentError : public Exception {
+public:
+    using Exception::Exception;
+    const char* className() const noexcept override { return "EPageContentError"; }
 };
 
 // An index outside a list, such as a font's NameIndex outside its page's

@@ -296,6 +296,21 @@ constexpr Row kRows[] = {
      "lido; não define nenhum alias",
      "lu ; il ne définit aucun alias",
      "leído; no define ningún alias"},
+    {MsgXlsPageTooWide,
+     "Cannot write %1: page %2 has texts in %3 columns, but a worksheet holds at most %4. Save that page as a PDF or a web page instead.",
+     "Não foi possível gravar %1: a página %2 tem textos em %3 colunas, mas uma planilha comporta no máximo %4. Salve essa página como PDF ou página da web.",
+     "Impossible d'écrire %1 : la page %2 a des textes sur %3 colonnes, mais une feuille de calcul en contient au plus %4. Enregistrez plutôt cette page en PDF ou en page web.",
+     "No se puede escribir %1: la página %2 tiene textos en %3 columnas, pero una hoja de cálculo admite como máximo %4. Guarde esa página como PDF o página web."},
+    {MsgXlsPageTooLong,
+     "Cannot write %1: page %2 has texts in %3 rows, but a worksheet holds at most %4. Save that page as a PDF or a web page instead.",
+     "Não foi possível gravar %1: a página %2 tem textos em %3 linhas, mas uma planilha comporta no máximo %4. Salve essa página como PDF ou página da web.",
+     "Impossible d'écrire %1 : la page %2 a des textes sur %3 lignes, mais une feuille de calcul en contient au plus %4. Enregistrez plutôt cette page en PDF ou en page web.",
+     "No se puede escribir %1: la página %2 tiene textos en %3 filas, pero una hoja de cálculo admite como máximo %4. Guarde esa página como PDF o página web."},
+    {MsgXlsTextCut,
+     "warning: %1: page %2 has a text of %3 characters; a cell holds %4, so it is cut there (as is any longer text after it in this workbook).",
+     "aviso: %1: a página %2 tem um texto de %3 caracteres; uma célula comporta %4, então ele foi cortado aí (como qualquer texto mais longo depois dele nesta planilha).",
+     "avertissement : %1 : la page %2 a un texte de %3 caractères ; une cellule en contient %4, il est donc coupé là (comme tout texte plus long après lui dans ce classeur).",
+     "aviso: %1: la página %2 tiene un texto de %3 caracteres; una celda admite %4, así que se corta ahí (como cualquier texto más largo después de él en este libro)."},
 };
 // clang-format on
 

@@ -27,12 +27,13 @@ namespace relata {
     X(MsgPageCacheDamaged) X(MsgPageCacheLostPages) X(MsgPageTooLarge) X(MsgNoPageToAdd) X(MsgOutputStillRunning)     \
     X(MsgOutputNoFileName) X(MsgOutputNotOpen) X(MsgPdfPictureUnreadable) X(MsgPdfFontUnusable) X(MsgXlsTooLarge)     \
     X(MsgTempFileCannotWrite) X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)       \
-    X(MsgSaveNoFileName) X(MsgSaveFileExists) X(MsgPageRangeReversed) X(MsgPageRangeBeyondEnd)      \
-    X(MsgPageNotThere) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)        \
-    X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgPrinterRefusedJob)                                              \
-    X(MsgAliasNamedFileMissing) X(MsgAliasNoFile) X(MsgAliasCreateFile) X(MsgAliasNotDefined) X(MsgAliasAddSection)   \
-    X(MsgAliasSqliteExample) X(MsgAliasExamplePath) X(MsgAliasFileNotSet) X(MsgAliasFileMissing)                      \
-    X(MsgAliasFileNotRead) X(MsgAliasFileDefines) X(MsgAliasFileDefinesNone)
+    X(MsgSaveNoFileName) X(MsgSaveFileExists) X(MsgPageRangeReversed) X(MsgPageRangeBeyondEnd)                       \
+    X(MsgPageNotThere) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)                    \
+    X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgPrinterRefusedJob) X(MsgAliasNamedFileMissing)                  \
+    X(MsgAliasNoFile) X(MsgAliasCreateFile) X(MsgAliasNotDefined) X(MsgAliasAddSection)                              \
+    X(MsgAliasSqliteExample) X(MsgAliasExamplePath) X(MsgAliasFileNotSet) X(MsgAliasFileMissing)                     \
+    X(MsgAliasFileNotRead) X(MsgAliasFileDefines) X(MsgAliasFileDefinesNone) X(MsgXlsPageTooWide)                    \
+    X(MsgXlsPageTooLong) X(MsgXlsTextCut)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

@@ -1,9 +1,9 @@
 #include "filters/xls/CompoundDocument.h"
 
 #include "filters/BufferedOutput.h"
-#include "filters/xls/XLSStreamFile.h"
 #include "platform/ByteStream.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace relata {
@@ -138,19 +138,19 @@ CompoundLayout CompoundLayoutFor(std::uint64_t streamSize)
     return layout;
 }
 
-void WriteCompoundDocument(BufferedOutput& output, XLSStreamFile& stream, std::uint64_t streamSize)
+void WriteCompoundDocument(BufferedOutput& output, std::uint64_t streamSize,
+                           const std::function<void(BufferedOutput&)>& writeStream)
 {
     const CompoundLayout layout = CompoundLayoutFor(streamSize);
     ByteWriter header;
     writeHeader(header, layout);
+    const std::int64_t start = output.Position();
     output.Write(header.bytes());
-    std::uint64_t copied = 0;
-    for (std::string_view block = stream.Read(1 << 20); !block.empty(); block = stream.Read(1 << 20)) {
-        output.Write(block);
-        copied += block.size();
-    }
+    writeStream(output);
+    const auto copied = static_cast<std::uint64_t>(output.Position() - start) - header.bytes().size();
     if (copied != streamSize)
-        stream.Fail(std::to_string(copied) + " of its " + std::to_string(streamSize) + " bytes could be read back");
+        throw std::logic_error("the workbook stream is " + std::to_string(copied) + " bytes, not the "
+                               + std::to_string(streamSize) + " announced");
     const std::uint64_t padded = std::uint64_t{layout.streamSectors} * CompoundSectorSize;
     output.Write(std::string(padded - copied, '\0'));
     writeFatSectors(output, layout);

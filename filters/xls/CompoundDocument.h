@@ -5,11 +5,11 @@
 // are needed than the header lists (109), then one directory sector.
 
 #include <cstdint>
+#include <functional>
 
 namespace relata {
 
 class BufferedOutput;
-class XLSStreamFile;
 
 struct CompoundLayout {
     std::uint32_t streamSectors = 0; // w
@@ -24,8 +24,9 @@ inline constexpr std::uint32_t CompoundHeaderFatEntries = 109;
 // The smallest FAT (and DIFAT) that lists every sector of a stream of size bytes.
 CompoundLayout CompoundLayoutFor(std::uint64_t streamSize);
 
-// Writes the container around stream, which is streamSize bytes long and
-// rewound for reading.
-void WriteCompoundDocument(BufferedOutput& output, XLSStreamFile& stream, std::uint64_t streamSize);
+// Writes the container around a stream of streamSize bytes, which
+// writeStream writes into output when its place comes.
+void WriteCompoundDocument(BufferedOutput& output, std::uint64_t streamSize,
+                           const std::function<void(BufferedOutput&)>& writeStream);
 
 } // namespace relata

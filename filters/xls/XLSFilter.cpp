@@ -6,12 +6,15 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/MetaConversions.h"
+#include "pagemodel/PageModelErrors.h"
+#include "pagemodel/ProgramMessages.h"
 
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
 
 #include <algorithm>
+#include <iostream>
 
 namespace relata {
 namespace {
@@ -62,6 +65,11 @@ TRLXLSFilter::TRLXLSFilter(std::string name)
 
 TRLXLSFilter::~TRLXLSFilter() = default;
 
+std::string TRLXLSFilter::fileLabel() const
+{
+    return QFileInfo(FileName).absoluteFilePath().toStdString();
+}
+
 void TRLXLSFilter::BeginDocument()
 {
     workbook_.ClearSheets();
@@ -69,10 +77,40 @@ void TRLXLSFilter::BeginDocument()
     // before any page is analysed; it replaces the user's file only when the
     // run ends normally.
     CreateOutput();
+    writer_ = std::make_unique<XLSWorkbookWriter>(workbook_, DecimalSeparator, fileLabel());
+    textCutTold_ = false;
     documentOpen_ = true;
 }
 
+// During a run the sheet goes to the writer at once and keeps only its title
+// and bounds; outside one (analysing a page on its own) it stays whole.
 void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
+{
+    TRLXLSWorksheet& sheet = analysePage(page);
+    if (!writer_)
+        return;
+    writer_->WriteSheet(sheet);
+    sheet.ReleaseCells();
+}
+
+int TRLXLSFilter::pageNumber(const TRLGraphicSurface& page) const
+{
+    return page.PageIndex() >= 0 ? page.PageIndex() + 1 : workbook_.SheetCount();
+}
+
+// A page with texts in more columns or rows than a worksheet has cannot
+// become one: refused before any of its cells are made.
+void TRLXLSFilter::checkGrid(const TRLGraphicSurface& page, std::size_t columns, std::size_t rows) const
+{
+    if (columns > static_cast<std::size_t>(XLSMaxColumns))
+        throw PageContentError(Message(MessageKey::MsgXlsPageTooWide, {fileLabel(), std::to_string(pageNumber(page)),
+                                                                       std::to_string(columns), std::to_string(XLSMaxColumns)}));
+    if (rows > static_cast<std::size_t>(XLSMaxRows))
+        throw PageContentError(Message(MessageKey::MsgXlsPageTooLong, {fileLabel(), std::to_string(pageNumber(page)),
+                                                                       std::to_string(rows), std::to_string(XLSMaxRows)}));
+}
+
+TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
 {
     TRLXLSWorksheet& sheet = workbook_.AddSheet();
     XLSBoundaryList cols;
@@ -95,6 +133,7 @@ void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
     rows.CloseExtents();
     cols.MergeBelow(ColumnTolerance);
     rows.MergeBelow(RowTolerance);
+    checkGrid(page, cols.size(), rows.size());
     for (std::size_t k = 0; k < cols.size(); ++k)
         sheet.FindCol(static_cast<std::int32_t>(k), true)->Width = cols[k].Extent;
     for (std::size_t k = 0; k < rows.size(); ++k)
@@ -105,6 +144,7 @@ void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
             placeText(sheet, static_cast<const TRLTextObject&>(page.Objects(i)), displayText, cols, rows, page);
     }
     sheet.ReleaseCellIndex();
+    return sheet;
 }
 
 void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
@@ -115,9 +155,22 @@ void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, 
     const std::int32_t lastCol = lastIndex(cols, firstCol, ToColumnUnits(bounds.right) - ColumnTolerance);
     const std::size_t firstRow = rows.FirstAtOrAfter(bounds.top);
     const std::int32_t lastRow = lastIndex(rows, firstRow, bounds.bottom - RowTolerance);
+    // A text that starts at a last boundary dropped as too narrow lands one
+    // past the list, which may be one past the grid.
+    checkGrid(page, static_cast<std::size_t>(lastCol) + 1, static_cast<std::size_t>(lastRow) + 1);
     TRLXLSRange* range = sheet.FindRange(static_cast<std::int32_t>(firstCol), static_cast<std::int32_t>(firstRow),
                                          lastCol, lastRow, true);
     range->SetValue(displayText, XLSValueRecognition{(Options & foFindValueCells) != 0, DecimalSeparator});
+    if (range->Value.size() > XLSCellTextLimit) {
+        if (!textCutTold_) {
+            std::cerr << Message(MessageKey::MsgXlsTextCut, {fileLabel(), std::to_string(pageNumber(page)),
+                                                             std::to_string(range->Value.size()),
+                                                             std::to_string(XLSCellTextLimit)})
+                      << std::endl;
+            textCutTold_ = true;
+        }
+        range->Value.resize(XLSCellTextLimit);
+    }
     ToCanvasFont(text.Font, page, range->Font, 1.0);
     range->HorzAlign = horzAlign(text.Alignment, range->HorzAlign);
     range->VertAlign = vertAlign(text.Layout, range->VertAlign);
@@ -128,13 +181,14 @@ void TRLXLSFilter::EndDocument()
     if (!documentOpen_)
         return;
     documentOpen_ = false;
+    // The working files go with the writer, whatever happens.
+    const std::unique_ptr<XLSWorkbookWriter> writer = std::move(writer_);
     if (RunFailing()) {
         CloseOutput(); // thrown away: the user's file stays as it was
         return;
     }
     try {
-        const std::string label = QFileInfo(FileName).absoluteFilePath().toStdString();
-        XLSWorkbookWriter(workbook_, DecimalSeparator).WriteCompoundDocument(Output(), label);
+        writer->WriteCompoundDocument(Output(), fileLabel());
     } catch (...) {
         DiscardOutput();
         throw;

@@ -3,8 +3,9 @@
 // Pages are not spreadsheets, so each page is analysed: the left and top
 // edges of its texts give the column and row boundaries, boundaries closer
 // than a tolerance are merged, and each text becomes a range of cells
-// (merged when it spans several). Only text survives. The whole workbook is
-// written when the run ends, as BIFF8 records in a compound document.
+// (merged when it spans several). Only text survives. Each sheet is written
+// as soon as its page is analysed and then keeps only its title; the file,
+// BIFF8 records in a compound document, is put together when the run ends.
 
 #include "filters/CustomSaveFilter.h"
 #include "filters/xls/XLSWorkbook.h"
@@ -16,6 +17,7 @@
 namespace relata {
 
 class TRLTextObject;
+class XLSWorkbookWriter;
 
 enum TRLXLSFilterOption : std::uint8_t {
     // Texts that read as numbers under the regional decimal separator become
@@ -44,12 +46,18 @@ public:
     void DrawPage(TRLGraphicSurface& page) override;
 
 private:
+    TRLXLSWorksheet& analysePage(TRLGraphicSurface& page);
+    int pageNumber(const TRLGraphicSurface& page) const;
+    void checkGrid(const TRLGraphicSurface& page, std::size_t columns, std::size_t rows) const;
+    std::string fileLabel() const;
     void placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
                    const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
                    const TRLGraphicSurface& page);
 
     TRLXLSWorkbook workbook_;
+    std::unique_ptr<XLSWorkbookWriter> writer_; // during a run
     bool documentOpen_ = false;
+    bool textCutTold_ = false; // the run's warning about a cut text is given
 };
 
 } // namespace relata

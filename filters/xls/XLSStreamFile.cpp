@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace relata {
@@ -15,22 +16,27 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 } // namespace
 
-XLSStreamFile::XLSStreamFile() : file_(CreateTempFile())
-{
-    buffer_.reserve(kBufferSize);
-}
+XLSStreamFile::XLSStreamFile() = default;
 
 XLSStreamFile::~XLSStreamFile()
 {
+    if (!file_)
+        return;
     const QString name = file_->fileName();
     file_->close();
     QFile::remove(name);
     UnregisterTempFile(name);
 }
 
+// The one place the working file is made.
+void XLSStreamFile::openWorkingFile()
+{
+    file_ = CreateTempFile();
+}
+
 void XLSStreamFile::fail(const std::string& why) const
 {
-    throw FileError(Message(MessageKey::MsgTempFileCannotWrite, {file_->fileName().toStdString(), why}));
+    throw FileError(Message(MessageKey::MsgTempFileCannotWrite, {file_ ? file_->fileName().toStdString() : std::string(), why}));
 }
 
 void XLSStreamFile::Append(std::string_view bytes)
@@ -56,6 +62,8 @@ void XLSStreamFile::flush()
 {
     if (buffer_.empty())
         return;
+    if (!file_)
+        openWorkingFile();
     if (file_->write(buffer_.data(), static_cast<qint64>(buffer_.size())) != static_cast<qint64>(buffer_.size()))
         fail(file_->errorString().toStdString());
     flushed_ += static_cast<std::int64_t>(buffer_.size());
@@ -64,6 +72,9 @@ void XLSStreamFile::flush()
 
 void XLSStreamFile::Rewind()
 {
+    readFromBuffer_ = 0;
+    if (!file_)
+        return;
     flush();
     if (!file_->flush() || !file_->seek(0))
         fail(file_->errorString().toStdString());
@@ -71,6 +82,12 @@ void XLSStreamFile::Rewind()
 
 std::string_view XLSStreamFile::Read(std::size_t size)
 {
+    if (!file_) {
+        const std::size_t count = std::min(size, buffer_.size() - readFromBuffer_);
+        const std::string_view block(buffer_.data() + readFromBuffer_, count);
+        readFromBuffer_ += count;
+        return block;
+    }
     readBuffer_.resize(size);
     const qint64 got = file_->read(readBuffer_.data(), static_cast<qint64>(size));
     if (got < 0)

@@ -1,8 +1,9 @@
 #pragma once
-// The workbook stream while it is written: a temporary file (exclusive,
-// owner only, removed when this object goes, whatever happened) behind a
-// memory buffer. Records are appended; a few are rewritten in place once the
-// positions they hold are known.
+// A part of the workbook stream while it is written: a memory buffer that
+// goes on in a working file (exclusive, owner only, removed when this object
+// goes, whatever happened) once it outgrows the buffer, so a small part never
+// touches the disk. Records are appended; a few are rewritten in place once
+// the positions they hold are known.
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,6 @@
 #include <string_view>
 
 class QFile;
-class QIODevice;
 
 namespace relata {
 
@@ -22,25 +22,27 @@ public:
     XLSStreamFile& operator=(const XLSStreamFile&) = delete;
 
     void Append(std::string_view bytes);
-    // Offset of the next byte from the start of the stream.
+    // Offset of the next byte from the start of this part.
     std::int64_t Position() const { return flushed_ + static_cast<std::int64_t>(buffer_.size()); }
     // Overwrites bytes written earlier at offset at.
     void Patch(std::int64_t at, std::string_view bytes);
-    // Hands every byte to the file and rewinds it for reading.
+    // Makes every byte readable from the start; no more bytes are appended.
     void Rewind();
     // The next block of at most size bytes after Rewind; empty at the end.
     std::string_view Read(std::size_t size);
-    // Throws FileError naming the file, with why.
+    // Throws FileError naming the working file, with why.
     [[noreturn]] void Fail(const std::string& why) const { fail(why); }
 
 private:
+    void openWorkingFile();
     void flush();
     [[noreturn]] void fail(const std::string& why) const;
 
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QFile> file_; // none while every byte fits the buffer
     std::string buffer_;
     std::string readBuffer_;
     std::int64_t flushed_ = 0;
+    std::size_t readFromBuffer_ = 0; // without a file: the next byte Read hands out
 };
 
 } // namespace relata

@@ -4,6 +4,7 @@
 #include "pagemodel/TextUtils.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace relata {
 namespace {
@@ -56,10 +57,20 @@ std::string TRLXLSWorkbook::NewSheetTitle() const
     return trimmedTitle(title);
 }
 
+// Every new sheet is checked against all before it: the titles' last
+// characters, where numbered titles differ, rule most of them out first.
 bool TRLXLSWorkbook::hasTitle(const std::string& title) const
 {
-    return std::any_of(sheets_.begin(), sheets_.end(),
-                       [&](const auto& sheet) { return SameText(sheet->Title, title); });
+    const auto maybeSame = [&](const std::string& other) {
+        if (other.size() != title.size() || title.empty())
+            return other.size() == title.size();
+        const auto a = static_cast<unsigned char>(other.back());
+        const auto b = static_cast<unsigned char>(title.back());
+        return a == b || a >= 0x80 || b >= 0x80 || std::tolower(a) == std::tolower(b);
+    };
+    return std::any_of(sheets_.begin(), sheets_.end(), [&](const auto& sheet) {
+        return maybeSame(sheet->Title) && SameText(sheet->Title, title);
+    });
 }
 
 } // namespace relata

@@ -5,6 +5,7 @@
 #include "filters/BufferedOutput.h"
 #include "filters/xls/CompoundDocument.h"
 #include "filters/xls/XLSStreamFile.h"
+#include "pagemodel/PageModelErrors.h"
 #include "pagemodel/ProgramMessages.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -94,6 +95,41 @@ std::uint8_t pitchCode(FontPitch pitch)
     }
 }
 
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+// Copies the next count bytes of part, rewound for reading, to output.
+void copyPart(BufferedOutput& output, XLSStreamFile& part, std::int64_t count)
+{
+    while (count > 0) {
+        const std::string_view block = part.Read(static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock)));
+        if (block.empty())
+            part.Fail(std::to_string(count) + " bytes are missing at its end");
+        output.Write(block);
+        count -= static_cast<std::int64_t>(block.size());
+    }
+}
+
+// The whole of part.
+void copyWholePart(BufferedOutput& output, XLSStreamFile& part)
+{
+    const std::int64_t size = part.Position();
+    part.Rewind();
+    copyPart(output, part, size);
+}
+
+// The next length bytes of part, rewound for reading.
+std::string readPart(XLSStreamFile& part, std::size_t length)
+{
+    std::string bytes;
+    while (bytes.size() < length) {
+        const std::string_view block = part.Read(length - bytes.size());
+        if (block.empty())
+            part.Fail(std::to_string(length - bytes.size()) + " bytes are missing at its end");
+        bytes.append(block);
+    }
+    return bytes;
+}
+
 CanvasFont defaultFont()
 {
     CanvasFont font;
@@ -133,6 +169,7 @@ void WriteXLSUtf16(ByteWriter& out, std::string_view text)
 
 void WriteXLSText(ByteWriter& out, std::string_view text)
 {
+    text = text.substr(0, 0xFFFF);
     out.writeUInt16(static_cast<std::uint16_t>(text.size()));
     out.writeUInt8(1);
     WriteXLSUtf16(out, text);
@@ -171,41 +208,69 @@ std::string XLSHexBytes(std::string_view text)
     return bytes;
 }
 
-XLSWorkbookWriter::XLSWorkbookWriter(const TRLXLSWorkbook& workbook, char decimalSeparator)
-    : workbook_(workbook), decimalSeparator_(decimalSeparator)
+XLSWorkbookWriter::XLSWorkbookWriter(const TRLXLSWorkbook& workbook, char decimalSeparator, std::string deviceName)
+    : workbook_(workbook),
+      decimalSeparator_(decimalSeparator),
+      deviceName_(std::move(deviceName)),
+      sheets_(std::make_unique<XLSStreamFile>()),
+      strings_(std::make_unique<XLSStreamFile>())
 {
+    resetTables();
 }
 
 XLSWorkbookWriter::~XLSWorkbookWriter() = default;
 
+void XLSWorkbookWriter::WriteSheet(const TRLXLSWorksheet& sheet)
+{
+    // Past the grid, cell places would wrap onto others.
+    const std::string number = std::to_string(sheetsWritten_.size() + 1);
+    if (sheet.MaxCol >= XLSMaxColumns)
+        throw PageContentError(Message(MessageKey::MsgXlsPageTooWide, {deviceName_, number, std::to_string(sheet.MaxCol + 1),
+                                                                       std::to_string(XLSMaxColumns)}));
+    if (sheet.MaxRow >= XLSMaxRows)
+        throw PageContentError(Message(MessageKey::MsgXlsPageTooLong, {deviceName_, number, std::to_string(sheet.MaxRow + 1),
+                                                                       std::to_string(XLSMaxRows)}));
+    stream_ = sheets_.get();
+    prepareSheet(sheet);
+    writeWorksheet(sheet);
+    stream_ = nullptr;
+    // Sheet places are 32-bit in the file: stop before the disk fills with
+    // what could never be written.
+    checkAddressable(sheets_->Position() + strings_->Position());
+}
+
+// The stream: the globals (in memory, or a working file of their own when the
+// sheet list outgrows it), the shared strings, the globals' EOF, the sheets.
+// Every place the globals and the INDEX records hold is known once the
+// globals' size is.
 void XLSWorkbookWriter::WriteCompoundDocument(QIODevice& device, const std::string& deviceName)
 {
     deviceName_ = deviceName;
-    XLSStreamFile stream;
-    writeWorkbookStream(stream);
-    const std::int64_t size = stream.Position();
-    stream.Rewind();
-    BufferedOutput output(device, deviceName);
-    relata::WriteCompoundDocument(output, stream, static_cast<std::uint64_t>(size));
-}
-
-void XLSWorkbookWriter::writeWorkbookStream(XLSStreamFile& stream)
-{
-    stream_ = &stream;
-    prepare();
+    for (int s = static_cast<int>(sheetsWritten_.size()); s < workbook_.SheetCount(); ++s)
+        WriteSheet(workbook_.Sheets(s));
+    XLSStreamFile globals;
+    stream_ = &globals;
     writeWorkbookGlobals();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(workbook_.SheetCount()); ++i)
-        writeWorksheet(workbook_.Sheets(static_cast<int>(i)), i);
-    for (std::size_t i = 0; i < sheetPositions_.size(); ++i) {
-        checkAddressable(sheetPositions_[i]);
-        ByteWriter position;
-        position.writeUInt32(static_cast<std::uint32_t>(sheetPositions_[i]));
-        stream.Patch(boundSheetPositions_[i], position.bytes());
-    }
-    if (stream.Position() < static_cast<std::int64_t>(XLSMinimumStreamSize))
-        stream.Append(std::string(XLSMinimumStreamSize - static_cast<std::size_t>(stream.Position()), '\0'));
-    checkAddressable(stream.Position());
     stream_ = nullptr;
+    finishSharedStrings(globals.Position());
+    const std::string eof = XLSRecord(biff::Eof, {});
+    const std::int64_t base = globals.Position() + strings_->Position() + static_cast<std::int64_t>(eof.size());
+    checkAddressable(base + sheets_->Position());
+    for (std::size_t i = 0; i < sheetsWritten_.size(); ++i) {
+        ByteWriter position;
+        position.writeUInt32(static_cast<std::uint32_t>(base + sheetsWritten_[i].position));
+        globals.Patch(boundSheetPositions_[i], position.bytes());
+    }
+    const std::int64_t written = base + sheets_->Position();
+    const std::int64_t size = std::max(written, static_cast<std::int64_t>(XLSMinimumStreamSize));
+    BufferedOutput output(device, deviceName);
+    relata::WriteCompoundDocument(output, static_cast<std::uint64_t>(size), [&](BufferedOutput& out) {
+        copyWholePart(out, globals);
+        copyWholePart(out, *strings_);
+        out.Write(eof);
+        copySheets(out, static_cast<std::uint32_t>(base));
+        out.Write(std::string(static_cast<std::size_t>(size - written), '\0'));
+    });
 }
 
 // Record positions and the stream's size are 32-bit in the file.
@@ -215,9 +280,29 @@ void XLSWorkbookWriter::checkAddressable(std::int64_t position) const
         throw FileError(Message(MessageKey::MsgXlsTooLarge, {deviceName_}));
 }
 
+// The sheets as written, each INDEX record's DBCELL places moved by the
+// globals' size on the way.
+void XLSWorkbookWriter::copySheets(BufferedOutput& output, std::uint32_t base)
+{
+    sheets_->Rewind();
+    std::int64_t at = 0;
+    for (const WrittenSheet& sheet : sheetsWritten_) {
+        if (sheet.blocks == 0)
+            continue;
+        copyPart(output, *sheets_, sheet.dbCellsAt - at);
+        const std::size_t length = 4 * std::size_t{sheet.blocks};
+        std::string places(readPart(*sheets_, length));
+        for (std::size_t k = 0; k < length; k += 4)
+            StoreLittleEndian(places.data() + k, LoadLittleEndian<std::uint32_t>(places.data() + k) + base);
+        output.Write(places);
+        at = sheet.dbCellsAt + static_cast<std::int64_t>(length);
+    }
+    copyPart(output, *sheets_, sheets_->Position() - at);
+}
+
 // --- per-file tables ---------------------------------------------------------
 
-void XLSWorkbookWriter::prepare()
+void XLSWorkbookWriter::resetTables()
 {
     for (std::size_t i = 0; i < palette_.size(); ++i)
         palette_[i] = fromRgb(kDefaultPalette[i]);
@@ -229,22 +314,23 @@ void XLSWorkbookWriter::prepare()
     XFBody defaultXf;
     std::memcpy(defaultXf.data(), kDefaultCellXf, defaultXf.size());
     xfList_.push_back(defaultXf);
-    cellFormats_.clear();
-    sheetFirstCell_.clear();
-    sheetPositions_.clear();
-    boundSheetPositions_.clear();
     stringCount_ = 0;
-    for (int s = 0; s < workbook_.SheetCount(); ++s) {
-        const TRLXLSWorksheet& sheet = workbook_.Sheets(s);
-        sheetFirstCell_.push_back(cellFormats_.size());
-        for (const auto& range : sheet.Ranges()) {
-            CellFormat format;
-            format.FontIndex = static_cast<std::uint16_t>(fontIndexOf(range->Font));
-            format.XFIndex = xfIndexOf(*range, format.FontIndex);
-            if (range->DataType == TRLXLSDataType::Text && !range->Value.empty())
-                format.StringIndex = stringCount_++;
-            cellFormats_.push_back(format);
+}
+
+// The sheet's fonts, cell formats and strings join the file's tables in
+// range order, sheet after sheet, as if every sheet were known at the start.
+void XLSWorkbookWriter::prepareSheet(const TRLXLSWorksheet& sheet)
+{
+    cellFormats_.clear();
+    for (const auto& range : sheet.Ranges()) {
+        CellFormat format;
+        format.FontIndex = static_cast<std::uint16_t>(fontIndexOf(range->Font));
+        format.XFIndex = xfIndexOf(*range, format.FontIndex);
+        if (range->DataType == TRLXLSDataType::Text && !range->Value.empty()) {
+            format.StringIndex = stringCount_;
+            addSharedString(range->Value);
         }
+        cellFormats_.push_back(format);
     }
 }
 
@@ -307,9 +393,20 @@ int XLSWorkbookWriter::ColorIndex(Color color)
 
 // --- framing -------------------------------------------------------------------
 
+// Header and data appended as they are: the record is not copied again.
 void XLSWorkbookWriter::endRecord(std::uint16_t id)
 {
-    stream_->Append(XLSRecord(id, data_.bytes()));
+    const std::string_view data = data_.bytes();
+    std::size_t at = 0;
+    do {
+        const std::size_t part = std::min(data.size() - at, XLSRecordDataLimit);
+        char header[4];
+        StoreLittleEndian(header, at == 0 ? id : biff::Continue);
+        StoreLittleEndian(header + 2, static_cast<std::uint16_t>(part));
+        stream_->Append(std::string_view(header, 4));
+        stream_->Append(data.substr(at, part));
+        at += part;
+    } while (at < data.size());
 }
 
 void XLSWorkbookWriter::writeRecord(std::uint16_t id, std::initializer_list<std::uint16_t> words)
@@ -359,11 +456,11 @@ void XLSWorkbookWriter::writeWorkbookGlobals()
         writePaletteRecord();
     writeStyleRecords();
     writeRecord(biff::UsesElfs, {0});
-    for (int s = 0; s < workbook_.SheetCount(); ++s)
-        writeBoundSheetRecord(workbook_.Sheets(s));
+    boundSheetPositions_.clear();
+    for (WrittenSheet& sheet : sheetsWritten_)
+        writeBoundSheetRecord(sheet);
     writeRecord(biff::Country, {7, 7});
-    writeSharedStrings();
-    writeRecord(biff::Eof, {});
+    // The shared strings and the EOF record follow from their own part.
 }
 
 void XLSWorkbookWriter::writeBofRecord(std::uint16_t type, std::uint32_t lowestVersion)
@@ -391,7 +488,7 @@ void XLSWorkbookWriter::writeWriteAccessRecord()
 void XLSWorkbookWriter::writeTabIdRecord()
 {
     beginRecord();
-    for (int s = 0; s < workbook_.SheetCount(); ++s)
+    for (std::size_t s = 0; s < sheetsWritten_.size(); ++s)
         data_.writeUInt16(static_cast<std::uint16_t>(s));
     endRecord(biff::TabId);
 }
@@ -466,80 +563,100 @@ void XLSWorkbookWriter::writeStyleRecords()
         writeHexRecord(style);
 }
 
-void XLSWorkbookWriter::writeBoundSheetRecord(const TRLXLSWorksheet& sheet)
+void XLSWorkbookWriter::writeBoundSheetRecord(WrittenSheet& sheet)
 {
     beginRecord();
     boundSheetPositions_.push_back(stream_->Position() + 4);
-    data_.writeUInt32(0); // the sheet's position, known once it is written
+    data_.writeUInt32(0); // the sheet's position, known once the globals' size is
     data_.writeUInt8(0);  // visible
     data_.writeUInt8(0);  // worksheet
-    data_.writeUInt8(static_cast<std::uint8_t>(sheet.Title.size()));
+    data_.writeUInt8(static_cast<std::uint8_t>(sheet.title.size()));
     data_.writeUInt8(1);
-    WriteXLSUtf16(data_, sheet.Title);
+    WriteXLSUtf16(data_, sheet.title);
     endRecord(biff::BoundSheet);
 }
 
-// The SST goes out record by record, each at most 8224 data bytes; a string
+// The SST goes out record by record into the strings' part as the sheets
+// hand their texts over, each record at most 8224 data bytes; a string
 // header is never split, and characters that go on in a CONTINUE record are
-// preceded there by their option byte.
-void XLSWorkbookWriter::writeSharedStrings()
+// preceded there by their option byte. Offsets in the part become stream
+// positions once the globals before it are written.
+void XLSWorkbookWriter::addSharedString(std::string_view text)
+{
+    constexpr std::size_t kHeader = 4;
+    if (stringCount_ == 0) {
+        startStringRecord(biff::Sst);
+        stringRecord_.append(8, '\0'); // the string counts, known at the end
+    }
+    const auto dataSize = [&] { return stringRecord_.size() - kHeader; };
+    if (dataSize() >= XLSRecordDataLimit - 4) {
+        finishStringRecord();
+        startStringRecord(biff::Continue);
+    }
+    if (stringCount_++ % 8 == 0) {
+        stringBuckets_.push_back({static_cast<std::uint32_t>(strings_->Position() + static_cast<std::int64_t>(stringRecord_.size())),
+                                  static_cast<std::uint16_t>(stringRecord_.size())});
+    }
+    text = text.substr(0, XLSCellTextLimit);
+    char header[3];
+    StoreLittleEndian(header, static_cast<std::uint16_t>(text.size()));
+    header[2] = 1;
+    stringRecord_.append(header, 3);
+    ByteWriter characters;
+    while (!text.empty()) {
+        const std::size_t room = (XLSRecordDataLimit - dataSize()) / 2;
+        if (room == 0) {
+            finishStringRecord();
+            startStringRecord(biff::Continue);
+            stringRecord_ += '\x01';
+            continue;
+        }
+        const std::size_t part = std::min(text.size(), room);
+        characters.clear();
+        WriteXLSUtf16(characters, text.substr(0, part));
+        stringRecord_.append(characters.bytes());
+        text.remove_prefix(part);
+    }
+}
+
+void XLSWorkbookWriter::startStringRecord(std::uint16_t id)
+{
+    stringRecord_.assign(4, '\0');
+    StoreLittleEndian(stringRecord_.data(), id);
+}
+
+void XLSWorkbookWriter::finishStringRecord()
+{
+    StoreLittleEndian(stringRecord_.data() + 2, static_cast<std::uint16_t>(stringRecord_.size() - 4));
+    strings_->Append(stringRecord_);
+    stringRecord_.clear();
+    firstStringRecord_ = false;
+}
+
+// The last SST record, both string counts in the first, then EXTSST with
+// the stream positions of every eighth string.
+void XLSWorkbookWriter::finishSharedStrings(std::int64_t sstPosition)
 {
     if (stringCount_ == 0)
         return;
-    constexpr std::size_t kHeader = 4;
-    std::string record;
-    const auto startRecord = [&](std::uint16_t id) {
-        record.assign(kHeader, '\0');
-        record[0] = static_cast<char>(id);
-        record[1] = static_cast<char>(id >> 8);
-    };
-    const auto finishRecord = [&] {
-        const std::size_t length = record.size() - kHeader;
-        record[2] = static_cast<char>(length);
-        record[3] = static_cast<char>(length >> 8);
-        stream_->Append(record);
-    };
-    const auto dataSize = [&] { return record.size() - kHeader; };
-    ByteWriter piece;
-    ByteWriter extSst;
-    extSst.writeUInt16(8);
-    startRecord(biff::Sst);
-    piece.writeUInt32(stringCount_);
-    piece.writeUInt32(stringCount_);
-    record += piece.bytes();
-    std::uint32_t index = 0;
-    for (int s = 0; s < workbook_.SheetCount(); ++s) {
-        for (const auto& range : workbook_.Sheets(s).Ranges()) {
-            if (range->DataType != TRLXLSDataType::Text || range->Value.empty())
-                continue;
-            if (dataSize() >= XLSRecordDataLimit - 4) {
-                finishRecord();
-                startRecord(biff::Continue);
-            }
-            if (index++ % 8 == 0) {
-                extSst.writeUInt32(static_cast<std::uint32_t>(stream_->Position() + static_cast<std::int64_t>(record.size())));
-                extSst.writeUInt16(static_cast<std::uint16_t>(record.size()));
-                extSst.writeUInt16(0);
-            }
-            piece.clear();
-            WriteXLSText(piece, range->Value);
-            record.append(piece.bytes(), 0, 3);
-            std::string_view characters = std::string_view(piece.bytes()).substr(3);
-            for (;;) {
-                const std::size_t room = XLSRecordDataLimit - dataSize();
-                const std::size_t part = std::min(characters.size(), room) & ~std::size_t{1};
-                record.append(characters.substr(0, part));
-                characters.remove_prefix(part);
-                if (characters.empty())
-                    break;
-                finishRecord();
-                startRecord(biff::Continue);
-                record += '\x01';
-            }
-        }
+    char counts[8];
+    StoreLittleEndian(counts, stringCount_);
+    StoreLittleEndian(counts + 4, stringCount_);
+    if (firstStringRecord_)
+        std::memcpy(stringRecord_.data() + 4, counts, sizeof counts);
+    else
+        strings_->Patch(4, std::string_view(counts, sizeof counts));
+    finishStringRecord();
+    stream_ = strings_.get();
+    beginRecord();
+    data_.writeUInt16(8);
+    for (const StringBucket& bucket : stringBuckets_) {
+        data_.writeUInt32(static_cast<std::uint32_t>(sstPosition + bucket.position));
+        data_.writeUInt16(bucket.offsetInRecord);
+        data_.writeUInt16(0);
     }
-    finishRecord();
-    stream_->Append(XLSRecord(biff::ExtSst, extSst.bytes()));
+    endRecord(biff::ExtSst);
+    stream_ = nullptr;
 }
 
 } // namespace relata

@@ -2,8 +2,12 @@
 // Writes a workbook model as BIFF8 records: the workbook globals (fonts,
 // number formats, cell formats, palette, sheet list, shared strings), then
 // one substream per worksheet (page setup, rows and cells in blocks of 32
-// rows, merged areas, window). The stream is built in a temporary file and
-// then wrapped in a compound document. One writer writes one file.
+// rows, merged areas, window). Each worksheet goes to a working file as soon
+// as it is handed over, its strings to a second one; only what the globals
+// need at the end stays in memory (fonts, cell formats, the sheets' titles and
+// places, the string index), so a long run keeps one sheet's cells at a time.
+// The end wraps globals, strings and sheets in a compound document. One
+// writer writes one file.
 
 #include "filters/xls/XLSWorkbook.h"
 #include "platform/ByteStream.h"
@@ -11,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +25,7 @@ class QIODevice;
 
 namespace relata {
 
+class BufferedOutput;
 class XLSStreamFile;
 
 // Record ids.
@@ -45,6 +51,13 @@ inline constexpr std::uint16_t DbCell = 0x00D7, Window2 = 0x023E, Selection = 0x
 
 // Data longer than this goes on in CONTINUE records.
 inline constexpr std::size_t XLSRecordDataLimit = 8224;
+// The most characters a cell holds; the writer cuts longer texts there.
+inline constexpr std::size_t XLSCellTextLimit = 32767;
+// The most characters of a page header or footer.
+inline constexpr std::size_t XLSHeaderFooterLimit = 255;
+// The grid of a worksheet.
+inline constexpr std::int32_t XLSMaxColumns = 256;
+inline constexpr std::int32_t XLSMaxRows = 65536;
 // The workbook stream is never shorter than the compound document's
 // mini-stream cut-off, so that it rightly lives in regular sectors.
 inline constexpr std::size_t XLSMinimumStreamSize = 4096;
@@ -54,21 +67,27 @@ std::string XLSRecord(std::uint16_t id, std::string_view data);
 // Windows-1252 text as UTF-16LE characters.
 void WriteXLSUtf16(ByteWriter& out, std::string_view text);
 // A text with header: character count (word), option byte 1 (16-bit
-// characters), the characters.
+// characters), the characters; cut to the 65,535 characters the count holds.
 void WriteXLSText(ByteWriter& out, std::string_view text);
 // The bytes of text read as runs of hexadecimal digits separated by anything else.
 std::string XLSHexBytes(std::string_view text);
 
 class XLSWorkbookWriter {
 public:
-    // decimalSeparator is the one number values were stored with.
-    XLSWorkbookWriter(const TRLXLSWorkbook& workbook, char decimalSeparator);
+    // decimalSeparator is the one number values were stored with;
+    // deviceName names the file in messages.
+    XLSWorkbookWriter(const TRLXLSWorkbook& workbook, char decimalSeparator,
+                      std::string deviceName = "the workbook");
     ~XLSWorkbookWriter();
     XLSWorkbookWriter(const XLSWorkbookWriter&) = delete;
     XLSWorkbookWriter& operator=(const XLSWorkbookWriter&) = delete;
 
-    // The whole file: the stream in a temporary file, then the container
-    // into device. deviceName names it in messages.
+    // Writes the next sheet of the workbook (sheets go out in the order they
+    // come) to the working file now; afterwards the sheet's cells are no
+    // longer needed.
+    void WriteSheet(const TRLXLSWorksheet& sheet);
+    // The whole file: the workbook's sheets not written yet, the globals,
+    // then the container into device.
     void WriteCompoundDocument(QIODevice& device, const std::string& deviceName);
 
     // The palette position (0-55) of color, taking a free position for a
@@ -82,11 +101,26 @@ private:
         std::uint32_t StringIndex = 0;
     };
     using XFBody = std::array<std::uint8_t, 20>;
+    // What the globals keep of a written sheet. Places are offsets in the
+    // sheets' working file; the globals' size is added when they are known.
+    struct WrittenSheet {
+        std::string title;
+        std::int64_t position = 0;      // of its BOF record
+        std::int64_t dbCellsAt = 0;     // of the first DBCELL place in its INDEX record
+        std::uint32_t blocks = 0;
+    };
+    // An EXTSST entry, at an offset in the strings' working file.
+    struct StringBucket {
+        std::uint32_t position = 0;
+        std::uint16_t offsetInRecord = 0;
+    };
 
-    void writeWorkbookStream(XLSStreamFile& stream);
-    void prepare();
+    void resetTables();
+    void prepareSheet(const TRLXLSWorksheet& sheet);
     int fontIndexOf(const CanvasFont& font);
     std::uint16_t xfIndexOf(const TRLXLSRange& range, std::uint16_t fontIndex);
+    void checkAddressable(std::int64_t position) const;
+    void copySheets(BufferedOutput& output, std::uint32_t base);
 
     // Framing.
     void beginRecord() { data_.clear(); }
@@ -94,7 +128,7 @@ private:
     void writeRecord(std::uint16_t id, std::initializer_list<std::uint16_t> words);
     void writeHexRecord(std::string_view text);
 
-    // Workbook globals, in file order.
+    // Workbook globals, in file order, up to the shared strings.
     void writeWorkbookGlobals();
     void writeBofRecord(std::uint16_t type, std::uint32_t lowestVersion);
     void writeWriteAccessRecord();
@@ -105,11 +139,16 @@ private:
     void writeXfRecords();
     void writePaletteRecord();
     void writeStyleRecords();
-    void writeBoundSheetRecord(const TRLXLSWorksheet& sheet);
-    void writeSharedStrings();
+    void writeBoundSheetRecord(WrittenSheet& sheet);
+
+    // The shared strings, as the sheets hand them over, then their end.
+    void addSharedString(std::string_view text);
+    void startStringRecord(std::uint16_t id);
+    void finishStringRecord();
+    void finishSharedStrings(std::int64_t sstPosition);
 
     // One worksheet, in file order.
-    void writeWorksheet(const TRLXLSWorksheet& sheet, std::size_t sheetIndex);
+    void writeWorksheet(const TRLXLSWorksheet& sheet);
     std::string indexRecord(const TRLXLSWorksheet& sheet, const std::vector<std::uint32_t>& dbCells) const;
     void writeCalculationRecords();
     void writeHeaderFooterRecord(std::uint16_t id, const std::string& left, const std::string& center,
@@ -118,21 +157,21 @@ private:
     void writeSetupRecord();
     void writeColInfoRecords(const TRLXLSWorksheet& sheet);
     void writeDimensionsRecord(const TRLXLSWorksheet& sheet);
-    std::vector<std::uint32_t> writeRowBlocks(const TRLXLSWorksheet& sheet, std::size_t firstCell);
-    void writeRowBlock(const TRLXLSWorksheet& sheet, std::size_t firstCell, std::int32_t firstRow,
-                       std::int32_t lastRow, std::vector<std::uint32_t>& dbCells);
+    std::vector<std::uint32_t> writeRowBlocks(const TRLXLSWorksheet& sheet);
+    void writeRowBlock(const TRLXLSWorksheet& sheet, std::int32_t firstRow, std::int32_t lastRow,
+                       std::vector<std::uint32_t>& dbCells);
     void writeRowRecord(std::int32_t row, const std::vector<std::uint32_t>& ranges, const TRLXLSWorksheet& sheet);
     void writeCellRecords(std::int32_t row, const TRLXLSRange& range, const CellFormat& format);
     void writeWindow2Record(bool firstSheet);
     void writeSelectionRecord();
-    void writeMergedCellsRecord(const TRLXLSWorksheet& sheet);
-
-    void checkAddressable(std::int64_t position) const;
+    void writeMergedCellsRecords(const TRLXLSWorksheet& sheet);
 
     const TRLXLSWorkbook& workbook_;
     char decimalSeparator_;
-    std::string deviceName_ = "the workbook"; // for messages
-    XLSStreamFile* stream_ = nullptr;
+    std::string deviceName_; // for messages
+    std::unique_ptr<XLSStreamFile> sheets_;   // the worksheet substreams
+    std::unique_ptr<XLSStreamFile> strings_;  // the SST records, then EXTSST
+    XLSStreamFile* stream_ = nullptr;         // where records go now
     ByteWriter data_;   // the record being put together
     ByteWriter block_;  // the cell records of a row block
     std::array<Color, 56> palette_{};
@@ -141,11 +180,14 @@ private:
     std::vector<CanvasFont> fontList_;
     std::vector<XFBody> xfList_;
     std::unordered_map<std::uint32_t, std::uint16_t> xfIndexByKey_; // font and alignment -> XF index found
-    std::vector<CellFormat> cellFormats_;  // every range of every sheet, in order
-    std::vector<std::size_t> sheetFirstCell_; // index into cellFormats_ of each sheet's first range
-    std::uint32_t stringCount_ = 0;
-    std::vector<std::int64_t> sheetPositions_;
+    std::vector<CellFormat> cellFormats_; // the ranges of the sheet being written, in order
+    std::vector<WrittenSheet> sheetsWritten_;
     std::vector<std::int64_t> boundSheetPositions_; // of the dword each BOUNDSHEET gets its sheet's position in
+    // The shared strings: how many, the record being filled, the EXTSST entries.
+    std::uint32_t stringCount_ = 0;
+    std::string stringRecord_;
+    bool firstStringRecord_ = true;
+    std::vector<StringBucket> stringBuckets_;
     // Per row of the sheet being written: its ranges, sorted by first column.
     std::vector<std::vector<std::uint32_t>> rowRanges_;
     std::vector<std::int32_t> rowHeights_; // -1 for a row with no size of its own

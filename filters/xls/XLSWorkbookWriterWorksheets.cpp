@@ -12,6 +12,10 @@ constexpr std::uint16_t kWorksheet = 0x0010;
 constexpr std::int32_t kRowsPerBlock = 32;
 constexpr std::size_t kRowRecordSize = 4 + 16;
 constexpr std::uint16_t kDefaultRowHeight = 255;
+// The first DBCELL place in an INDEX record: after its header and four dwords.
+constexpr std::int64_t kIndexDbCells = 4 + 16;
+// Merged areas one MERGEDCELLS record holds within the record data limit.
+constexpr std::size_t kMergedAreasPerRecord = 1027;
 
 std::int32_t blockCount(const TRLXLSWorksheet& sheet)
 {
@@ -40,10 +44,13 @@ std::string composedHeaderFooter(const std::string& left, const std::string& cen
 
 } // namespace
 
-void XLSWorkbookWriter::writeWorksheet(const TRLXLSWorksheet& sheet, std::size_t sheetIndex)
+void XLSWorkbookWriter::writeWorksheet(const TRLXLSWorksheet& sheet)
 {
     const TRLXLSPageSetup& setup = workbook_.PageSetup;
-    sheetPositions_.push_back(stream_->Position());
+    const bool firstSheet = sheetsWritten_.empty();
+    WrittenSheet& written = sheetsWritten_.emplace_back();
+    written.title = sheet.Title.substr(0, 31);
+    written.position = stream_->Position();
     writeBofRecord(kWorksheet, 0);
     const std::int64_t indexPosition = stream_->Position();
     stream_->Append(indexRecord(sheet, std::vector<std::uint32_t>(static_cast<std::size_t>(blockCount(sheet)), 0)));
@@ -67,12 +74,14 @@ void XLSWorkbookWriter::writeWorksheet(const TRLXLSWorksheet& sheet, std::size_t
     writeColInfoRecords(sheet);
     writeDimensionsRecord(sheet);
     if (blockCount(sheet) > 0) {
-        const std::vector<std::uint32_t> dbCells = writeRowBlocks(sheet, sheetFirstCell_[sheetIndex]);
+        const std::vector<std::uint32_t> dbCells = writeRowBlocks(sheet);
         stream_->Patch(indexPosition, indexRecord(sheet, dbCells));
+        written.dbCellsAt = indexPosition + kIndexDbCells;
+        written.blocks = static_cast<std::uint32_t>(dbCells.size());
     }
-    writeWindow2Record(sheetIndex == 0);
+    writeWindow2Record(firstSheet);
     writeSelectionRecord();
-    writeMergedCellsRecord(sheet);
+    writeMergedCellsRecords(sheet);
     writeRecord(biff::Eof, {});
 }
 
@@ -99,6 +108,7 @@ void XLSWorkbookWriter::writeCalculationRecords()
     writeRecord(biff::SaveRecalc, {1});
 }
 
+// Cut to what the format holds, so the record never needs a CONTINUE.
 void XLSWorkbookWriter::writeHeaderFooterRecord(std::uint16_t id, const std::string& left, const std::string& center,
                                                 const std::string& right)
 {
@@ -106,7 +116,7 @@ void XLSWorkbookWriter::writeHeaderFooterRecord(std::uint16_t id, const std::str
     if (text.empty())
         return;
     beginRecord();
-    WriteXLSText(data_, text);
+    WriteXLSText(data_, std::string_view(text).substr(0, XLSHeaderFooterLimit));
     endRecord(id);
 }
 
@@ -176,7 +186,7 @@ void XLSWorkbookWriter::writeDimensionsRecord(const TRLXLSWorksheet& sheet)
 
 // The rows' ranges (sorted by first column) and heights are gathered once
 // for the sheet; then each block of 32 rows goes out.
-std::vector<std::uint32_t> XLSWorkbookWriter::writeRowBlocks(const TRLXLSWorksheet& sheet, std::size_t firstCell)
+std::vector<std::uint32_t> XLSWorkbookWriter::writeRowBlocks(const TRLXLSWorksheet& sheet)
 {
     const auto rowCount = static_cast<std::size_t>(sheet.MaxRow - sheet.MinRow + 1);
     rowRanges_.resize(rowCount);
@@ -198,14 +208,14 @@ std::vector<std::uint32_t> XLSWorkbookWriter::writeRowBlocks(const TRLXLSWorkshe
     }
     std::vector<std::uint32_t> dbCells;
     for (std::int32_t first = sheet.MinRow; first <= sheet.MaxRow; first += kRowsPerBlock)
-        writeRowBlock(sheet, firstCell, first, std::min(sheet.MaxRow, first + kRowsPerBlock - 1), dbCells);
+        writeRowBlock(sheet, first, std::min(sheet.MaxRow, first + kRowsPerBlock - 1), dbCells);
     return dbCells;
 }
 
 // ROW records first, then the cell records of every row, then DBCELL with
 // the way back to the first ROW record and from row to row.
-void XLSWorkbookWriter::writeRowBlock(const TRLXLSWorksheet& sheet, std::size_t firstCell, std::int32_t firstRow,
-                                      std::int32_t lastRow, std::vector<std::uint32_t>& dbCells)
+void XLSWorkbookWriter::writeRowBlock(const TRLXLSWorksheet& sheet, std::int32_t firstRow, std::int32_t lastRow,
+                                      std::vector<std::uint32_t>& dbCells)
 {
     const std::int64_t blockStart = stream_->Position();
     for (std::int32_t r = firstRow; r <= lastRow; ++r)
@@ -215,7 +225,7 @@ void XLSWorkbookWriter::writeRowBlock(const TRLXLSWorksheet& sheet, std::size_t 
     for (std::int32_t r = firstRow; r <= lastRow; ++r) {
         rowCellStarts.push_back(block_.position());
         for (const std::uint32_t i : rowRanges_[static_cast<std::size_t>(r - sheet.MinRow)])
-            writeCellRecords(r, *sheet.Ranges()[i], cellFormats_[firstCell + i]);
+            writeCellRecords(r, *sheet.Ranges()[i], cellFormats_[i]);
     }
     stream_->Append(block_.bytes());
     const std::int64_t dbCellStart = stream_->Position();
@@ -311,23 +321,31 @@ void XLSWorkbookWriter::writeSelectionRecord()
     endRecord(biff::Selection);
 }
 
-void XLSWorkbookWriter::writeMergedCellsRecord(const TRLXLSWorksheet& sheet)
+// At most 1027 areas a record: a longer list goes on in further MERGEDCELLS
+// records, never in CONTINUE records, which readers do not take here.
+void XLSWorkbookWriter::writeMergedCellsRecords(const TRLXLSWorksheet& sheet)
 {
     const auto& ranges = sheet.Ranges();
-    const auto merged = std::count_if(ranges.begin(), ranges.end(), [](const auto& range) { return range->IsMerged(); });
-    if (merged == 0)
-        return;
-    beginRecord();
-    data_.writeUInt16(static_cast<std::uint16_t>(merged));
-    for (const auto& range : ranges) {
-        if (!range->IsMerged())
-            continue;
-        data_.writeUInt16(static_cast<std::uint16_t>(range->FirstRow));
-        data_.writeUInt16(static_cast<std::uint16_t>(range->LastRow));
-        data_.writeUInt16(static_cast<std::uint16_t>(range->FirstCol));
-        data_.writeUInt16(static_cast<std::uint16_t>(range->LastCol));
+    std::size_t merged = static_cast<std::size_t>(
+        std::count_if(ranges.begin(), ranges.end(), [](const auto& range) { return range->IsMerged(); }));
+    auto next = ranges.begin();
+    while (merged > 0) {
+        const std::size_t count = std::min(merged, kMergedAreasPerRecord);
+        beginRecord();
+        data_.writeUInt16(static_cast<std::uint16_t>(count));
+        for (std::size_t k = 0; k < count; ++next) {
+            const TRLXLSRange& range = **next;
+            if (!range.IsMerged())
+                continue;
+            data_.writeUInt16(static_cast<std::uint16_t>(range.FirstRow));
+            data_.writeUInt16(static_cast<std::uint16_t>(range.LastRow));
+            data_.writeUInt16(static_cast<std::uint16_t>(range.FirstCol));
+            data_.writeUInt16(static_cast<std::uint16_t>(range.LastCol));
+            ++k;
+        }
+        endRecord(biff::MergedCells);
+        merged -= count;
     }
-    endRecord(biff::MergedCells);
 }
 
 } // namespace relata

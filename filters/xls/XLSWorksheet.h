@@ -6,10 +6,11 @@
 #include "filters/xls/XLSRange.h"
 
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <memory_resource>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace relata {
@@ -50,6 +51,9 @@ public:
     // Drops the cell index FindRange keeps (it is rebuilt when needed): a
     // finished sheet needs only its ranges.
     void ReleaseCellIndex();
+    // Drops the ranges, columns and rows once the sheet is written, keeping
+    // its title and bounds: a long run holds one sheet's cells at a time.
+    void ReleaseCells();
 
     std::string Title; // at most 31 characters, Windows-1252
     std::int32_t MinCol = -1;
@@ -58,11 +62,15 @@ public:
     std::int32_t MaxRow = -1;
 
 private:
-    static std::uint64_t cellKey(std::int32_t col, std::int32_t row)
-    {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(col)) << 32) | static_cast<std::uint32_t>(row);
-    }
+    // Per column, the ranges that cover it by first row. Ranges never
+    // overlap, so in one column their row spans are disjoint and sorted: the
+    // index costs one entry per column a range spans, however many rows, and
+    // finds the ranges over any rectangle without visiting its cells.
+    using ColumnSpans = std::pmr::map<std::int32_t, TRLXLSRange*>;
+    using CellIndex = std::pmr::map<std::int32_t, ColumnSpans>;
+
     void indexCells(TRLXLSRange* range, bool add);
+    std::vector<TRLXLSRange*> overlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) const;
     void removeOverlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
     void widen(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
 
@@ -70,12 +78,16 @@ private:
     std::vector<std::unique_ptr<TRLXLSRange>> ranges_;
     std::vector<TRLXLSCol> cols_;
     std::vector<TRLXLSRow> rows_;
-    // Which range covers a cell; filled on demand. Its entries live in
-    // memory of the sheet's own, given back at once when the index is
-    // dropped: placing a page's texts indexes hundreds of cells, and an
-    // allocation and a free for each cost more than the rest of placing them.
-    std::pmr::monotonic_buffer_resource cellMemory_;
-    std::pmr::unordered_map<std::uint64_t, TRLXLSRange*> cellIndex_{&cellMemory_}; // after cellMemory_
+    // The highest index in cols_ (rows_): an index above it is new without a search.
+    std::int32_t highestCol_ = std::numeric_limits<std::int32_t>::min();
+    std::int32_t highestRow_ = std::numeric_limits<std::int32_t>::min();
+    // Filled on demand. Its entries live in memory of the sheet's own, which
+    // takes back what a replaced range gave up and is returned at once when
+    // the index is dropped: placing a page's texts indexes hundreds of
+    // ranges, and an allocation and a free for each cost more than the rest of
+    // placing them.
+    std::pmr::unsynchronized_pool_resource cellMemory_;
+    CellIndex cellIndex_{&cellMemory_}; // after cellMemory_
     bool cellIndexValid_ = false;
 };
 

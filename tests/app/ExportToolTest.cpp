@@ -667,6 +667,26 @@ TEST_F(ExportToolTest, WritesWorkbooksOverAnyPageRange)
     }
 }
 
+// More columns than a worksheet has is the page's fault, not the disk's.
+TEST_F(ExportToolTest, AWorkbookPagePastTheGridIsAnInputFault)
+{
+    auto storage = TRLGraphicStorage::Create();
+    auto page = std::make_shared<TRLGraphicSurface>();
+    page->SetWidth(4000);
+    page->SetHeight(1123);
+    for (int c = 0; c < 300; ++c)
+        page->TextRectEx({12 * c, 10, 12 * c + 11, 20}, 12 * c, 10, "c", 1, 1, 5);
+    storage->Add(page);
+    storage->SaveToFile(path("wide.rpf"));
+    const ToolRun result = run({"--from", path("wide.rpf"), path("wide.xls")});
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("page 1 ")) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("300 columns")) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("256")) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("wide.xls")));
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
 TEST_F(ExportToolTest, XlsNumbersMakesNumberCellsOfNumberTexts)
 {
     if (testing::xlrdMissing())

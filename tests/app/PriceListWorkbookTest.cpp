@@ -90,7 +90,9 @@ TEST_F(PriceListWorkbookTest, EveryTextOfTheDemoPriceListIsOnItsPagesSheet)
         EXPECT_EQ(missing, std::vector<std::string>{"Mercearia S\xE3o Jos\xE9 Ltda."}) << "page " << p + 1;
         // Each text in the cell the analysis gave it.
         std::map<std::pair<int, int>, std::string> placed;
-        for (const auto& range : filter.Workbook().Sheets(p).Ranges())
+        TRLXLSFilter analysis;
+        analysis.DrawPage(*page);
+        for (const auto& range : analysis.Workbook().Sheets(0).Ranges())
             placed[{range->FirstRow, range->FirstCol}] = range->Value;
         std::map<std::pair<int, int>, std::string> read;
         for (const QJsonValue& cell : sheet["cells"].toArray()) {

@@ -161,16 +161,10 @@ TEST_F(XlsTest, OnlyTheFirstSheetIsSelectedAndActive)
     EXPECT_TRUE(recordsWithId(records, biff::Header).empty()) << "an empty header is not written";
 }
 
-TEST_F(XlsTest, SheetPositionsPointAtTheirRecords)
+// Every BOUNDSHEET leads to a BOF, every INDEX place to a DBCELL and every
+// DBCELL back to a ROW record, in a stream of sheets of 70 rows.
+void checkSheetPositions(const std::string& stream, std::size_t sheets)
 {
-    std::vector<std::shared_ptr<TRLGraphicSurface>> pages;
-    for (int p = 0; p < 3; ++p) {
-        auto page = newPage();
-        for (int line = 0; line < 70; ++line)
-            addText(*page, {0, line * 15, 90, line * 15 + 12}, "line " + std::to_string(line));
-        pages.push_back(page);
-    }
-    const std::string stream = streamOf(pages);
     const std::vector<BiffRecord> records = biffRecords(stream);
     const auto recordAt = [&](std::uint32_t position) {
         ByteReader reader(std::string_view(stream).substr(position, 2));
@@ -179,7 +173,7 @@ TEST_F(XlsTest, SheetPositionsPointAtTheirRecords)
     for (const BiffRecord& sheet : recordsWithId(records, biff::BoundSheet))
         EXPECT_EQ(recordAt(ByteReader(sheet.data).readUInt32()), biff::Bof);
     const std::vector<BiffRecord> indexes = recordsWithId(records, biff::Index);
-    ASSERT_EQ(indexes.size(), 3u);
+    ASSERT_EQ(indexes.size(), sheets);
     for (const BiffRecord& index : indexes) {
         ASSERT_EQ(index.data.size(), 16u + 4 * 3) << "70 rows are three blocks";
         ByteReader reader(index.data);
@@ -191,6 +185,29 @@ TEST_F(XlsTest, SheetPositionsPointAtTheirRecords)
     for (const BiffRecord& dbCell : recordsWithId(records, biff::DbCell)) {
         const std::uint32_t back = ByteReader(dbCell.data).readUInt32();
         EXPECT_EQ(recordAt(static_cast<std::uint32_t>(dbCell.position - back)), biff::Row);
+    }
+}
+
+TEST_F(XlsTest, SheetPositionsPointAtTheirRecords)
+{
+    // Long texts make the shared strings, many pages the sheets, outgrow
+    // memory and come from working files of their own.
+    struct Case {
+        const char* name;
+        int pages;
+        std::size_t length;
+    };
+    const Case cases[] = {{"a small workbook", 3, 6}, {"strings past a megabyte", 3, 8000}, {"sheets past a megabyte", 600, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<TRLGraphicSurface>> pages;
+        for (int p = 0; p < c.pages; ++p) {
+            auto page = newPage();
+            for (int line = 0; line < 70; ++line)
+                addText(*page, {0, line * 15, 90, line * 15 + 12}, "line " + std::to_string(line) + std::string(c.length, 'x'));
+            pages.push_back(page);
+        }
+        checkSheetPositions(streamOf(pages), static_cast<std::size_t>(c.pages));
     }
 }
 

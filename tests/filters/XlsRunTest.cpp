@@ -92,7 +92,11 @@ TEST_F(XlsTest, XlrdReadsEveryTextWhereThePageHasIt)
     };
     const Case cases[] = {{"no page", 0, 1, -1, 0}, {"one page", 1, 1, -1, 1}, {"a range", 5, 2, 4, 3}};
     for (const Case& c : cases) {
-        write(priceList(c.pages), c.first, c.last);
+        const auto storage = priceList(c.pages);
+        write(storage, c.first, c.last);
+        TRLXLSFilter analysis;
+        analysis.DecimalSeparator = filter.DecimalSeparator;
+        testing::analysePages(analysis, storage, c.first, c.last);
         const XlrdReading reading = readWithXlrd(path("out.xls"));
         if (c.sheets == 0) {
             // A workbook without sheets is what the Part makes; xlrd refuses none of it but has nothing to show.
@@ -103,7 +107,9 @@ TEST_F(XlsTest, XlrdReadsEveryTextWhereThePageHasIt)
         ASSERT_EQ(reading.sheets.size(), c.sheets) << c.name;
         EXPECT_EQ(reading.sheets[0].toObject()["name"].toString().toStdString(), filter.Workbook().Sheets(0).Title)
             << c.name;
-        EXPECT_EQ(xlrdTexts(reading.sheets), modelTexts(filter.Workbook())) << c.name;
+        EXPECT_EQ(xlrdTexts(reading.sheets), modelTexts(analysis.Workbook())) << c.name;
+        for (int s = 0; s < filter.Workbook().SheetCount(); ++s)
+            EXPECT_TRUE(filter.Workbook().Sheets(s).Ranges().empty()) << c.name << ": a written sheet keeps no cells";
         // The heading spans columns: one merged area per sheet at least.
         EXPECT_FALSE(reading.sheets[0].toObject()["merged"].toArray().isEmpty()) << c.name;
     }
@@ -160,6 +166,8 @@ TEST_F(XlsTest, AWorkbookPastTheHeadersFatListIsOneValidWorkbook)
         pages.push_back(page);
     }
     const std::string file = write(storageOf(pages));
+    TRLXLSFilter analysis;
+    testing::analysePages(analysis, storageOf(pages));
     const testing::CompoundReading compound = readCompound(file);
     ASSERT_EQ(compound.problem, "");
     EXPECT_GT(compound.fatSectors, 109u);
@@ -167,7 +175,7 @@ TEST_F(XlsTest, AWorkbookPastTheHeadersFatListIsOneValidWorkbook)
     const XlrdReading reading = readWithXlrd(path("out.xls"));
     ASSERT_EQ(reading.error, "");
     ASSERT_EQ(reading.sheets.size(), 140);
-    EXPECT_EQ(xlrdTexts(reading.sheets), modelTexts(filter.Workbook()));
+    EXPECT_EQ(xlrdTexts(reading.sheets), modelTexts(analysis.Workbook()));
 }
 
 TEST_F(XlsTest, ACancelledRunKeepsTheSheetsDone)
@@ -234,11 +242,16 @@ TEST_F(XlsTest, ARunThatCannotWriteSaysWhyAndKeepsTheUsersFile)
         EXPECT_EQ(tempFiles(), before) << c.name;
         EXPECT_EQ(filter.Storage(), nullptr) << c.name;
     }
-    // The temporary folder cannot take the workbook stream.
+    // The temporary folder cannot take the workbook's working files, which
+    // a workbook of more than a megabyte of strings needs.
+    auto longTexts = newPage();
+    for (int line = 0; line < 40; ++line)
+        addText(*longTexts, {0, line * 20, 90, line * 20 + 12}, std::string(30000, 'x'));
+    const auto longStorage = storageOf({longTexts});
     qputenv("TMPDIR", path("no/such/folder").toLocal8Bit());
     InitializeTempFiles();
     filter.FileName = existing;
-    EXPECT_THROW(filter.ProcessPages(priceList(1), 1, -1, false), FileError);
+    EXPECT_THROW(filter.ProcessPages(longStorage, 1, -1, false), FileError);
     EXPECT_EQ(readFile(existing), "the user's old list");
     EXPECT_EQ(QDir(outFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.xls"});
     qputenv("TMPDIR", folder.filePath("tmp").toLocal8Bit());

@@ -247,6 +247,20 @@ inline XlrdReading readWithXlrd(const QString& file)
     return reading;
 }
 
+// The workbook model of pages first to last (1-based; -1 for the last) of
+// storage as analysis gives it, into analysis's workbook. A run keeps of
+// each written sheet only its title, so tests compare a run's file with the
+// model of a second filter that analyses the same pages outside any run.
+inline void analysePages(TRLXLSFilter& analysis, const std::shared_ptr<TRLGraphicStorage>& storage, int first = 1,
+                         int last = -1)
+{
+    analysis.Workbook().ClearSheets();
+    if (last < 0 || last > storage->PageCount())
+        last = storage->PageCount();
+    for (int p = std::max(first, 1); p <= last; ++p)
+        analysis.DrawPage(*storage->GetPage(p - 1));
+}
+
 // A private folder (also the temporary folder) and a spreadsheet writer
 // without progress display, recognising numbers under the comma.
 class XlsTest : public ::testing::Test {
