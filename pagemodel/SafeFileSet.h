@@ -57,6 +57,11 @@ public:
     // already holds it, or when the file before cannot be finished.
     QIODevice& Create(const QString& target);
 
+    // Finishes the file opened last now, as the next Create() would: for a
+    // writer whose write failed, so that the error carries the system's reason
+    // ("No space left on device"). Throws FileError.
+    void Finish() { finishCurrent(); }
+
     // Flushes every file to the disk and puts them all in place. Throws
     // FileError with the system's reason, after which the old files are as
     // they were. Nothing is left to do afterwards.

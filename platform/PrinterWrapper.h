@@ -53,6 +53,11 @@ public:
     const char* className() const noexcept override { return "EPrinterError"; }
 };
 
+// Why CUPS lists no printers or lost a job: "The print server localhost:631
+// cannot be reached: Connection refused." with what to do; empty when the
+// server answers.
+std::string PrintServerProblem();
+
 class TRLPrinterWrapper {
 public:
     // The entries of the installed printers, "name|port", in the system's

@@ -6,6 +6,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/MetaConversions.h"
+#include "pagemodel/SafeFileWriter.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -133,7 +134,7 @@ void TRLXLSFilter::EndDocument()
         return;
     }
     try {
-        const std::string label = QFileInfo(FileName).absoluteFilePath().toStdString();
+        const std::string label = OutputLabel(FileName);
         XLSWorkbookWriter(workbook_, DecimalSeparator).WriteCompoundDocument(Output(), label);
     } catch (...) {
         DiscardOutput();
