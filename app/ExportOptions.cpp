@@ -4,6 +4,7 @@
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
+#include "pagemodel/SafeFileWriter.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -92,7 +93,9 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
     } else if (options.format.isEmpty() && asked.isEmpty()) {
         // No format named: a name without extension gets the page file's, and
         // an extension that no output claims gets the page file under that name.
-        options.output = PriceListOutputName(options.output);
+        // A FIFO or a device (/dev/stdout) is written as it is named.
+        if (!IsSpecialOutput(options.output))
+            options.output = PriceListOutputName(options.output);
         options.format = kPageFileFormat;
     } else if (options.format.isEmpty()) {
         options.format = asked;

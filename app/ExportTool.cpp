@@ -17,16 +17,19 @@
 #include "pagemodel/SafeFileSet.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
+#include "platform/ByteStream.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace relata {
@@ -37,15 +40,25 @@ QString message(const std::exception& error)
     return QString::fromStdString(error.what());
 }
 
-// A page that cannot be drawn or written for what it holds (a damaged
-// picture, a damaged record, more than the format holds) is a fault of the
-// input; anything else of the output.
+// A file that cannot be written (or a printer that refuses a job) is a fault
+// of the output; a page that cannot be drawn or written for what it holds (a
+// damaged picture or record, a shape or page too big to draw, more memory
+// than there is) of the input.
 int exitCodeFor(const std::exception& error)
 {
-    if (dynamic_cast<const GraphicError*>(&error) || dynamic_cast<const PageFileError*>(&error)
-        || dynamic_cast<const PageContentError*>(&error) || dynamic_cast<const ListIndexError*>(&error))
-        return ExportTool::InputFailed;
-    return ExportTool::OutputFailed;
+    if (dynamic_cast<const FileError*>(&error) || dynamic_cast<const PrinterError*>(&error))
+        return ExportTool::OutputFailed;
+    return ExportTool::InputFailed;
+}
+
+// What a failed run says: the error's own message, or for memory running out
+// (whose message says nothing) what ran out.
+QString failureText(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return QStringLiteral("There is not enough memory for these pages (%1); the page file may be damaged.")
+            .arg(message(error));
+    return message(error);
 }
 
 // The progress of the tool's runs goes to the terminal for as long as this lives.
@@ -149,6 +162,11 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
 int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream& err)
 {
     if (options.print && !options.printer.isEmpty() && PrinterWrapper().PrinterIndexOf(options.printer.toStdString()) < 0) {
+        if (const std::string problem = PrintServerProblem(); !problem.empty()) {
+            err << "listaprecos-export: " << QString::fromStdString(problem) << "\n";
+            err.flush();
+            return OutputFailed;
+        }
         err << "listaprecos-export: "
             << QString::fromStdString(Message(MessageKey::MsgNoSuchPrinter, {options.printer.toStdString()})) << "\n";
         err.flush();
@@ -236,8 +254,8 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
     try {
         selected->SaveToFile(options.output);
     } catch (const std::exception& error) {
-        err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
+        err << "listaprecos-export: " << failureText(error) << "\n";
+        return exitCodeFor(error);
     }
     if (!options.quiet)
         out << WrotePagesNotice(selected->PageCount(), options.output) << "\n";
@@ -283,7 +301,7 @@ int ExportTool::endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions&
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& failure) {
-            err << "listaprecos-export: " << message(failure) << "\n";
+            err << "listaprecos-export: " << failureText(failure) << "\n";
             return exitCodeFor(failure);
         }
     }
@@ -313,7 +331,9 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const E
     TRLPrinterWrapper& printers = PrinterWrapper();
     printers.SelectPrinter(options.printer.isEmpty() ? -1 : printers.PrinterIndexOf(options.printer.toStdString()));
     if (!printers.HasPrinter()) {
-        err << "listaprecos-export: " << QString::fromStdString(MessageText(MessageKey::MsgNoPrinter)) << "\n";
+        const std::string problem = PrintServerProblem();
+        err << "listaprecos-export: "
+            << QString::fromStdString(problem.empty() ? MessageText(MessageKey::MsgNoPrinter) : problem) << "\n";
         return OutputFailed;
     }
     const QString printer = QString::fromStdString(printers.PrinterName());
@@ -324,8 +344,8 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const E
     try {
         PrintPages(storage, spoolFilter_.get(), options.fromPage, options.toPage, false);
     } catch (const std::exception& error) {
-        err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
+        err << "listaprecos-export: " << failureText(error) << "\n";
+        return exitCodeFor(error);
     }
     if (!options.quiet) {
         const std::string pages = std::to_string(PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count());
@@ -359,11 +379,23 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
             const int height = std::max(1, RoundToInt32(page->Height() * scale));
             Bitmap bitmap(width, height);
             page->PaintTo(bitmap.canvas(), Rect{0, 0, width, height});
-            bitmap.SaveToPng(images.Create(fileName), fileName);
+            // Encoded in memory first: a write the disk refuses is then the
+            // set's to report, with the system's reason ("No space left on
+            // device"), which the image writer would lose.
+            QByteArray encoded;
+            QBuffer buffer(&encoded);
+            buffer.open(QIODevice::WriteOnly);
+            bitmap.SaveToPng(buffer, fileName);
+            QIODevice& file = images.Create(fileName);
+            if (!WriteToDevice(file, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())))) {
+                const std::string why = file.errorString().toStdString();
+                images.Finish(); // throws with the system's reason
+                throw FileError(Message(MessageKey::MsgCannotWriteFile, {fileName.toStdString(), why}));
+            }
         }
         images.Commit();
     } catch (const std::exception& error) {
-        err << "listaprecos-export: " << message(error) << "\n";
+        err << "listaprecos-export: " << failureText(error) << "\n";
         return exitCodeFor(error);
     }
     if (!options.quiet)

@@ -8,16 +8,19 @@
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
+#include "pagemodel/TempFiles.h"
 #include "database/DatabaseAlias.h"
 #include "database/MissingAliasError.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Exception.h"
+#include "platform/HeadlessApplication.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -136,7 +139,12 @@ int RunListaPrecos(int argc, char** argv)
         std::fprintf(stderr, "listaprecos: %s\n", text.c_str());
         return 1;
     }
+    // A file-size limit reached while saving is a save error with a reason,
+    // not a silent death by signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     LibraryScope library;
+    if (const QString runtime = UsePrivateRuntimeFolder(); !runtime.isEmpty())
+        RegisterTempFolder(runtime);
     QApplication application(argc, argv);
     // The program ends when FormShow says so, not when a window closes.
     application.setQuitOnLastWindowClosed(false);

@@ -44,6 +44,16 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
+// A text from the aliases file as a message quotes it: at most 80 characters,
+// so that a damaged file with a line of megabytes does not flood the terminal.
+std::string excerpt(const QString& text)
+{
+    constexpr qsizetype kLongest = 80;
+    if (text.size() <= kLongest)
+        return utf8(text);
+    return utf8(text.left(kLongest)) + "... (" + std::to_string(text.size()) + " characters)";
+}
+
 bool isComment(QStringView line)
 {
     return line.startsWith(u';') || line.startsWith(u'#');
@@ -168,7 +178,7 @@ AliasRegistry AliasRegistry::parse(const QString& text, const QString& sourceFil
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']') || line.size() < 3) {
                 throw EngineError(utf8(registry.place(lineNumber)) + ": a section line reads [NAME], not \""
-                                  + utf8(line) + "\".");
+                                  + excerpt(line) + "\".");
             }
             registry.sections_.push_back({line.mid(1, line.size() - 2).trimmed(), lineNumber, {}});
             continue;
@@ -176,7 +186,7 @@ AliasRegistry AliasRegistry::parse(const QString& text, const QString& sourceFil
         const qsizetype equals = line.indexOf(u'=');
         if (equals <= 0) {
             throw EngineError(utf8(registry.place(lineNumber)) + ": expected a setting such as database=/path/to/loja.db, "
-                              "found \"" + utf8(line) + "\".");
+                              "found \"" + excerpt(line) + "\".");
         }
         if (registry.sections_.empty()) {
             throw EngineError(utf8(registry.place(lineNumber))
@@ -221,7 +231,7 @@ DatabaseAlias AliasRegistry::find(const QString& name) const
         const QStringList defined = names();
         throw EngineError("The database alias " + utf8(name) + " is not defined in " + utf8(sourceFile_)
                           + (defined.isEmpty() ? std::string(" (it defines no alias)")
-                                               : " (it defines " + utf8(defined.join(QStringLiteral(", "))) + ")")
+                                               : " (it defines " + excerpt(defined.join(QStringLiteral(", "))) + ")")
                           + ". Add a section for it. " + sqliteExample(name));
     }
     return makeAlias(*found);
@@ -232,7 +242,7 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
     DatabaseAlias alias;
     alias.name = section.name;
     alias.sourceFile = sourceFile_;
-    const std::string where = "[" + utf8(section.name) + "] of " + utf8(sourceFile_);
+    const std::string where = "[" + excerpt(section.name) + "] of " + utf8(sourceFile_);
     QString driver;
     QString directory;
     bool portGiven = false;
@@ -243,7 +253,7 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
                                    "password through ~/.pgpass, PGPASSFILE or PGPASSWORD.");
         }
         if (!kKnownKeys.contains(setting.key)) {
-            throw EngineError(at + ": unknown setting \"" + utf8(setting.key)
+            throw EngineError(at + ": unknown setting \"" + excerpt(setting.key)
                               + "\". An alias knows driver, database, directory, host, port and user.");
         }
         if (setting.key == u"driver")
@@ -260,7 +270,7 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
             bool ok = false;
             alias.port = setting.value.toInt(&ok);
             if (!ok || alias.port < 1 || alias.port > 65535) {
-                throw EngineError(at + ": the port must be a number from 1 to 65535, not \"" + utf8(setting.value)
+                throw EngineError(at + ": the port must be a number from 1 to 65535, not \"" + excerpt(setting.value)
                                   + "\".");
             }
             portGiven = true;
@@ -275,7 +285,7 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
     else if (driver == u"paradox")
         return makeParadoxAlias(alias, directory, where, !alias.host.isEmpty() || !alias.user.isEmpty() || portGiven);
     else
-        throw EngineError(where + " names the unknown driver \"" + utf8(driver) + "\". Use sqlite, postgres or paradox.");
+        throw EngineError(where + " names the unknown driver \"" + excerpt(driver) + "\". Use sqlite, postgres or paradox.");
     if (!directory.isEmpty())
         throw EngineError(where + ": directory= belongs to driver=paradox; this alias names its database with database=.");
     if (alias.database.isEmpty()) {

@@ -24,9 +24,7 @@ std::atomic<bool> unnamedFilesAllowed{true};
 
 std::string describe(const QString& target)
 {
-    if (target == QLatin1String("-"))
-        return "standard output";
-    return QFileInfo(target).absoluteFilePath().toStdString();
+    return OutputLabel(target);
 }
 
 std::string reason(int error)
@@ -76,9 +74,67 @@ QByteArray encoded(const QString& name)
 
 } // namespace
 
+std::string OutputLabel(const QString& target)
+{
+    if (target == QLatin1String("-"))
+        return "standard output";
+    return QFileInfo(target).absoluteFilePath().toStdString();
+}
+
+bool IsSpecialOutput(const QString& target)
+{
+    struct stat status {};
+    return target == QLatin1String("-")
+        || (::stat(encoded(target).constData(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
+}
+
 void SafeFileWriter::SetUnnamedFilesAllowed(bool allowed)
 {
     unnamedFilesAllowed = allowed;
+}
+
+std::string SafeFileWriter::describe(const QString& target)
+{
+    return OutputLabel(target);
+}
+
+std::string SafeFileWriter::reason(int error)
+{
+    return relata::reason(error);
+}
+
+unsigned SafeFileWriter::newFilePermissions()
+{
+    return permissionsForNewFile();
+}
+
+SafeFileWriter::Resolved SafeFileWriter::resolve(const QString& target)
+{
+    struct stat status {};
+    // The name as given, links followed by the system: /dev/stdout leads
+    // through /proc to a pipe that no path names.
+    if (::stat(encoded(target).constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
+        if (!S_ISREG(status.st_mode))
+            return {QFileInfo(target).absoluteFilePath(), true, true};
+    }
+    Resolved resolved{followLinks(target)};
+    if (::stat(encoded(resolved.destination).constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
+        resolved.direct = !S_ISREG(status.st_mode);
+        resolved.existed = true;
+    }
+    return resolved;
+}
+
+int SafeFileWriter::openSpecial(const QString& target)
+{
+    const int descriptor = ::open(encoded(target).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw FileError(Message(MessageKey::MsgCannotOpenFile, {describe(target), reason(errno)}));
+    return descriptor;
 }
 
 SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
@@ -88,21 +144,14 @@ SafeFileWriter::SafeFileWriter(const QString& target) : target_(target)
         openDirect(STDOUT_FILENO, false);
         return;
     }
-    destination_ = followLinks(target);
-    struct stat status {};
-    if (::stat(encoded(destination_).constData(), &status) == 0) {
-        if (S_ISDIR(status.st_mode))
-            throw FileError(Message(MessageKey::MsgWriteIsFolder, {describe(target)}));
-        if (!S_ISREG(status.st_mode)) {
-            // A FIFO or a device is the destination itself: write into it.
-            const int descriptor = ::open(encoded(destination_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (descriptor < 0)
-                fail(MessageKey::MsgCannotOpenFile, errno);
-            openDirect(descriptor, true);
-            return;
-        }
-        destinationExisted_ = true;
+    const Resolved resolved = resolve(target);
+    destination_ = resolved.destination;
+    if (resolved.direct) {
+        // A FIFO or a device is the destination itself: write into it.
+        openDirect(openSpecial(target), true);
+        return;
     }
+    destinationExisted_ = resolved.existed;
     const QString folder = QFileInfo(destination_).absolutePath();
     if (!openUnnamed(folder))
         openNamed(folder);
@@ -225,6 +274,8 @@ void SafeFileWriter::place()
 {
     if (committed_)
         return;
+    // A second name made for the replacing must not outlive a signal.
+    const TerminationSignalHold hold;
     const QByteArray destination = encoded(destination_);
     if (kind_ == Kind::Named) {
         if (std::rename(encoded(temporaryName_).constData(), destination.constData()) != 0)

@@ -8,8 +8,8 @@
 // - a symbolic link at the target is followed: the file it points to is
 //   replaced and the link stays;
 // - a target that exists and is not a regular file (a FIFO, a device such as
-//   /dev/null or /dev/stdout) is written to directly, since replacing it would
-//   swap the device for a plain file;
+//   /dev/null, /dev/stdout whatever it leads to, a pipe included) is written
+//   to directly, since replacing it would swap the device for a plain file;
 // - "-" writes to standard output;
 // - a replaced file keeps its permissions and, for root, its owner and group;
 //   a new one gets the permissions the umask allows.
@@ -18,10 +18,20 @@
 #include <QFile>
 #include <QString>
 
+#include <string>
+
 namespace relata {
 
 class SafeFileSet;
 enum class MessageKey : int;
+
+// How messages name an output: "standard output" for "-", else its absolute path.
+std::string OutputLabel(const QString& target);
+
+// True when target names something that is written into as it is rather than
+// replaced: "-", or an existing FIFO, device or socket (links followed, so
+// /dev/stdout too). Such a name gets no invented extension.
+bool IsSpecialOutput(const QString& target);
 
 // A file that asks the system to start writing its bytes to the disk every
 // few megabytes, so that the sync before it is put in place waits only for
@@ -62,6 +72,22 @@ public:
 private:
     friend class SafeFileSet;
     enum class Kind { Unnamed, Named, Direct };
+
+    // Where target is written: its name with symbolic links followed, and
+    // whether that is written into directly or exists already. Throws
+    // FileError for a folder.
+    struct Resolved {
+        QString destination;
+        bool direct = false;
+        bool existed = false;
+    };
+    static Resolved resolve(const QString& target);
+    // Opens target, which resolve() found to be a FIFO or a device, for writing.
+    static int openSpecial(const QString& target);
+    static std::string describe(const QString& target);
+    static std::string reason(int error);
+    // What a new file's permissions are: 0666 less the umask.
+    static unsigned newFilePermissions();
 
     void openDirect(int descriptor, bool closeIt);
     bool openUnnamed(const QString& folder);

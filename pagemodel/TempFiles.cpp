@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -96,6 +99,41 @@ QString randomTempName(const QString& suffix)
 
 std::terminate_handler previousTerminate = nullptr;
 
+// Twice the number of holds, plus one while a signal waits for the last
+// hold to end; the signal that waits.
+std::atomic<int> holdState{0};
+std::atomic<int> heldSignal{0};
+
+// Removes the files directly inside folder, then the folder, with system
+// calls only, so that a signal handler may do it.
+void removeFolderSafely(const char* folder)
+{
+    const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor >= 0) {
+        alignas(8) char buffer[8192];
+        // Reading again from the start until a pass removes nothing: removing
+        // while reading may skip entries.
+        for (bool removed = true; removed;) {
+            removed = false;
+            ::lseek(descriptor, 0, SEEK_SET);
+            long length;
+            while ((length = ::syscall(SYS_getdents64, descriptor, buffer, sizeof buffer)) > 0) {
+                for (long offset = 0; offset < length;) {
+                    const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+                    offset += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                        continue;
+                    if (::unlinkat(descriptor, name, 0) == 0)
+                        removed = true;
+                }
+            }
+        }
+        ::close(descriptor);
+    }
+    ::rmdir(folder);
+}
+
 void terminateHandler()
 {
     deleteRegisteredFiles();
@@ -106,14 +144,21 @@ void terminateHandler()
 
 void signalHandler(int signalNumber)
 {
+    for (int state = holdState.load(); state >= 2;) {
+        heldSignal.store(signalNumber);
+        if (holdState.compare_exchange_weak(state, state | 1))
+            return; // the last hold to end raises it again
+    }
+    const int savedErrno = errno;
     Registry& r = registry();
     if (r.mutex.try_lock()) {
         for (const std::string& name : r.encoded)
             ::unlink(name.c_str());
         for (const std::string& folder : r.encodedFolders)
-            ::rmdir(folder.c_str());
+            removeFolderSafely(folder.c_str());
         r.mutex.unlock();
     }
+    errno = savedErrno;
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -196,15 +241,54 @@ QStringList RegisteredTempFiles()
     return QStringList(r.names.begin(), r.names.end());
 }
 
+void RegisterTempFolder(const QString& name)
+{
+    installEndHandlers();
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.folders.push_back(name);
+    r.encodedFolders.push_back(QFile::encodeName(name).toStdString());
+}
+
+void UnregisterTempFolder(const QString& name)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (std::size_t i = 0; i < r.folders.size(); ++i) {
+        if (r.folders[i] == name) {
+            r.folders.erase(r.folders.begin() + static_cast<std::ptrdiff_t>(i));
+            r.encodedFolders.erase(r.encodedFolders.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void HoldTerminationSignals()
+{
+    installEndHandlers();
+    holdState.fetch_add(2);
+}
+
+void ReleaseTerminationSignals()
+{
+    int state = holdState.load();
+    while (!holdState.compare_exchange_weak(state, state == 3 ? 0 : state - 2)) {
+    }
+    if (state == 3)
+        std::raise(heldSignal.load());
+}
+
 std::unique_ptr<QFile> CreateTempFile()
 {
     installEndHandlers();
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         auto file = std::make_unique<QFile>(NewTempFileName());
+        // A termination signal waits for the instant the file has a name.
+        const TerminationSignalHold hold;
         if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            RegisterTempFile(file->fileName());
+            ::unlink(QFile::encodeName(file->fileName()).constData());
             return file;
         }
         if (QFileInfo::exists(file->fileName()))
@@ -223,11 +307,9 @@ QString CreateTempFolder()
         const QString name = randomTempName(QStringLiteral(".d"));
         const QByteArray encoded = QFile::encodeName(name);
         // mkdir fails on any existing name, a link included: the folder is ours alone.
+        const TerminationSignalHold hold; // until it is registered
         if (::mkdir(encoded.constData(), 0700) == 0) {
-            Registry& r = registry();
-            std::lock_guard lock(r.mutex);
-            r.folders.push_back(name);
-            r.encodedFolders.push_back(encoded.toStdString());
+            RegisterTempFolder(name);
             return name;
         }
         if (errno == EEXIST)
@@ -249,11 +331,8 @@ std::unique_ptr<QFile> CreateUnnamedTempFile()
     }
     // No unnamed files here: a named one that loses its name at once.
     auto named = CreateTempFile();
-    const QString name = named->fileName();
     const int duplicate = ::dup(named->handle());
     named->close();
-    QFile::remove(name);
-    UnregisterTempFile(name);
     auto file = std::make_unique<QFile>();
     if (duplicate < 0 || !file->open(duplicate, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         if (duplicate >= 0)

@@ -33,19 +33,41 @@ void UnregisterTempFile(const QString& name);
 // A copy of the registry, for tests and diagnostics.
 QStringList RegisteredTempFiles();
 
-// Creates a new temporary file for reading and writing, exclusively and
-// readable by its owner only. A name that someone else takes between the
-// check and the creation is dropped for a fresh one, never opened. The file is
-// registered for deletion at program end. Throws FileError when the folder
-// does not allow it.
+// Creates a new working file for reading and writing, exclusively and
+// readable by its owner only, and takes its name away at once, so that even a
+// killed run leaves nothing of it. The QFile keeps the name it had, for
+// messages only; removing that name later is harmless. A name that someone
+// else takes between the check and the creation is dropped for a fresh one,
+// never opened. Throws FileError when the folder does not allow it.
 std::unique_ptr<QFile> CreateTempFile();
 
 // Creates a new folder in the temporary folder, exclusively (never one that
 // already exists) and open to its owner only: TempFolder + "/~fr" + a random
 // number + ".d". It is registered for deletion with everything in it at
-// program end; on a signal only the files registered inside it and the then
-// empty folder go. Throws FileError when the folder does not allow it.
+// program end and on a termination signal. Throws FileError when the folder
+// does not allow it.
 QString CreateTempFolder();
+
+// Folders removed with what they hold at program end, also through an error
+// or a termination signal (on a signal: the files directly inside, then the
+// folder). Unregister compares names exactly.
+void RegisterTempFolder(const QString& name);
+void UnregisterTempFolder(const QString& name);
+
+// While a hold lasts, SIGINT, SIGTERM, SIGHUP and SIGQUIT wait: a step that
+// must not be cut in two (putting a set of files in place) ends first, and the
+// signal then ends the program as it would have. Holds may nest and come from
+// any thread.
+void HoldTerminationSignals();
+void ReleaseTerminationSignals();
+
+class TerminationSignalHold {
+public:
+    TerminationSignalHold() { HoldTerminationSignals(); }
+    ~TerminationSignalHold() { ReleaseTerminationSignals(); }
+    TerminationSignalHold(const TerminationSignalHold&) = delete;
+    TerminationSignalHold& operator=(const TerminationSignalHold&) = delete;
+};
 
 // Creates a temporary file without a name in the temporary folder
 // (O_TMPFILE; where the file system has none, a file created as above and

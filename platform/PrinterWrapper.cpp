@@ -13,6 +13,14 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace relata {
 namespace {
@@ -56,7 +64,65 @@ QPageSize pageSizeFor(std::int32_t code, double width, double height, const QPag
 }
 
 
+// Connects to the print server as CUPS would, for the system's own reason
+// when that fails (CUPS reports every failure as "Host is down"): empty when
+// the server answers.
+std::string connectionProblem(const std::string& server, int port)
+{
+    const auto reachedWithin = [](int descriptor, const sockaddr* address, socklen_t length) -> int {
+        ::fcntl(descriptor, F_SETFL, O_NONBLOCK);
+        if (::connect(descriptor, address, length) == 0)
+            return 0;
+        if (errno != EINPROGRESS)
+            return errno;
+        pollfd waiting{descriptor, POLLOUT, 0};
+        if (::poll(&waiting, 1, 10000) != 1)
+            return ETIMEDOUT;
+        int error = 0;
+        socklen_t size = sizeof error;
+        ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size);
+        return error;
+    };
+    int error = 0;
+    if (!server.empty() && server.front() == '/') {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, server.c_str(), sizeof address.sun_path - 1);
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        error = descriptor < 0 ? errno : reachedWithin(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return error == 0 ? std::string() : std::strerror(error);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int status = ::getaddrinfo(server.c_str(), std::to_string(port).c_str(), &hints, &found); status != 0)
+        return ::gai_strerror(status);
+    error = EHOSTUNREACH;
+    for (const addrinfo* address = found; address && error != 0; address = address->ai_next) {
+        const int descriptor = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+        error = descriptor < 0 ? errno : reachedWithin(descriptor, address->ai_addr, address->ai_addrlen);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    ::freeaddrinfo(found);
+    return error == 0 ? std::string() : std::strerror(error);
+}
+
 } // namespace
+
+std::string PrintServerProblem()
+{
+    const std::string server = cupsServer();
+    const bool socket = !server.empty() && server.front() == '/';
+    const std::string named = socket ? server : server + ":" + std::to_string(ippPort());
+    const std::string reason = connectionProblem(server, ippPort());
+    if (reason.empty())
+        return {};
+    return "The print server " + named + " cannot be reached: " + reason
+        + ". Start the print service (CUPS), or check CUPS_SERVER and ~/.cups/client.conf, then try again.";
+}
 
 TRLPrinterWrapper::TRLPrinterWrapper() : TRLPrinterWrapper(systemPrinters) {}
 
@@ -231,8 +297,15 @@ void TRLPrinterWrapper::EndPrintJob()
     canvas_.reset();
     // Qt hands the finished job to CUPS without telling whether CUPS took
     // it; CUPS keeps the answer for the thread that asked.
-    const bool refused = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
-    const std::string reason = refused ? cupsLastErrorString() : std::string();
+    const ipp_status_t status = cupsLastError();
+    const bool refused = status > IPP_STATUS_OK_EVENTS_COMPLETE;
+    std::string reason = refused ? cupsLastErrorString() : std::string();
+    // A server lost during the job leaves a stale system error behind ("No
+    // such file or directory"); what is wrong is the server.
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+        if (const std::string problem = PrintServerProblem(); !problem.empty())
+            reason = problem;
+    }
     SelectPrinterIfValid(index);
     if (refused)
         throw PrinterRefusedError(jobPrinter_, reason);

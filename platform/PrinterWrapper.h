@@ -74,6 +74,11 @@ private:
     std::string reason_;
 };
 
+// Why CUPS lists no printers or lost a job: "The print server localhost:631
+// cannot be reached: Connection refused." with what to do; empty when the
+// server answers.
+std::string PrintServerProblem();
+
 class TRLPrinterWrapper {
 public:
     // The entries of the installed printers, "name|port", in the system's

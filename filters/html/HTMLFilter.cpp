@@ -51,21 +51,14 @@ std::string titleText(const std::string& title)
 
 } // namespace
 
-// The temporary file holding the pages between markers; deleted and
-// unregistered with its holder, whatever way the run ends.
+// The temporary file holding the pages between markers; it has no name in
+// the folder, so nothing is left of it whatever way the run ends.
 struct TRLHTMLFilter::WorkingFile {
     std::unique_ptr<QFile> file = CreateTempFile();
     std::unique_ptr<BufferedOutput> output
         = std::make_unique<BufferedOutput>(*file, file->fileName().toStdString());
 
-    ~WorkingFile()
-    {
-        output.reset();
-        const QString name = file->fileName();
-        file->close();
-        QFile::remove(name);
-        UnregisterTempFile(name);
-    }
+    ~WorkingFile() { output.reset(); }
 };
 
 TRLHTMLFilter::TRLHTMLFilter(std::string name) : TRLCustomSaveFilter(std::move(name))
@@ -99,7 +92,6 @@ void TRLHTMLFilter::resetDocument()
 void TRLHTMLFilter::releaseDocument()
 {
     output_.reset();
-    firstFile_ = nullptr;
     files_.reset();
     working_.reset();
     measuringBitmap_.reset();
@@ -112,10 +104,11 @@ void TRLHTMLFilter::BeginDocument()
     if (FileName.isEmpty())
         throw FileError(DisplayName() + ": no file name was given for the output.");
     try {
-        // The first page file is made now, so that a folder that cannot be
-        // written fails the run before any page is drawn.
+        // The first page file is checked now, so that a folder that cannot be
+        // written fails the run before any page is drawn; it is made at the
+        // end, as each file of the set is written whole and closed.
         files_ = std::make_unique<SafeFileSet>();
-        firstFile_ = &files_->Create(FileName);
+        files_->Prepare(FileName);
         working_ = std::make_unique<WorkingFile>();
         writeWorkLine({});
         writeWorkLine(kPageStart);
@@ -197,7 +190,7 @@ void TRLHTMLFilter::copyPages()
 
 void TRLHTMLFilter::beginPageFile()
 {
-    QIODevice& device = fileIndex_ == 0 ? *firstFile_ : files_->Create(HtmlPageFileName(FileName, fileIndex_));
+    QIODevice& device = files_->Create(HtmlPageFileName(FileName, fileIndex_));
     output_ = std::make_unique<BufferedOutput>(
         device, QFileInfo(HtmlPageFileName(FileName, fileIndex_)).absoluteFilePath().toStdString());
     writeFileHead();

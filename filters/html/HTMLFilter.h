@@ -126,7 +126,6 @@ private:
     std::unique_ptr<WorkingFile> working_;
     std::unique_ptr<SafeFileSet> files_;
     std::unique_ptr<BufferedOutput> output_; // the page file being copied into
-    QIODevice* firstFile_ = nullptr;         // page file 0, made when the document begins
     int pageCount_ = 0;
     int fileIndex_ = 0;
     int pictureCount_ = 0;

@@ -10,6 +10,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
+#include "pagemodel/SafeFileWriter.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 
@@ -61,7 +62,7 @@ void TRLPDFFilter::releaseOutput()
 
 std::string TRLPDFFilter::fileLabel() const
 {
-    return QFileInfo(FileName).absoluteFilePath().toStdString();
+    return OutputLabel(FileName);
 }
 
 // An offset past ten digits cannot stand in the cross-reference table.

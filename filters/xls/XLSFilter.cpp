@@ -8,6 +8,7 @@
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PageModelErrors.h"
 #include "pagemodel/ProgramMessages.h"
+#include "pagemodel/SafeFileWriter.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -67,7 +68,7 @@ TRLXLSFilter::~TRLXLSFilter() = default;
 
 std::string TRLXLSFilter::fileLabel() const
 {
-    return QFileInfo(FileName).absoluteFilePath().toStdString();
+    return OutputLabel(FileName);
 }
 
 void TRLXLSFilter::BeginDocument()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -25,6 +26,8 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -123,6 +126,8 @@ protected:
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
         else
             environment.remove("XDG_RUNTIME_DIR");
+        for (auto setting = extraEnvironment.cbegin(); setting != extraEnvironment.cend(); ++setting)
+            environment.insert(setting.key(), setting.value());
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
     }
@@ -146,6 +151,7 @@ protected:
     QTemporaryDir folder;
     QByteArray previous;
     QString aliases;
+    QMap<QString, QString> extraEnvironment; // for every run after it is set
 };
 
 TEST_F(ExportToolTest, ConvertsAPageFileToAPageFile)
@@ -513,8 +519,9 @@ TEST_F(ExportToolTest, AFullDiskLeavesEveryOldPageImage)
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
 }
 
-// SIGKILL in the middle of writing page images: nothing of the run is left,
-// neither beside the target nor in the temporary folder.
+// SIGKILL in the middle of writing page images: the old images stay, nothing
+// is left in the temporary folder, and the hidden folder of the killed set is
+// removed by the next run that writes a set there.
 TEST_F(ExportToolTest, AKilledRunLeavesNothingBehind)
 {
     writeFile(path("big-1.png"), "old image");
@@ -540,9 +547,14 @@ TEST_F(ExportToolTest, AKilledRunLeavesNothingBehind)
     ASSERT_TRUE(writing) << "the tool ended before it could be killed";
     ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
     process.waitForFinished(60000);
-    EXPECT_EQ(entries(), before);
     EXPECT_EQ(contents(path("big-1.png")), "old image");
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+    const ToolRun next = run({"-q", "-p", "1", "--zoom", "10", "--from", path("lista.rpf"), path("next.png")});
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+    QStringList expected = before;
+    expected << "next-1.png";
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
 }
 
 // Targets that are not plain files: a FIFO is written into and stays a FIFO,
@@ -600,6 +612,163 @@ TEST_F(ExportToolTest, SpecialTargetsAreWrittenNotReplaced)
     EXPECT_EQ(web.exitCode, 2) << "picture files would have no folder";
     EXPECT_TRUE(web.err.contains("cannot go to standard output")) << web.err.toStdString();
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// Faults of the output, each with its reason and exit status 3: a file-size
+// limit (SIGXFSZ), a reader that closed the pipe (SIGPIPE), standard output
+// named as such.
+TEST_F(ExportToolTest, WriteFaultsEndWithTheirReasonNotASignal)
+{
+    const auto fileSizeLimit = [] {
+        const rlimit limit{3000, 3000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const auto closedPipe = [] {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[1]);
+        }
+    };
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::function<void()> inChild;
+        QStringList inMessage;
+    };
+    const Case cases[] = {
+        {"pdf over the file-size limit", {"--from", path("lista.rpf"), path("x.pdf")}, fileSizeLimit,
+         {path("x.pdf"), "File too large"}},
+        {"page images over the file-size limit", {"--zoom", "300", "--from", path("lista.rpf"), path("x.png")},
+         fileSizeLimit, {path("x-"), "File too large"}},
+        {"pdf into a closed pipe", {"-f", "pdf", "--from", path("lista.rpf"), "-"}, closedPipe,
+         {"standard output", "Broken pipe"}},
+        {"page file into a closed pipe", {"--from", path("lista.rpf"), "-"}, closedPipe,
+         {"standard output", "Broken pipe"}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(c.arguments, true, c.inChild);
+        EXPECT_EQ(result.exitCode, 3) << c.name << " (-2: killed by a signal): " << result.err.toStdString();
+        for (const QString& part : c.inMessage)
+            EXPECT_TRUE(result.err.contains(part)) << c.name << ": " << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("/-")) << c.name << ": " << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("Unknown error")) << c.name << ": " << result.err.toStdString();
+    }
+    EXPECT_EQ(entries(), (QStringList{"lista.rpf", "runtime", "tmp"}));
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// A device is written as it is named, never given an extension: /dev/stdout
+// into a pipe, with or without -f.
+TEST_F(ExportToolTest, DevicesAreWrittenAsNamed)
+{
+    const bool existedBefore = QFileInfo::exists("/dev/stdout.rpf");
+    const ToolRun pageFile = run({"-q", "--from", path("lista.rpf"), "/dev/stdout"});
+    EXPECT_EQ(pageFile.exitCode, 0) << pageFile.err.toStdString();
+    EXPECT_EQ(pageFile.rawOut, contents(path("lista.rpf")));
+    EXPECT_FALSE(!existedBefore && QFileInfo::exists("/dev/stdout.rpf")) << "no invented extension";
+    if (!existedBefore)
+        QFile::remove("/dev/stdout.rpf");
+
+    const ToolRun pdf = run({"-q", "-f", "pdf", "--from", path("lista.rpf"), "/dev/stdout"});
+    EXPECT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+    EXPECT_TRUE(pdf.rawOut.startsWith("%PDF-1.2")) << pdf.rawOut.left(40).toStdString();
+    EXPECT_TRUE(pdf.rawOut.trimmed().endsWith("%%EOF"));
+}
+
+// What a page holds that cannot be drawn (a page too big for an image) is a
+// fault of the input: exit status 1, as for a damaged page file.
+TEST_F(ExportToolTest, PagesTooBigToDrawAreInputFaults)
+{
+    auto storage = TRLGraphicStorage::Create();
+    auto page = std::make_shared<TRLGraphicSurface>();
+    page->SetWidth(9000);
+    page->SetHeight(9000);
+    page->TextRectEx({10, 10, 200, 30}, 10, 10, "huge", 1, 1, 5);
+    storage->Add(page);
+    storage->SaveToFile(path("huge.rpf"));
+    const ToolRun result = run({"-q", "--from", path("huge.rpf"), path("huge.png")});
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("9000 x 9000")) << result.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("huge-1.png")));
+}
+
+// With the print server down, printing says so with the system's reason,
+// not that the machine has no printer.
+TEST_F(ExportToolTest, PrintingWithTheServerDownSaysWhy)
+{
+    // A port nobody listens on: taken from the system, then let go.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+    extraEnvironment.insert("CUPS_SERVER", server);
+    for (const QStringList& printing : {QStringList{"--print"}, QStringList{"--printer", "laser-loja"}}) {
+        const ToolRun result = run(printing + QStringList{"-q", "--from", path("lista.rpf")});
+        EXPECT_EQ(result.exitCode, 3) << printing.join(' ').toStdString() << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("The print server " + server + " cannot be reached: Connection refused"))
+            << printing.join(' ').toStdString() << ": " << result.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// A damaged aliases file with a line of megabytes is quoted, not echoed whole.
+TEST_F(ExportToolTest, LongInputLinesAreCutInMessages)
+{
+    aliases = path("aliases.ini");
+    writeFile(aliases, "[LOJASYS]\n" + QByteArray(2 << 20, 'x') + "\n");
+    const ToolRun result = run({"-q", path("x.pdf")});
+    EXPECT_EQ(result.exitCode, 1) << result.err.left(300).toStdString();
+    EXPECT_TRUE(result.err.contains("xxxxxxxx... (2097152 characters)")) << result.err.left(300).toStdString();
+    EXPECT_LT(result.err.size(), 1000) << result.err.left(300).toStdString();
+}
+
+// Nothing of any run is left in the temporary folder, also without a
+// desktop session (no XDG_RUNTIME_DIR, as from cron or ssh), where Qt would
+// make a runtime folder there and keep it.
+TEST_F(ExportToolTest, NothingIsLeftInTheTemporaryFolder)
+{
+    for (const char* output : {"x.rpf", "x.pdf", "x.xls", "x.htm", "x.png"}) {
+        const ToolRun result = run({"-q", "-p", "1-2", "--from", path("lista.rpf"), path(output)}, false);
+        EXPECT_EQ(result.exitCode, 0) << output << ": " << result.err.toStdString();
+        EXPECT_TRUE(QDir(tempFolder()).isEmpty())
+            << output << ": " << QDir(tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}
+
+// Sets of any size fit under the open-file limit: every file of the set is
+// written whole and closed before the next is made.
+TEST_F(ExportToolTest, SetsOfAnySizeFitUnderTheOpenFileLimit)
+{
+    writePageFile(path("long.rpf"), 150);
+    const auto fewDescriptors = [] {
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    struct Case {
+        QStringList arguments;
+        QString lastFile;
+    };
+    const Case cases[] = {
+        {{"--html-pages", path("web/lista.htm")}, path("web/lista149.htm")},
+        {{"--zoom", "5", path("img/p.png")}, path("img/p-150.png")},
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkpath("web"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("img"));
+    for (const Case& c : cases) {
+        const ToolRun result = run(QStringList{"-q", "--from", path("long.rpf")} + c.arguments, true, fewDescriptors);
+        EXPECT_EQ(result.exitCode, 0) << c.lastFile.toStdString() << ": " << result.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(c.lastFile)) << c.lastFile.toStdString();
+    }
+    EXPECT_EQ(QDir(path("web")).entryList(QDir::Files | QDir::Hidden).size(), 150);
+    EXPECT_EQ(QDir(path("img")).entryList(QDir::Files | QDir::Hidden).size(), 150);
 }
 
 TEST_F(ExportToolTest, WritesWebPagesInOneFileOrOnePerPage)

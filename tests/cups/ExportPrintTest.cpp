@@ -3,6 +3,8 @@
 
 #include "tests/cups/CupsTestSupport.h"
 
+#include "platform/PrinterWrapper.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -94,12 +96,16 @@ TEST_F(ExportPrintTest, APrinterThatRefusesTheJobEndsWithStatus3AndItsMessage)
 
 TEST_F(ExportPrintTest, UnknownPrinterAndWrongPrintingOptionsAreRefused)
 {
+    if (PrintServerProblem().empty()) {
+        const ToolRun unknown = run({QStringLiteral("--printer"), QStringLiteral("no-such-printer")});
+        EXPECT_EQ(unknown.exitCode, 2) << unknown.err.toStdString();
+        EXPECT_TRUE(unknown.err.contains(QStringLiteral("no printer \"no-such-printer\""))) << unknown.err.toStdString();
+    }
     struct Case {
         QStringList arguments;
         const char* message;
     };
     const Case cases[] = {
-        {{QStringLiteral("--printer"), QStringLiteral("no-such-printer")}, "no printer \"no-such-printer\""},
         {{QStringLiteral("--print"), QStringLiteral("lista.pdf")}, "Printing writes no file"},
         {{QStringLiteral("--print"), QStringLiteral("--printer"), QStringLiteral("x")}, "not both"},
         {{QStringLiteral("--print"), QStringLiteral("--copies"), QStringLiteral("0")}, "number of copies \"0\""},
@@ -110,6 +116,17 @@ TEST_F(ExportPrintTest, UnknownPrinterAndWrongPrintingOptionsAreRefused)
         EXPECT_EQ(result.exitCode, 2) << c.message;
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.message))) << result.err.toStdString();
     }
+}
+
+// Without a print server no printer can be told unknown: the tool says that
+// the server cannot be reached, and why, with status 3.
+TEST_F(ExportPrintTest, APrinterNameWithTheServerDownNamesTheServer)
+{
+    if (PrintServerProblem().empty())
+        GTEST_SKIP() << "a print server answers here";
+    const ToolRun result = run({QStringLiteral("--printer"), QStringLiteral("no-such-printer")});
+    EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("cannot be reached"))) << result.err.toStdString();
 }
 
 } // namespace

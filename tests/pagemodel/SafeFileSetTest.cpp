@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -131,6 +135,73 @@ TEST_P(SafeFileSetTest, AFullDiskLeavesTheOldFiles)
     EXPECT_EQ(contents(path("c-1.png")), "old 1");
     EXPECT_EQ(contents(path("c-2.png")), "old 2");
     EXPECT_EQ(entries(), (QStringList{"c-1.png", "c-2.png"}));
+}
+
+// A set holds no descriptor per file: far more files than the open-file
+// limit allows at once are written and put in place.
+TEST_P(SafeFileSetTest, ASetOfAnySizeFitsUnderTheOpenFileLimit)
+{
+    constexpr int kFiles = 300;
+    const auto writeSet = [this] {
+        const rlimit limit{40, 40};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        try {
+            SafeFileSet files;
+            for (int i = 1; i <= kFiles; ++i)
+                files.Create(path(QStringLiteral("p%1.htm").arg(i))).write("page");
+            files.Commit();
+        } catch (const FileError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            std::_Exit(8);
+        }
+        std::_Exit(7);
+    };
+    EXPECT_EXIT(writeSet(), ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(entries().size(), static_cast<std::size_t>(kFiles)) << "nothing but the files";
+    EXPECT_EQ(contents(path("p300.htm")), "page");
+}
+
+// SIGTERM, SIGINT or SIGHUP while the files are put in place waits until
+// every one of them is new, then ends the run as it would have: the set is
+// never half old, half new, and nothing of the run is left.
+TEST_P(SafeFileSetTest, ASignalWhilePlacingWaitsUntilTheWholeSetIsNew)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const char* name : {"s-1.png", "s-2.png", "s-3.png"})
+            write(path(name), "old");
+        const auto placeSet = [&] {
+            SafeFileSet::SetPlacingHook([signalNumber] { std::raise(signalNumber); });
+            SafeFileSet files;
+            for (const char* name : {"s-1.png", "s-2.png", "s-3.png"})
+                files.Create(path(name)).write("new");
+            files.Commit();
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(placeSet(), ::testing::KilledBySignal(signalNumber), "") << strsignal(signalNumber);
+        for (const char* name : {"s-1.png", "s-2.png", "s-3.png"})
+            EXPECT_EQ(contents(path(name)), "new") << name << ", " << strsignal(signalNumber);
+        EXPECT_EQ(entries(), (QStringList{"s-1.png", "s-2.png", "s-3.png"})) << strsignal(signalNumber);
+    }
+}
+
+// A set killed outright leaves its hidden folder; the next set made in that
+// folder removes it, but not one whose run still holds it, nor other files.
+TEST_P(SafeFileSetTest, TheNextSetSweepsWhatAKilledSetLeft)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath(".lista.htm.~123.set"));
+    write(path(".lista.htm.~123.set/7"), "half a page");
+    ASSERT_TRUE(QDir(folder.path()).mkpath(".lista.htm.~456.set"));
+    write(path(".lista.htm.~x.set"), "not a set's");
+    const int held = ::open(QFile::encodeName(path(".lista.htm.~456.set")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0) << "a run that is still writing";
+    {
+        SafeFileSet files;
+        files.Create(path("lista.htm")).write("new");
+        files.Commit();
+    }
+    ::close(held);
+    EXPECT_EQ(entries(), (QStringList{".lista.htm.~456.set", ".lista.htm.~x.set", "lista.htm"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(UnnamedAndNamed, SafeFileSetTest, ::testing::Bool(),

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
 
 namespace relata {
 namespace {
@@ -76,22 +79,74 @@ TEST_F(TempFilesTest, LogFileLivesInTheUsersStateFolder)
         qputenv("XDG_STATE_HOME", previousState);
 }
 
-TEST_F(TempFilesTest, CreatedFilesAreOwnerOnlyDistinctAndDeletedAtEnd)
+// The writers' working files (the workbook's stream, the web page's pages)
+// have no name in the folder from the moment they exist, so that nothing of
+// them is left whatever way the run ends, SIGKILL included.
+TEST_F(TempFilesTest, WorkingFilesAreOwnerOnlyDistinctAndNameless)
 {
     auto first = CreateTempFile();
     auto second = CreateTempFile();
-    EXPECT_NE(first->fileName(), second->fileName());
-    namespace fs = std::filesystem;
-    EXPECT_EQ(fs::status(first->fileName().toStdString()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(first->fileName(), second->fileName()) << "each keeps a name for messages";
+    struct stat firstStatus {};
+    struct stat secondStatus {};
+    ASSERT_EQ(::fstat(first->handle(), &firstStatus), 0);
+    ASSERT_EQ(::fstat(second->handle(), &secondStatus), 0);
+    EXPECT_NE(firstStatus.st_ino, secondStatus.st_ino);
+    EXPECT_EQ(firstStatus.st_mode & 07777, 0600u);
+    EXPECT_EQ(firstStatus.st_nlink, 0u);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(RegisteredTempFiles().isEmpty());
+    ASSERT_EQ(first->write("pages"), 5);
+    ASSERT_TRUE(first->seek(0));
+    EXPECT_EQ(first->readAll(), "pages");
+}
+
+TEST_F(TempFilesTest, RegisteredFilesAreDeletedAtEnd)
+{
+    const QString first = NewTempFileName();
+    const QString second = first + "2";
+    for (const QString& name : {first, second}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        RegisterTempFile(name);
+    }
     EXPECT_EQ(RegisteredTempFiles().size(), 2);
 
-    UnregisterTempFile(first->fileName().toUpper()); // compared without regard to case
-    EXPECT_EQ(RegisteredTempFiles(), QStringList{second->fileName()});
+    UnregisterTempFile(first.toUpper()); // compared without regard to case
+    EXPECT_EQ(RegisteredTempFiles(), QStringList{second});
 
     FinalizeTempFiles();
-    EXPECT_TRUE(QFileInfo::exists(first->fileName()));
-    EXPECT_FALSE(QFileInfo::exists(second->fileName()));
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_EQ(TempFolder(), ".");
+}
+
+// A termination signal during a hold (from this thread or another) waits for
+// the last hold to end, then ends the program as it would have, the
+// registered files going with it.
+TEST_F(TempFilesTest, TerminationSignalsWaitForTheHoldToEnd)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString name = NewTempFileName();
+        const auto holdThenRelease = [&] {
+            QFile file(name);
+            (void)file.open(QIODevice::WriteOnly);
+            file.close();
+            RegisterTempFile(name);
+            HoldTerminationSignals();
+            std::raise(signalNumber);
+            std::thread([signalNumber] { std::raise(signalNumber); }).join();
+            {
+                const TerminationSignalHold nested;
+            }
+            if (QFileInfo::exists(name))
+                std::fprintf(stderr, "still here\n");
+            ReleaseTerminationSignals();
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(holdThenRelease(), ::testing::KilledBySignal(signalNumber), "still here") << strsignal(signalNumber);
+        EXPECT_FALSE(QFileInfo::exists(name)) << strsignal(signalNumber);
+    }
 }
 
 TEST_F(TempFilesTest, PrivateFoldersAreOwnerOnlyNewAndGoneAtEndOrOnASignal)
@@ -123,6 +178,17 @@ TEST_F(TempFilesTest, PrivateFoldersAreOwnerOnlyNewAndGoneAtEndOrOnASignal)
         ::testing::KilledBySignal(SIGTERM), "");
     const QStringList left = QDir(TempFolder()).entryList({"~fr*.d"}, QDir::Dirs);
     EXPECT_TRUE(left.isEmpty()) << "a signal leaves no folder: " << left.join(' ').toStdString();
+
+    // Also when what is in it was never registered (a print job's spool file).
+    EXPECT_EXIT(
+        {
+            QFile written(CreateTempFolder() + "/spool.pdf");
+            (void)written.open(QIODevice::WriteOnly);
+            written.close();
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(QDir(TempFolder()).entryList({"~fr*.d"}, QDir::Dirs).isEmpty()) << "nor its contents";
 }
 
 TEST_F(TempFilesTest, UnwritableFolderGivesClearError)
