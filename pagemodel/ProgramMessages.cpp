@@ -211,6 +211,16 @@ constexpr Row kRows[] = {
      "Nenhum programa de e-mail respondeu por meio de %1 (xdg-utils), então a lista de preços não pôde ser anexada a uma nova mensagem. Salvá-la como PDF para enviar, para anexá-la você mesmo?",
      "Aucun programme de messagerie n'a répondu via %1 (xdg-utils) : la liste de prix n'a pas pu être jointe à un nouveau message. L'enregistrer plutôt en PDF à envoyer, pour la joindre vous-même ?",
      "Ningún programa de correo respondió a través de %1 (xdg-utils), así que la lista de precios no pudo adjuntarse a un mensaje nuevo. ¿Guardarla como PDF para enviar, para adjuntarla usted mismo?"},
+    {MsgPictureTooLarge,
+     "%1: the picture of object %2 on page %3 has %4 x %5 pixels, more than the page can show (%6 pixels: the page's area at four times its size). The page file is damaged; make it again from the report.",
+     "%1: a imagem do objeto %2 na página %3 tem %4 x %5 pixels, mais do que a página pode mostrar (%6 pixels: a área da página em quatro vezes o seu tamanho). O arquivo de páginas está danificado; gere-o de novo a partir do relatório.",
+     "%1 : l'image de l'objet %2 de la page %3 a %4 x %5 pixels, plus que la page ne peut en montrer (%6 pixels : la surface de la page à quatre fois sa taille). Le fichier de pages est endommagé ; refaites-le à partir du rapport.",
+     "%1: la imagen del objeto %2 de la página %3 tiene %4 x %5 píxeles, más de lo que la página puede mostrar (%6 píxeles: el área de la página a cuatro veces su tamaño). El archivo de páginas está dañado; vuelva a generarlo desde el informe."},
+    {MsgShapeTooLarge,
+     "%1: the shape of object %2 on page %3 would need a picture of %4 x %5 pixels, more than the page can show (%6 pixels: the page's area at four times its size). The page file is damaged; make it again from the report.",
+     "%1: a forma do objeto %2 na página %3 precisaria de uma imagem de %4 x %5 pixels, mais do que a página pode mostrar (%6 pixels: a área da página em quatro vezes o seu tamanho). O arquivo de páginas está danificado; gere-o de novo a partir do relatório.",
+     "%1 : la forme de l'objet %2 de la page %3 demanderait une image de %4 x %5 pixels, plus que la page ne peut en montrer (%6 pixels : la surface de la page à quatre fois sa taille). Le fichier de pages est endommagé ; refaites-le à partir du rapport.",
+     "%1: la forma del objeto %2 de la página %3 necesitaría una imagen de %4 x %5 píxeles, más de lo que la página puede mostrar (%6 píxeles: el área de la página a cuatro veces su tamaño). El archivo de páginas está dañado; vuelva a generarlo desde el informe."},
 };
 // clang-format on
 
