@@ -11,8 +11,9 @@ namespace {
 constexpr std::size_t kFieldInfoOld = 0x58;
 constexpr std::size_t kFieldInfo = 0x78;
 constexpr std::size_t kCodePageAt = 0x6A;
+constexpr int kVersion3 = 3; // file version byte of tables written by version 3.0, the oldest
 constexpr int kVersion4 = 5; // file version byte of tables written by version 4.0
-constexpr int kVersion7 = 12;
+constexpr int kVersion7 = 12; // the newest
 constexpr std::size_t kEncryption1At = 0x25;
 constexpr std::size_t kEncryption2At = 0x5C;
 constexpr std::uint32_t kNoEncryption1 = 0xFF00FF00; // what tables from version 4.0 on hold there
@@ -48,6 +49,15 @@ constexpr TypeSize kTypeSizes[] = {
     {0x0F, 0, 10, 250}, {0x10, 0, 10, 250}, {0x14, 4, 4, 4},    {0x15, 8, 8, 8},   {0x16, 4, 4, 4},
     {0x17, 17, 17, 17}, {0x18, 0, 1, 255},
 };
+
+// Counts that disagree are what a table looks like while the old program
+// is writing it, so this one may pass on its own.
+[[noreturn]] void failInFlux(const std::string& fileName, const std::string& what)
+{
+    throw EngineError(fileName + ": damaged Paradox table: " + what
+                      + ". The shop's old program may be writing it: try again in a moment; if this stays, repair "
+                        "the table with the old program or restore it from a backup.");
+}
 
 const TypeSize* typeSize(std::uint8_t type)
 {
@@ -148,6 +158,13 @@ ParadoxHeader ParadoxHeader::parse(std::string_view bytes, std::int64_t fileSize
     const int fieldCount = reader.readUInt16();
     header.fileVersion = static_cast<unsigned char>(bytes[0x39]);
 
+    // pxlib reads a version byte past 7's as no version at all: it skips the
+    // part of the header that holds the second encryption word and takes
+    // whatever its memory held there for a key, then decrypts the blocks with
+    // it and follows their chain for ever.
+    if (header.fileVersion < kVersion3 || header.fileVersion > kVersion7)
+        fail(fileName, "the header gives file version " + std::to_string(header.fileVersion)
+                           + ", which no version of Paradox writes");
     if (header.fileType != 0 && header.fileType != 2)
         fail(fileName, "it is not a table file (file type " + std::to_string(header.fileType) + ")");
     if (blockKiB < 1 || blockKiB > 32)
@@ -183,8 +200,13 @@ ParadoxHeader ParadoxHeader::parse(std::string_view bytes, std::int64_t fileSize
     }
     const std::int64_t capacity = std::int64_t(header.fileBlocks) * ((header.blockSize - kBlockHeaderSize) / header.recordSize);
     if (std::int64_t(header.recordCount) > capacity) {
-        fail(fileName, "the header counts " + std::to_string(header.recordCount) + " records, but its "
+        failInFlux(fileName, "the header counts " + std::to_string(header.recordCount) + " records, but its "
                            + std::to_string(header.fileBlocks) + " blocks hold at most " + std::to_string(capacity));
+    }
+    const std::int64_t wholeBlocks = (fileSize - header.headerSize) / header.blockSize;
+    if (wholeBlocks > header.fileBlocks) {
+        failInFlux(fileName, "the file holds " + std::to_string(wholeBlocks) + " blocks, but the header counts "
+                                 + std::to_string(header.fileBlocks));
     }
     if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks) {
         fail(fileName, "the header's first or last block (" + std::to_string(header.firstBlock) + ", "
@@ -215,13 +237,19 @@ void ParadoxHeader::checkBlocks(const std::function<std::string(int)>& blockHead
             fail(fileName, where + " claims its last record at byte " + std::to_string(lastRecordAt) + ", which does not fit a block of "
                                + std::to_string(blockSize) + " bytes with records of " + std::to_string(recordSize));
         }
+        // pxlib reads the offset of an empty block as unsigned, takes it for
+        // thousands of records and would hand out the wrong ones
+        if (used == 0)
+            failInFlux(fileName, where + " is in the chain of blocks but holds no records");
         records += used / recordSize;
         block = next;
     }
-    if (records < std::int64_t(recordCount)) {
-        fail(fileName, "the header counts " + std::to_string(recordCount) + " records, but its chain of blocks holds "
-                           + std::to_string(records));
-    }
+    // pxlib reads as many records as the header counts: a count below what
+    // the blocks hold would drop products without a word. A crash of the old
+    // program, or a read while it writes, leaves the two apart for a while.
+    if (records != std::int64_t(recordCount))
+        failInFlux(fileName, "the header counts " + std::to_string(recordCount) + " records, but its blocks hold "
+                                 + std::to_string(records));
 }
 
 } // namespace relata

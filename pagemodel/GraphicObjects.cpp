@@ -332,7 +332,17 @@ void TRLTextObject::SetFontName(const std::string& name)
 
 std::string TRLTextObject::DisplayText() const
 {
-    return Surface().ExpandMacros(Text);
+    try {
+        return Surface().ExpandMacros(Text);
+    } catch (const PageFileError&) {
+        // say which object, found only now that it failed
+        const TRLGraphicSurface& page = Surface();
+        for (int i = 0; i < page.ObjectCount(); ++i) {
+            if (&page.Objects(i) == this)
+                throw PageFileError(page.MacroLimitMessage(i));
+        }
+        throw;
+    }
 }
 
 // --- fill rect ----------------------------------------------------------

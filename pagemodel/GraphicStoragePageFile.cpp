@@ -171,9 +171,35 @@ void checkPagesApart(PageFileReader& reader, std::vector<PageSpan> spans)
     }
 }
 
+// The page's texts together may grow through their macros by as much as
+// one of them may: what a page can show. Each use of a page expands them
+// again, so a page beyond that is refused once, here.
+void checkMacroGrowth(PageFileReader& reader, const TRLGraphicSurface& page, const NameValueList& properties,
+                      const std::string& pageName)
+{
+    const auto lookup = [&](std::string_view name) {
+        auto value = page.Macros().find(name);
+        return value ? value : properties.find(name);
+    };
+    const std::int64_t most = page.MostMacroCharacters();
+    std::int64_t growth = 0;
+    for (int i = 0; i < page.ObjectCount(); ++i) {
+        const auto* text = dynamic_cast<const TRLTextObject*>(&page.Objects(i));
+        if (!text)
+            continue;
+        const std::int64_t size = static_cast<std::int64_t>(text->Text.size());
+        growth += TRLGraphicSurface::ExpandMacroText(text->Text, lookup, size + most - growth, nullptr) - size;
+        if (growth > most) {
+            reader.fail(pageName + ": the macros of its texts come to more than " + std::to_string(most)
+                        + " characters (by object " + std::to_string(i + 1)
+                        + "), more than the page can show. The page file is damaged; make it again from the report");
+        }
+    }
+}
+
 // The page's cache entry (length field and record), with the record checked
 // by reading it as a page.
-std::string readPageEntry(PageFileReader& reader, const PageSpan& span)
+std::string readPageEntry(PageFileReader& reader, const PageSpan& span, const NameValueList& properties)
 {
     const std::string page = "page " + std::to_string(span.pageNumber);
     reader.seek(span.start);
@@ -188,6 +214,7 @@ std::string readPageEntry(PageFileReader& reader, const PageSpan& span)
             reader.fail(page + " does not begin with a page header: " + message);
         reader.fail(page + ", " + message);
     }
+    checkMacroGrowth(reader, check, properties, page);
     return entry;
 }
 
@@ -310,10 +337,12 @@ void TRLGraphicStorage::readPageFile(QIODevice& stream, const QString& sourceNam
         for (std::size_t i = 0; i < positions.size(); ++i)
             spans.push_back(findPageSpan(reader, static_cast<int>(i + 1), positions[i], firstPosition));
         checkPagesApart(reader, spans);
-        for (const PageSpan& span : spans)
-            pageOffsets_.push_back(appendRecord(readPageEntry(reader, span)));
+        NameValueList properties;
         for (std::string& line : lines)
-            properties_.addLine(std::move(line));
+            properties.addLine(std::move(line));
+        for (const PageSpan& span : spans)
+            pageOffsets_.push_back(appendRecord(readPageEntry(reader, span, properties)));
+        properties_ = std::move(properties);
     } catch (...) {
         clear();
         throw;

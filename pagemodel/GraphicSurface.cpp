@@ -370,25 +370,57 @@ std::optional<std::string> TRLGraphicSurface::FindMacro(std::string_view name) c
 
 std::string TRLGraphicSurface::ExpandMacros(std::string_view text) const
 {
-    std::string result(text);
+    const std::int64_t most = static_cast<std::int64_t>(text.size()) + MostMacroCharacters();
+    std::string result;
+    const std::int64_t size = ExpandMacroText(text, [this](std::string_view name) { return FindMacro(name); },
+                                              most, &result);
+    if (size > most)
+        throw PageFileError(MacroLimitMessage(-1));
+    return result;
+}
+
+std::string TRLGraphicSurface::MacroLimitMessage(int objectIndex) const
+{
+    return "Page " + std::to_string(PageIndex() + 1)
+        + (objectIndex >= 0 ? ", object " + std::to_string(objectIndex + 1) : std::string())
+        + ": the macros of a text come to more than " + std::to_string(MostMacroCharacters())
+        + " characters, more than the page can show. The page file is damaged; make it again from the report.";
+}
+
+std::int64_t TRLGraphicSurface::MostMacroCharacters() const
+{
+    const std::int64_t area = std::int64_t{std::max(width_, 0)} * std::max(height_, 0);
+    return std::clamp<std::int64_t>(area, kLeastMacroCharacters, kMostMacroCharacters);
+}
+
+std::int64_t TRLGraphicSurface::ExpandMacroText(std::string_view text, const MacroLookup& lookup, std::int64_t most,
+                                                std::string* result)
+{
+    std::int64_t size = 0;
+    const auto append = [&](std::string_view part) {
+        size += static_cast<std::int64_t>(part.size());
+        if (result && size <= most)
+            result->append(part);
+    };
     std::size_t position = 0;
-    while (position < result.size()) {
-        if (result[position] != '{') {
-            ++position;
-            continue;
-        }
-        const std::size_t close = result.find('}', position);
-        if (close == std::string::npos)
+    while (position < text.size() && size <= most) {
+        const std::size_t open = text.find('{', position);
+        const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
+        if (close == std::string_view::npos) {
+            append(text.substr(position));
             break;
-        const std::string name = result.substr(position + 1, close - position - 1);
-        if (const auto value = FindMacro(name)) {
-            result.replace(position, close - position + 1, *value);
-            position += value->size();
+        }
+        append(text.substr(position, open - position));
+        if (const auto value = lookup(text.substr(open + 1, close - open - 1))) {
+            append(*value);
+            position = close + 1;
         } else {
+            // an unknown name stays as written; its closing brace may open nothing
+            append(text.substr(open, close - open));
             position = close;
         }
     }
-    return result;
+    return size;
 }
 
 void TRLGraphicSurface::SaveToStream(ByteWriter& writer) const

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -141,8 +142,25 @@ public:
     // properties; names match without regard to case.
     std::optional<std::string> FindMacro(std::string_view name) const;
     // text with every {name} whose name is found replaced by its value;
-    // values are not scanned again, unknown names stay as written.
+    // values are not scanned again, unknown names stay as written. Macros
+    // may add at most MostMacroCharacters() to a text, else PageFileError:
+    // a few bytes naming a long value many times would otherwise fill the
+    // memory and the output.
     std::string ExpandMacros(std::string_view text) const;
+    // One character a page pixel: more than that no page can show. Never
+    // below kLeastMacroCharacters, nor above the largest page image.
+    std::int64_t MostMacroCharacters() const;
+    // What ExpandMacros says when a text passes it; objectIndex -1: not known.
+    std::string MacroLimitMessage(int objectIndex) const;
+    static constexpr std::int64_t kLeastMacroCharacters = std::int64_t(1) << 20;
+    static constexpr std::int64_t kMostMacroCharacters = std::int64_t(1) << 26;
+
+    using MacroLookup = std::function<std::optional<std::string>(std::string_view name)>;
+    // The size of text with its macros expanded through lookup, appended to
+    // result when given; stops counting soon after it passes most, so that
+    // a hostile text costs no more than most characters' work.
+    static std::int64_t ExpandMacroText(std::string_view text, const MacroLookup& lookup, std::int64_t most,
+                                        std::string* result);
 
     // The page record: header, size, macros, font names, objects.
     void SaveToStream(ByteWriter& writer) const;

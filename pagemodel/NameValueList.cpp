@@ -29,15 +29,37 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
+void NameValueList::clear()
+{
+    lines_.clear();
+    firstLineOf_.clear();
+}
+
+void NameValueList::addLine(std::string line)
+{
+    lines_.push_back(std::move(line));
+    indexLine(lines_.size() - 1);
+}
+
+// A line without "=" has no value and does not count as a name.
+void NameValueList::indexLine(std::size_t index)
+{
+    const std::string& line = lines_[index];
+    if (line.find('=') != std::string::npos)
+        firstLineOf_.try_emplace(FoldedText(nameOf(line)), index);
+}
+
+void NameValueList::reindex()
+{
+    firstLineOf_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        indexLine(i);
+}
+
 int NameValueList::indexOfName(std::string_view name) const
 {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::string& line = lines_[i];
-        // A line without "=" has no value and does not count as a name.
-        if (line.find('=') != std::string::npos && SameText(nameOf(line), name))
-            return static_cast<int>(i);
-    }
-    return -1;
+    const auto found = firstLineOf_.find(FoldedText(name));
+    return found == firstLineOf_.end() ? -1 : static_cast<int>(found->second);
 }
 
 std::optional<std::string> NameValueList::find(std::string_view name) const
@@ -58,15 +80,17 @@ void NameValueList::setValue(std::string_view name, std::string_view value)
 {
     const int index = indexOfName(name);
     if (value.empty()) {
-        if (index >= 0)
+        if (index >= 0) {
             lines_.erase(lines_.begin() + index);
+            reindex();
+        }
         return;
     }
     std::string line = std::string(name) + "=" + std::string(value);
     if (index >= 0)
-        lines_[static_cast<std::size_t>(index)] = std::move(line);
+        lines_[static_cast<std::size_t>(index)] = std::move(line); // the same name, folded
     else
-        lines_.push_back(std::move(line));
+        addLine(std::move(line));
 }
 
 std::string FormatMillimetres(double millimetres)

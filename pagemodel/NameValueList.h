@@ -7,17 +7,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace relata {
 
+// Names are found through a hash of their folded form, kept up to date with
+// every change, so that a page file with many thousands of macros costs one
+// look-up per use and not a walk through them all.
 class NameValueList {
 public:
     const std::vector<std::string>& lines() const { return lines_; }
     int count() const { return static_cast<int>(lines_.size()); }
-    void clear() { lines_.clear(); }
+    void clear();
     // Appends a line exactly as given, as read from a file.
-    void addLine(std::string line) { lines_.push_back(std::move(line)); }
+    void addLine(std::string line);
 
     // Index of the first line whose name is name, or -1.
     int indexOfName(std::string_view name) const;
@@ -29,10 +33,14 @@ public:
     // empty value removes the line.
     void setValue(std::string_view name, std::string_view value);
 
-    friend bool operator==(const NameValueList&, const NameValueList&) = default;
+    friend bool operator==(const NameValueList& a, const NameValueList& b) { return a.lines_ == b.lines_; }
 
 private:
+    void indexLine(std::size_t index);
+    void reindex();
+
     std::vector<std::string> lines_;
+    std::unordered_map<std::string, std::size_t> firstLineOf_; // folded name -> first line with it
 };
 
 // Millimetres as stored: fixed notation with four decimals and "." whatever

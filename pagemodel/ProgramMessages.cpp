@@ -311,6 +311,16 @@ constexpr Row kRows[] = {
      "aviso: %1: a página %2 tem um texto de %3 caracteres; uma célula comporta %4, então ele foi cortado aí (como qualquer texto mais longo depois dele nesta planilha).",
      "avertissement : %1 : la page %2 a un texte de %3 caractères ; une cellule en contient %4, il est donc coupé là (comme tout texte plus long après lui dans ce classeur).",
      "aviso: %1: la página %2 tiene un texto de %3 caracteres; una celda admite %4, así que se corta ahí (como cualquier texto más largo después de él en este libro)."},
+    {MsgPictureTooLarge,
+     "%1: the picture of object %2 on page %3 has %4 x %5 pixels, more than the page can show (%6 pixels: the page's area at four times its size). The page file is damaged; make it again from the report.",
+     "%1: a imagem do objeto %2 na página %3 tem %4 x %5 pixels, mais do que a página pode mostrar (%6 pixels: a área da página em quatro vezes o seu tamanho). O arquivo de páginas está danificado; gere-o de novo a partir do relatório.",
+     "%1 : l'image de l'objet %2 de la page %3 a %4 x %5 pixels, plus que la page ne peut en montrer (%6 pixels : la surface de la page à quatre fois sa taille). Le fichier de pages est endommagé ; refaites-le à partir du rapport.",
+     "%1: la imagen del objeto %2 de la página %3 tiene %4 x %5 píxeles, más de lo que la página puede mostrar (%6 píxeles: el área de la página a cuatro veces su tamaño). El archivo de páginas está dañado; vuelva a generarlo desde el informe."},
+    {MsgShapeTooLarge,
+     "%1: the shape of object %2 on page %3 would need a picture of %4 x %5 pixels, more than the page can show (%6 pixels: the page's area at four times its size). The page file is damaged; make it again from the report.",
+     "%1: a forma do objeto %2 na página %3 precisaria de uma imagem de %4 x %5 pixels, mais do que a página pode mostrar (%6 pixels: a área da página em quatro vezes o seu tamanho). O arquivo de páginas está danificado; gere-o de novo a partir do relatório.",
+     "%1 : la forme de l'objet %2 de la page %3 demanderait une image de %4 x %5 pixels, plus que la page ne peut en montrer (%6 pixels : la surface de la page à quatre fois sa taille). Le fichier de pages est endommagé ; refaites-le à partir du rapport.",
+     "%1: la forma del objeto %2 de la página %3 necesitaría una imagen de %4 x %5 píxeles, más de lo que la página puede mostrar (%6 píxeles: el área de la página a cuatro veces su tamaño). El archivo de páginas está dañado; vuelva a generarlo desde el informe."},
 };
 // clang-format on
 

@@ -30,5 +30,8 @@ std::string NthToken(std::string_view text, int n, char delimiter);
 // True when two Windows-1252 texts are equal without regard to case: ASCII
 // letters and the accented letters of the code page (0xC9 and 0xE9, 0x8A and 0x9A).
 bool SameText(std::string_view a, std::string_view b);
+// text with every letter SameText folds in lower case: two texts are
+// SameText exactly when their folded forms are equal.
+std::string FoldedText(std::string_view text);
 
 } // namespace relata

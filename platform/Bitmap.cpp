@@ -56,7 +56,7 @@ Color Bitmap::Pixel(int x, int y) const
 
 std::unique_ptr<Graphic> Bitmap::ToGraphic() const
 {
-    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, image_->copy());
+    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, image_->copy(), true);
 }
 
 void Bitmap::SaveToPng(QIODevice& device, const QString& name) const

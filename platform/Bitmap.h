@@ -33,7 +33,8 @@ public:
     // A plain RGB colour; Canvas::kInvalidPixel outside the bitmap.
     Color Pixel(int x, int y) const;
 
-    // A copy of the pixels as a bitmap picture.
+    // A copy of the pixels as a bitmap picture, which saves itself as a
+    // 32-bit bitmap file.
     std::unique_ptr<Graphic> ToGraphic() const;
 
     // Writes the bitmap as a PNG image to device; name says which file it is

@@ -91,7 +91,8 @@ DibHeader readDibHeader(ByteReader& reader, const char* what)
     return header;
 }
 
-void checkBitmapFile(std::string_view bytes)
+// True for an uncompressed 32-bit bitmap, which saves itself as one again.
+bool checkBitmapFile(std::string_view bytes)
 {
     ByteReader reader(bytes);
     if (reader.remaining() < 2 || reader.readUInt16() != kBitmapMagic)
@@ -111,6 +112,7 @@ void checkBitmapFile(std::string_view bytes)
             fail("the bitmap's header claims " + std::to_string(needed) + " bytes of pixels but "
                  + std::to_string(available) + " remain");
     }
+    return header.bitsPerPixel == 32 && header.compression == kBiRgb;
 }
 
 void checkIconImage(std::string_view image, int index)
@@ -189,12 +191,13 @@ std::string writeImage(const QImage& image, const char* format)
 
 std::unique_ptr<Graphic> decodeBitmapFile(std::string_view bytes)
 {
+    bool savesAs32Bit = false;
     try {
-        checkBitmapFile(bytes);
+        savesAs32Bit = checkBitmapFile(bytes);
     } catch (const ByteStreamError& error) {
         fail(std::string("the bitmap file ends too early (") + error.what() + ")");
     }
-    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(bytes, "bmp"));
+    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(bytes, "bmp"), savesAs32Bit);
 }
 
 std::unique_ptr<Graphic> decodeIconFile(std::string_view bytes)
@@ -205,6 +208,43 @@ std::unique_ptr<Graphic> decodeIconFile(std::string_view bytes)
         fail(std::string("the icon file ends too early (") + error.what() + ")");
     }
     return std::make_unique<Graphic>(Graphic::Kind::Icon, readImage(bytes, "ico"));
+}
+
+// A file header, a 40-byte info header and the pixels as blue, green, red
+// and a zero byte, rows bottom-up: what a new 32-bit bitmap saves, whatever
+// the image's depth in memory.
+std::string write32BitBitmap(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t pixelBytes = std::uint32_t(image.width()) * std::uint32_t(image.height()) * 4;
+    constexpr std::uint32_t kPixelOffset = 14 + kInfoHeaderSize;
+    ByteWriter writer;
+    writer.writeUInt16(kBitmapMagic);
+    writer.writeUInt32(kPixelOffset + pixelBytes);
+    writer.writeUInt32(0); // reserved
+    writer.writeUInt32(kPixelOffset);
+    writer.writeUInt32(kInfoHeaderSize);
+    writer.writeInt32(image.width());
+    writer.writeInt32(image.height());
+    writer.writeUInt16(1);  // planes
+    writer.writeUInt16(32); // bits per pixel
+    writer.writeUInt32(kBiRgb);
+    writer.writeUInt32(pixelBytes);
+    writer.writeInt32(0); // pixels per metre across and down: none recorded
+    writer.writeInt32(0);
+    writer.writeUInt32(0); // colours used and important: no palette
+    writer.writeUInt32(0);
+    std::string row(std::size_t(image.width()) * 4, '\0');
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            row[std::size_t(x) * 4] = static_cast<char>(qBlue(pixels[x]));
+            row[std::size_t(x) * 4 + 1] = static_cast<char>(qGreen(pixels[x]));
+            row[std::size_t(x) * 4 + 2] = static_cast<char>(qRed(pixels[x]));
+        }
+        writer.writeBytes(row);
+    }
+    return writer.take();
 }
 
 QImage onWhiteBitmap(const Graphic& graphic)
@@ -218,7 +258,10 @@ QImage onWhiteBitmap(const Graphic& graphic)
 
 } // namespace
 
-Graphic::Graphic(Kind kind, const QImage& image) : kind_(kind), image_(std::make_unique<QImage>(image)) {}
+Graphic::Graphic(Kind kind, const QImage& image, bool savesAs32Bit)
+    : kind_(kind), image_(std::make_unique<QImage>(image)), savesAs32Bit_(savesAs32Bit && kind == Kind::Bitmap)
+{
+}
 
 Graphic::~Graphic() = default;
 
@@ -274,6 +317,8 @@ std::string EncodeGraphic(const Graphic* graphic)
         return std::string(kNilTag);
     switch (graphic->kind()) {
     case Graphic::Kind::Bitmap:
+        if (graphic->savesAs32Bit())
+            return std::string(kBitmapTag) + write32BitBitmap(graphic->image());
         return std::string(kBitmapTag) + writeImage(graphic->image(), "bmp");
     case Graphic::Kind::Icon:
         return std::string(kIconTag) + writeImage(graphic->image(), "ico");

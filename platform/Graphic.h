@@ -33,12 +33,15 @@ class Graphic {
 public:
     enum class Kind { Bitmap, Icon, Picture };
 
-    Graphic(Kind kind, const QImage& image);
+    // savesAs32Bit: a bitmap that saves itself as a 32-bit bitmap file, as
+    // a bitmap made new in memory does; else as the image's own depth asks.
+    Graphic(Kind kind, const QImage& image, bool savesAs32Bit = false);
     ~Graphic();
     Graphic(const Graphic&) = delete;
     Graphic& operator=(const Graphic&) = delete;
 
     Kind kind() const { return kind_; }
+    bool savesAs32Bit() const { return savesAs32Bit_; }
     int width() const;
     int height() const;
     bool isEmpty() const { return width() <= 0 || height() <= 0; }
@@ -55,9 +58,11 @@ public:
 private:
     Kind kind_;
     std::unique_ptr<QImage> image_;
+    bool savesAs32Bit_ = false;
 };
 
-// "NIL" for no picture (or an empty one), "BMP" + the bitmap's file, "ICO" +
+// "NIL" for no picture (or an empty one), "BMP" + the bitmap's file (32 bits
+// a pixel, uncompressed, rows bottom-up, for a bitmap that savesAs32Bit), "ICO" +
 // the icon's file; any other picture is drawn at (0, 0) onto a white bitmap
 // of its size, which is encoded as "BMP".
 std::string EncodeGraphic(const Graphic* graphic);

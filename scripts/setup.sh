@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config zlib1g-dev libharfbuzz-dev
+  clang libclang-rt-14-dev
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fontconfig fonts-urw-base35

@@ -99,7 +99,7 @@ private:
     int textWidth(const std::string& fontName, const TRLTextObject& text, const std::string& displayText);
     int fontClass(const std::string& fontName, const TRLTextObject& text);
     int findFontClass(const std::string& fontName, const TRLTextObject& text);
-    void writeShape(const TRLGraphicObject& object);
+    void writeShape(const TRLGraphicObject& object, int index, const TRLGraphicSurface& page);
     std::unique_ptr<Graphic> drawShape(const TRLGraphicObject& object);
     void writeImage(const TRLImageObject& image, int index, const TRLGraphicSurface& page);
     void writePicture(const Graphic& graphic, const Rect& box);

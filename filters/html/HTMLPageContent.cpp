@@ -7,6 +7,8 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaConversions.h"
+#include "pagemodel/PictureLimits.h"
+#include "pagemodel/ProgramMessages.h"
 #include "pagemodel/SafeFileSet.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/Bitmap.h"
@@ -127,7 +129,7 @@ void TRLHTMLFilter::writeObject(const TRLGraphicObject& object, int index, const
     case ObjectKind::FillRect: writeFillRect(static_cast<const TRLFillRectObject&>(object)); break;
     case ObjectKind::Ellipse:
     case ObjectKind::Polygon:
-    case ObjectKind::Polyline: writeShape(object); break;
+    case ObjectKind::Polyline: writeShape(object, index, page); break;
     case ObjectKind::Image: writeImage(static_cast<const TRLImageObject&>(object), index, page); break;
     case ObjectKind::SetClipRect: clipRect_ = object.BoundsRect; break;
     case ObjectKind::ResetClipRect: clipRect_ = Rect{0, 0, pageSize_.width, pageSize_.height}; break;
@@ -294,11 +296,19 @@ int TRLHTMLFilter::findFontClass(const std::string& fontName, const TRLTextObjec
 
 // Ellipses, polygons and polylines are drawn into a bitmap of their bounds.
 // Bounds of no area draw nothing, as on the page.
-void TRLHTMLFilter::writeShape(const TRLGraphicObject& object)
+void TRLHTMLFilter::writeShape(const TRLGraphicObject& object, int index, const TRLGraphicSurface& page)
 {
     const Rect& box = object.BoundsRect;
     if (box.isEmpty())
         return;
+    const std::int64_t width = std::int64_t{box.right} - box.left;
+    const std::int64_t height = std::int64_t{box.bottom} - box.top;
+    if (!PictureFitsPage(page, width, height)) {
+        throw GraphicError(Message(MessageKey::MsgShapeTooLarge,
+                                   {fileLabel(), std::to_string(index + 1), std::to_string(page.PageIndex() + 1),
+                                    std::to_string(width), std::to_string(height),
+                                    std::to_string(MostPicturePixels(page))}));
+    }
     // A shape repeated on every page (a frame, a logo drawn with lines) is
     // drawn, encoded and checksummed once: the same kind, size, pen, brush
     // and points draw the same bitmap, which storePicture would find among
@@ -355,6 +365,12 @@ void TRLHTMLFilter::writeImage(const TRLImageObject& image, int index, const TRL
     } catch (const GraphicError& error) {
         throw GraphicError(fileLabel() + ": the picture of object " + std::to_string(index + 1) + " on page "
                            + std::to_string(page.PageIndex() + 1) + " cannot be read: " + error.what());
+    }
+    if (graphic && !PictureFitsPage(page, graphic->width(), graphic->height())) {
+        throw GraphicError(Message(MessageKey::MsgPictureTooLarge,
+                                   {fileLabel(), std::to_string(index + 1), std::to_string(page.PageIndex() + 1),
+                                    std::to_string(graphic->width()), std::to_string(graphic->height()),
+                                    std::to_string(MostPicturePixels(page))}));
     }
     if (graphic && !graphic->isEmpty())
         writePicture(*graphic, image.BoundsRect);

@@ -3,7 +3,8 @@
 // Every object is written once; numbers that are needed before their object
 // exists are reserved, and the length of each stream follows it as an object
 // of its own. Content streams are plain text unless CompressContentStreams
-// asks for deflate; pictures are hex-encoded and shared between pages, fonts
+// asks for deflate; pictures are hex-encoded (deflated with the content
+// streams) and shared between pages, fonts
 // are named, and embedded as subsets only when EmbedFonts asks for it.
 //
 // File order: header, information dictionary (1), catalog (2); per page its
@@ -69,9 +70,9 @@ public:
     TRLPDFFilterFontEncoding FontEncoding = feWinAnsiEncoding;
     bool ForceASCII = false;
 
-    // Content streams deflated (/FlateDecode) for a much smaller file; off,
-    // the file is plain text but for its pictures. Kept from document to
-    // document.
+    // Content streams and pictures deflated (/FlateDecode) for a much smaller
+    // file; off, the file is plain text, pictures in hex. Kept from document
+    // to document.
     bool CompressContentStreams = false;
     // Every TrueType font carries a subset of the font program it was
     // measured with, so that the document looks the same on any machine; off,
@@ -110,6 +111,7 @@ private:
     std::vector<int> writeImageObjects(const TRLGraphicSurface& page);
     int writeImageObject(const Graphic& graphic, TRLImageFile file);
     void writeImagePixels(const Bitmap& bitmap);
+    void writeDeflatedPixels(const Bitmap& bitmap);
     int writePageObject(const TRLGraphicSurface& page);
     void writeContentStream(const TRLGraphicSurface& page, int contentsNumber, int lengthNumber,
                             const std::vector<int>& imageNumbers);

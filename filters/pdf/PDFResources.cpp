@@ -1,5 +1,6 @@
-// The objects pages share: pictures, written once as hex-encoded image
-// objects when first met, and fonts, described at the end of the document.
+// The objects pages share: pictures, written once as image objects when first
+// met (hex-encoded, or deflated with the content streams), and fonts,
+// described at the end of the document.
 
 #include "filters/pdf/PDFFilter.h"
 
@@ -9,6 +10,7 @@
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/PictureLimits.h"
 #include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TextUtils.h"
 #include "platform/Bitmap.h"
@@ -50,6 +52,12 @@ std::vector<int> TRLPDFFilter::writeImageObjects(const TRLGraphicSurface& page)
                                            {fileLabel(), std::to_string(i + 1), std::to_string(page.PageIndex() + 1),
                                             error.what()}));
             }
+            if (graphic && !PictureFitsPage(page, graphic->width(), graphic->height())) {
+                throw GraphicError(Message(MessageKey::MsgPictureTooLarge,
+                                           {fileLabel(), std::to_string(i + 1), std::to_string(page.PageIndex() + 1),
+                                            std::to_string(graphic->width()), std::to_string(graphic->height()),
+                                            std::to_string(MostPicturePixels(page))}));
+            }
             if (graphic && !graphic->isEmpty())
                 k = writeImageObject(*graphic, file);
         }
@@ -75,10 +83,21 @@ int TRLPDFFilter::writeImageObject(const Graphic& graphic, TRLImageFile file)
     pdf_->WriteLine("/ColorSpace/DeviceRGB");
     pdf_->WriteLine("/BitsPerComponent 8");
     pdf_->WriteLine("/Length " + PDFObjectWriter::Reference(lengthNumber));
-    pdf_->WriteLine("/Filter [/ASCIIHexDecode]");
-    const std::int64_t start = pdf_->BeginStream();
-    writeImagePixels(bitmap);
-    const std::int64_t end = pdf_->EndStream();
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    if (CompressContentStreams) {
+        pdf_->WriteLine("/Filter /FlateDecode");
+        start = pdf_->BeginStream();
+        writeDeflatedPixels(bitmap);
+        end = pdf_->WritePosition();
+        pdf_->WriteText("\r\n"); // as for the font programs: binary data ends anywhere in a line
+        pdf_->EndStream();
+    } else {
+        pdf_->WriteLine("/Filter [/ASCIIHexDecode]");
+        start = pdf_->BeginStream();
+        writeImagePixels(bitmap);
+        end = pdf_->EndStream();
+    }
     writeLengthObject(lengthNumber, end - start);
     file.ImageNumber = k;
     imageCache_.Add(file);
@@ -107,6 +126,25 @@ void TRLPDFFilter::writeImagePixels(const Bitmap& bitmap)
     }
     line_ += '>';
     pdf_->WriteLine(line_);
+}
+
+// Three bytes a pixel, rows top to bottom, deflated as the content streams
+// are: a picture of one colour, which hex spells out in full, shrinks to
+// almost nothing.
+void TRLPDFFilter::writeDeflatedPixels(const Bitmap& bitmap)
+{
+    std::string pixels;
+    pixels.reserve(std::size_t(bitmap.width()) * std::size_t(bitmap.height()) * 3);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const Color pixel = bitmap.Pixel(x, y);
+            pixels += static_cast<char>(pixel & 0xFF);
+            pixels += static_cast<char>((pixel >> 8) & 0xFF);
+            pixels += static_cast<char>((pixel >> 16) & 0xFF);
+        }
+    }
+    DeflateInto(pixels, deflated_);
+    pdf_->WriteText(deflated_.View());
 }
 
 // --- fonts -----------------------------------------------------------------

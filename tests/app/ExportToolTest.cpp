@@ -6,6 +6,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TempFiles.h"
 #include "tests/filters/XlsTestSupport.h"
+#include "tests/support/RunLengthBitmap.h"
 
 #include <QDir>
 #include <QFile>
@@ -497,6 +498,64 @@ TEST_F(ExportToolTest, AFailedPdfLeavesTheOldFileAlone)
     }
     EXPECT_EQ(contents(path("old.pdf")), "old contents");
     EXPECT_EQ(entries(), (QStringList{"damaged.rpf", "lista.rpf", "old.pdf", "runtime", "tmp"}));
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
+// Page files of a few kilobytes that would make hundreds of megabytes (run-
+// length-encoded pictures, a shape as large as the coordinates go, a long
+// value named many times) are faults of the input: status 1 naming the page
+// and the object, and the old file stays.
+TEST_F(ExportToolTest, TinyPageFilesThatWouldFloodTheOutputAreRefusedAsInput)
+{
+    const auto pageFile = [this](const char* name, const std::function<void(TRLGraphicStorage&, TRLGraphicSurface&)>& fill) {
+        auto storage = TRLGraphicStorage::Create();
+        auto page = std::make_shared<TRLGraphicSurface>();
+        page->SetWidth(794);
+        page->SetHeight(1123);
+        fill(*storage, *page);
+        storage->Add(page);
+        storage->SaveToFile(path(name));
+        return path(name);
+    };
+    const QString pictures = pageFile("pictures.rpf", [](TRLGraphicStorage&, TRLGraphicSurface& page) {
+        for (int i = 0; i < 4; ++i)
+            page.Draw(0, 0, testing::runLengthBitmap(5000, 5000 - i), 794, 1123, false);
+    });
+    const QString shape = pageFile("shape.rpf", [](TRLGraphicStorage&, TRLGraphicSurface& page) {
+        TRLEllipseObject::Create(page).BoundsRect = {0, 0, 20000, 20000};
+    });
+    const QString macros = pageFile("macros.rpf", [](TRLGraphicStorage& storage, TRLGraphicSurface& page) {
+        storage.SetProperty("Long", std::string(65536, 'x'));
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += "{Long}";
+        page.TextRectEx({0, 0, 100, 10}, 0, 0, text, 1, 1, 5);
+    });
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString output;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"pictures to a PDF", {"--from", pictures}, "old.pdf", "the picture of object 1 on page 1 has 5000 x 5000 pixels"},
+        {"pictures to a compressed PDF", {"--compress", "--from", pictures}, "old.pdf", "the picture of object 1 on page 1"},
+        {"pictures to a web page", {"--from", pictures}, "old.htm", "the picture of object 1 on page 1"},
+        {"a shape to a web page", {"--from", shape}, "old.htm", "the shape of object 1 on page 1 would need a picture of 20000 x 20000 pixels"},
+        {"macros to a PDF", {"--from", macros}, "old.pdf", "page 1: the macros of its texts come to more than 1048576 characters (by object 1)"},
+        {"macros to a workbook", {"--from", macros}, "old.xls", "page 1: the macros of its texts"},
+    };
+    for (const Case& c : cases) {
+        QFile old(path(c.output));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        const ToolRun result = run(QStringList(c.arguments) << path(c.output));
+        EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(c.expected)) << c.name << ": " << result.err.toStdString();
+        EXPECT_EQ(contents(path(c.output)), "old contents") << c.name;
+        QFile::remove(path(c.output));
+    }
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
 }
 

@@ -175,6 +175,13 @@ TEST_F(ParadoxTableTest, DamagedFilesAreStoppedBeforeTheLibraryWithAMessageNamin
         {"chain back to itself", patched(0x800, "\x01"), "data block 1 is reached twice"},
         {"last record past the block", patched(0x804, "\xF0\x7F"), "data block 1 claims its last record at byte 32752"},
         {"negative last record", patched(0x804, std::string("\x00\x80", 2)), "claims its last record at byte -32768"},
+        // pxlib takes a version past 7 for none, reads no second encryption
+        // word and decrypts with what its memory held: found by fuzzing, it
+        // followed a chain of decrypted blocks for ever
+        {"version past 7, unencrypted as of 4.0", patched(0x25, std::string("\x00\xFF\x00\xFF", 4)).replace(0x39, 1, "\x0D"),
+         "file version 13, which no version of Paradox writes"},
+        {"version 15", patched(0x39, "\x0F"), "file version 15"},
+        {"version before 3.0", patched(0x39, "\x02"), "file version 2"},
     };
     for (const Case& c : cases) {
         const QString path = write("Acadprod.DB", c.bytes);
@@ -203,6 +210,48 @@ TEST_F(ParadoxTableTest, DamagedFilesAreStoppedBeforeTheLibraryWithAMessageNamin
             },
             EngineError);
     }
+}
+
+// A crash of the old program, or a read while it writes, leaves a header
+// whose counts lag behind the blocks: pxlib would read only as many records
+// as the header counts and drop the rest without a word.
+TEST_F(ParadoxTableTest, CountsThatDisagreeWithTheBlocksAreRefusedNamingBoth)
+{
+    std::vector<ParadoxRow> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({"produto " + std::to_string(i), double(i), i, 1000 + i, 1, 739037, 1.0});
+    const std::string good = paradoxTableBytes(kColumns, rows); // 43 records a block: 3 blocks
+    const auto patched = [&](std::size_t at, std::string bytes) {
+        std::string copy = good;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"half the records", patched(0x06, std::string("\x32\x00", 2)), "counts 50 records, but its blocks hold 100"},
+        {"no records", patched(0x06, std::string("\x00\x00", 2)), "counts 0 records, but its blocks hold 100"},
+        {"one record more", patched(0x06, std::string("\x65\x00", 2)), "counts 101 records, but its blocks hold 100"},
+        {"a block appended", good + std::string(testing::kParadoxBlockSize, '\0'), "the file holds 4 blocks, but the header counts 3"},
+        {"an empty block in the chain", patched(0x1004, std::string("\xD1\xFF", 2)),
+         "data block 2 is in the chain of blocks but holds no records"},
+    };
+    for (const Case& c : cases) {
+        const QString path = write("Acadprod.DB", c.bytes);
+        try {
+            ParadoxTable table(path);
+            ADD_FAILURE() << c.name << ": no error, " << table.recordCount() << " records";
+        } catch (const EngineError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(path.toStdString() + ": damaged Paradox table: ", 0), 0u) << c.name << ": " << message;
+            EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+            EXPECT_NE(message.find("old program may be writing it: try again"), std::string::npos) << c.name << ": " << message;
+        }
+    }
+    EXPECT_EQ(ParadoxTable(write("Acadprod.DB", good)).recordCount(), 100);
 }
 
 TEST_F(ParadoxTableTest, LockFilesOfTheOldProgramAreLeftAsTheyAre)

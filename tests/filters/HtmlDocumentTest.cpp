@@ -11,6 +11,7 @@
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
+#include "tests/support/RunLengthBitmap.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ using testing::CancelOnFirstStep;
 using testing::HtmlTest;
 using testing::newPage;
 using testing::readFile;
+using testing::runLengthBitmap;
 using testing::runTool;
 using testing::setFont;
 using testing::splitLines;
@@ -195,6 +197,66 @@ TEST_F(HtmlTest, EqualShapesShareOnePictureFile)
     bitmap.canvas().StretchDraw({0, 0, 60, 40}, *picture);
     EXPECT_EQ(bitmap.Pixel(30, 20), Color{0x00FFFF}) << "the ellipse's yellow brush";
     EXPECT_EQ(bitmap.Pixel(0, 0), clWhite);
+}
+
+// A shape's picture is a new 32-bit bitmap saved in its own format: 32 bits
+// a pixel, uncompressed, the fourth byte zero.
+TEST_F(HtmlTest, ShapePicturesAre32BitBitmaps)
+{
+    auto page = newPage();
+    auto& ellipse = TRLEllipseObject::Create(*page);
+    ellipse.BoundsRect = {100, 100, 160, 140};
+    ellipse.Brush.Color = {255, 255, 0};
+    write(storageOf({page}));
+    const std::string file = readFile(path("lista-img1.bmp"));
+    ASSERT_EQ(file.size(), 54u + 60 * 40 * 4);
+    ByteReader header(std::string_view(file).substr(28));
+    EXPECT_EQ(header.readUInt16(), 32) << "bits per pixel";
+    EXPECT_EQ(header.readUInt32(), 0u) << "uncompressed";
+    // the middle of the ellipse, row 20 of 40 from the bottom: yellow, then the zero byte
+    const std::size_t middle = 54 + (19 * 60 + 30) * 4;
+    EXPECT_EQ(file.substr(middle, 4), std::string("\x00\xFF\xFF\x00", 4));
+}
+
+// A shape's picture, or a picture, beyond the page at four times its size
+// shows nothing more: a few bytes of page file would otherwise make hundreds
+// of megabytes of bitmaps. Refused, naming the file, the object and the page.
+TEST_F(HtmlTest, ShapesAndPicturesLargerThanThePageCanShowAreRefused)
+{
+    struct Case {
+        const char* name;
+        Rect bounds;
+        bool picture;
+        const char* refusal; // none: written
+    };
+    const Case cases[] = {
+        {"shape of the page at four times", {0, 0, 400, 200}, false, nullptr},
+        {"shape one row more", {-10, -10, 390, 191}, false, "the shape of object 1 on page 1 would need a picture of 400 x 201 pixels"},
+        {"shape as wide as 32 bits allow", {-2000000000, 0, 2000000000, 2}, false,
+         "the shape of object 1 on page 1 would need a picture of 4000000000 x 2 pixels"},
+        {"picture of the page at four times", {0, 0, 400, 200}, true, nullptr},
+        {"picture one column more", {0, 0, 401, 200}, true, "the picture of object 1 on page 1 has 401 x 200 pixels"},
+    };
+    for (const Case& c : cases) {
+        auto page = newPage(100, 50);
+        if (c.picture) {
+            page->Draw(0, 0, runLengthBitmap(c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top), 100, 50,
+                       false);
+        } else {
+            auto& ellipse = TRLEllipseObject::Create(*page);
+            ellipse.BoundsRect = c.bounds;
+        }
+        try {
+            write(storageOf({page}));
+            EXPECT_EQ(c.refusal, nullptr) << c.name << ": written";
+            EXPECT_TRUE(QFileInfo::exists(path("lista-img1.bmp"))) << c.name;
+        } catch (const GraphicError& error) {
+            ASSERT_NE(c.refusal, nullptr) << c.name << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind(path("lista.htm").toStdString() + ": " + c.refusal, 0), 0u)
+                << c.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find("(80000 pixels"), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
 }
 
 // Shapes of the same size that differ in anything drawn (points, pen, brush,

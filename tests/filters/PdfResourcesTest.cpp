@@ -9,6 +9,9 @@
 #include "platform/Canvas.h"
 #include "platform/FontMetrics.h"
 #include "platform/Graphic.h"
+#include "tests/support/RunLengthBitmap.h"
+
+#include <zlib.h>
 
 namespace relata {
 namespace {
@@ -16,6 +19,7 @@ namespace {
 using testing::PdfInspector;
 using testing::PdfTest;
 using testing::newPage;
+using testing::runLengthBitmap;
 using testing::setFont;
 using testing::storageOf;
 using Lines = std::vector<std::string>;
@@ -224,6 +228,87 @@ TEST_F(PdfTest, PictureEdgeCases)
     ASSERT_EQ(two.problem(), "");
     EXPECT_EQ(two.lineStarting(6, "/Width"), "/Width 3");
     EXPECT_EQ(two.lineStarting(8, "/Width"), "/Width 4");
+}
+
+// A few bytes of run-length-encoded bitmap may claim any size. Decoded, a
+// picture beyond its page at four times its size shows nothing more and
+// would flood the disk with hex: refused, naming the file, object and page.
+TEST_F(PdfTest, PicturesLargerThanThePageCanShowAreRefused)
+{
+    struct Case {
+        const char* name;
+        int pageWidth;
+        int pageHeight;
+        int width;
+        int height;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the page at four times", 100, 50, 400, 200, false},
+        {"one column more", 100, 50, 401, 200, true},
+        {"long and thin", 100, 50, 20000, 4, false},
+        {"5000 x 5000 on A4", 794, 1123, 5000, 5000, true},
+        {"a 300 dpi scan of A4", 794, 1123, 2480, 3508, false},
+    };
+    for (const Case& c : cases) {
+        auto page = newPage(c.pageWidth, c.pageHeight);
+        page->Draw(0, 0, "NIL", 1, 1, false);
+        page->Draw(0, 0, runLengthBitmap(c.width, c.height), c.pageWidth, c.pageHeight, false);
+        try {
+            const PdfInspector pdf(write(storageOf({page})));
+            EXPECT_FALSE(c.refused) << c.name << ": written";
+            EXPECT_EQ(pdf.lineStarting(6, "/Width"), "/Width " + std::to_string(c.width)) << c.name;
+        } catch (const GraphicError& error) {
+            EXPECT_TRUE(c.refused) << c.name << ": " << error.what();
+            const std::string expected = path("out.pdf").toStdString() + ": the picture of object 2 on page 1 has "
+                + std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels, more than the page can show ("
+                + std::to_string(16LL * c.pageWidth * c.pageHeight) + " pixels";
+            EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.name << ": " << error.what();
+        }
+    }
+}
+
+// Compressed, a picture is deflated with the content streams: its pixels as
+// bytes, red, green and blue, which inflate to what the hex spells out.
+TEST_F(PdfTest, PicturesAreDeflatedWhenTheContentIs)
+{
+    const std::string data = pictureData(15, 2);
+    auto page = newPage();
+    page->Draw(96, 96, data, 30, 4, false);
+    page->Draw(0, 200, runLengthBitmap(700, 900), 700, 900, false);
+    filter.CompressContentStreams = true;
+    const std::string bytes = write(storageOf({page}));
+    const PdfInspector pdf(bytes);
+    ASSERT_EQ(pdf.problem(), "");
+
+    const auto inflate = [](const std::string& deflated, std::size_t size) {
+        std::string result(size + 1, '\0');
+        auto length = static_cast<uLongf>(result.size());
+        const int status = uncompress(reinterpret_cast<Bytef*>(result.data()), &length,
+                                      reinterpret_cast<const Bytef*>(deflated.data()), static_cast<uLong>(deflated.size()));
+        result.resize(status == Z_OK ? length : 0);
+        return result;
+    };
+    std::string rgb;
+    const std::string hex = pictureHex(15, 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        rgb += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const Lines image = pdf.objectLines(6);
+    EXPECT_EQ(Lines(image.begin(), image.begin() + 11),
+              (Lines{"6 0 obj <<", "/Type/XObject", "/Subtype/Image", "/Width 15", "/Height 2", "/ColorSpace/DeviceRGB",
+                     "/BitsPerComponent 8", "/Length 5 0 R", "/Filter /FlateDecode", ">>", "stream"}));
+    EXPECT_EQ(inflate(pdf.stream(6), rgb.size()), rgb);
+    EXPECT_EQ(pdf.objectLines(5), (Lines{"5 0 obj", std::to_string(pdf.stream(6).size()), "endobj"}));
+
+    // 630,000 pixels of one colour: 3.8 MB of hex, a few kilobytes deflated
+    EXPECT_EQ(pdf.lineStarting(8, "/Filter"), "/Filter /FlateDecode");
+    EXPECT_EQ(inflate(pdf.stream(8), 700 * 900 * 3).size(), 700u * 900 * 3);
+    EXPECT_LT(bytes.size(), 20000u);
+    const testing::ToolRun qpdf = testing::runTool("qpdf", {"--check", path("out.pdf")});
+    if (!qpdf.found)
+        GTEST_SKIP() << "qpdf is needed; scripts/setup.sh installs it";
+    EXPECT_EQ(qpdf.exitCode, 0) << qpdf.out << qpdf.err;
+    EXPECT_EQ(qpdf.out.find("WARNING"), std::string::npos) << qpdf.out;
 }
 
 } // namespace

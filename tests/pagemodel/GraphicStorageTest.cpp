@@ -379,6 +379,52 @@ TEST_F(GraphicStorageTest, AFontOutsideThePagesFontNamesIsADamagedPage)
     EXPECT_EQ(loadError(savedBytes(*storage)), "lista.rpf: page 1, object 2 (Text) names font 12345 but the page has 1 font names");
 }
 
+// A page file of a few kilobytes naming a long value many times would fill
+// the memory and the output each time its pages are drawn or written: the
+// texts of a page may grow through their macros by what a page can show at
+// most (one character a page pixel, at least 1 MiB), the page's own macros
+// and the file's properties alike.
+TEST_F(GraphicStorageTest, MacrosThatGrowPastWhatThePageCanShowAreADamagedPage)
+{
+    const std::string value(65536, 'x');
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += "{Long}";
+    struct Case {
+        const char* name;
+        int texts;
+        std::string text;
+        bool pageMacro;
+        const char* refusal; // none: read
+    };
+    const Case cases[] = {
+        {"one text naming a property 20 times", 1, twenty, false, "by object 2"},
+        {"20 texts naming a page macro once", 20, "{long}", true, "by object 18"},
+        {"15 texts, within the page", 15, "{Long}", false, nullptr},
+        {"a name no one has beside them", 1, twenty + "{Other}", true, "by object 2"},
+    };
+    for (const Case& c : cases) {
+        auto storage = TRLGraphicStorage::Create();
+        auto page = numberedPage(0);
+        if (c.pageMacro)
+            page->SetMacro("Long", value);
+        else
+            storage->SetProperty("Long", value);
+        for (int i = 0; i < c.texts; ++i)
+            page->TextRectEx({0, 0, 100, 10}, 0, 0, c.text, 1, 1, 5);
+        storage->Add(page);
+        const std::string error = loadError(savedBytes(*storage));
+        if (!c.refusal) {
+            EXPECT_EQ(error, "no error") << c.name;
+            continue;
+        }
+        EXPECT_EQ(error.rfind("lista.rpf: page 1: the macros of its texts come to more than 1048576 characters ("
+                              + std::string(c.refusal) + "), more than the page can show.", 0),
+                  0u)
+            << c.name << ": " << error;
+    }
+}
+
 // A FIFO would wait for a writer and a device never end: neither is read.
 TEST_F(GraphicStorageTest, OnlyAFileIsReadAsAPageFile)
 {

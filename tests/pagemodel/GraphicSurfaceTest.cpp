@@ -265,6 +265,90 @@ TEST(GraphicSurface, MacroSubstitution)
     EXPECT_EQ(text.DisplayText(), "{LastPageNumber}");
 }
 
+// A text's macros may add at most what the page can show: one character a
+// page pixel, and never less than 1 MiB. Beyond that the page is damaged;
+// the text's display names the page and the object.
+TEST(GraphicSurface, MacrosGrowATextByWhatThePageCanShowAtMost)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int uses;
+        std::int64_t most;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"A4: the least", 794, 1123, 16, 1 << 20, false},
+        {"A4: one use more", 794, 1123, 17, 1 << 20, true},
+        {"a poster page", 4000, 3000, 180, 12000000, false},
+        {"a poster page: over", 4000, 3000, 184, 12000000, true},
+        {"a page claiming any size", 2000000000, 2000000000, 1025, std::int64_t(1) << 26, true},
+    };
+    const std::string value(65536, 'v');
+    for (const Case& c : cases) {
+        TRLGraphicSurface page;
+        page.SetWidth(c.width);
+        page.SetHeight(c.height);
+        page.SetMacro("V", value);
+        EXPECT_EQ(page.MostMacroCharacters(), c.most) << c.name;
+        page.TextRectEx({}, 0, 0, "first", 1, 1, 5);
+        std::string text = "<";
+        for (int i = 0; i < c.uses; ++i)
+            text += "{v}";
+        const auto& object = page.TextRectEx({}, 0, 0, text + ">", 1, 1, 5);
+        try {
+            const std::string shown = object.DisplayText();
+            EXPECT_FALSE(c.refused) << c.name;
+            EXPECT_EQ(shown.size(), 2 + std::size_t(c.uses) * value.size()) << c.name;
+        } catch (const PageFileError& error) {
+            EXPECT_TRUE(c.refused) << c.name << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()), "Page 0, object 2: the macros of a text come to more than "
+                                                     + std::to_string(c.most)
+                                                     + " characters, more than the page can show. The page file is "
+                                                       "damaged; make it again from the report.")
+                << c.name;
+        }
+    }
+}
+
+// Names are found through a hash of their folded form: the first line of a
+// name wins, a line without "=" names nothing, and a removed line gives way
+// to the next one of the same name.
+TEST(GraphicSurface, MacroNamesAreFoundWhateverTheirCaseAndNumber)
+{
+    NameValueList list;
+    for (const char* line : {"Nome", "a=1", "A=2", "\xC9t\xE9=summer", "b=x=y", "=empty name"})
+        list.addLine(line);
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    const Case before[] = {
+        {"nome", std::nullopt}, {"a", "1"}, {"A", "1"}, {"\xE9T\xC9", "summer"}, {"B", "x=y"}, {"", "empty name"},
+        {"c", std::nullopt},
+    };
+    for (const Case& c : before)
+        EXPECT_EQ(list.find(c.name), c.value) << c.name;
+    list.setValue("a", "");
+    EXPECT_EQ(list.find("a"), "2");
+    list.setValue("a", "3");
+    EXPECT_EQ(list.lines()[1], "a=3");
+    list.setValue("new", "4");
+    EXPECT_EQ(list.indexOfName("NEW"), list.count() - 1);
+    list.clear();
+    EXPECT_EQ(list.find("b"), std::nullopt);
+
+    // a page file with many macros and as many uses: one look-up each
+    TRLGraphicSurface page;
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        page.SetMacro("m" + std::to_string(i), "v");
+        text += "{M" + std::to_string(i) + "}";
+    }
+    EXPECT_EQ(page.ExpandMacros(text), std::string(100000, 'v'));
+}
+
 TEST(GraphicSurface, FindPageCutStopsAboveKeepWholeTexts)
 {
     struct Text {

@@ -123,6 +123,59 @@ TEST(Graphic, BitmapRoundTripsAsACompleteBitmapFile)
     EXPECT_EQ(EncodeGraphic(decoded.get()), data);
 }
 
+// A bitmap made new in memory (a page's shape drawn for a web page) saves
+// itself as a 32-bit bitmap: blue, green, red and a zero byte a pixel, rows
+// bottom-up, whatever depth it has in memory; read back, it saves the same.
+TEST(Graphic, ABitmapMadeInMemorySavesItselfAs32BitsAPixel)
+{
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"RGB32, odd width", QImage::Format_RGB32, 5, 3},
+        {"RGB888 in memory", QImage::Format_RGB888, 2, 2},
+        {"one pixel", QImage::Format_RGB32, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const QImage image = sampleImage(c.format, c.width, c.height);
+        const Graphic bitmap(Graphic::Kind::Bitmap, image, true);
+        const std::string data = EncodeGraphic(&bitmap);
+        ASSERT_EQ(data.substr(0, 3), "BMP") << c.name;
+        const std::uint32_t pixelBytes = std::uint32_t(c.width * c.height * 4);
+        ByteReader file(std::string_view(data).substr(3));
+        EXPECT_EQ(file.readUInt16(), 0x4D42) << c.name;
+        EXPECT_EQ(file.readUInt32(), 54 + pixelBytes) << c.name << ": file size";
+        EXPECT_EQ(file.readUInt32(), 0u) << c.name;
+        EXPECT_EQ(file.readUInt32(), 54u) << c.name << ": pixels right after the two headers";
+        EXPECT_EQ(file.readUInt32(), 40u) << c.name << ": bitmap info header";
+        EXPECT_EQ(file.readInt32(), c.width) << c.name;
+        EXPECT_EQ(file.readInt32(), c.height) << c.name << ": positive, rows bottom-up";
+        EXPECT_EQ(file.readUInt16(), 1) << c.name << ": planes";
+        EXPECT_EQ(file.readUInt16(), 32) << c.name << ": bits per pixel";
+        EXPECT_EQ(file.readUInt32(), 0u) << c.name << ": uncompressed";
+        EXPECT_EQ(file.readUInt32(), pixelBytes) << c.name;
+        file.skip(16);
+        ASSERT_EQ(file.remaining(), pixelBytes) << c.name;
+        for (int y = c.height - 1; y >= 0; --y) {
+            for (int x = 0; x < c.width; ++x) {
+                const QRgb expected = image.pixel(x, y);
+                EXPECT_EQ(file.readUInt8(), qBlue(expected)) << c.name << " at " << x << ", " << y;
+                EXPECT_EQ(file.readUInt8(), qGreen(expected)) << c.name << " at " << x << ", " << y;
+                EXPECT_EQ(file.readUInt8(), qRed(expected)) << c.name << " at " << x << ", " << y;
+                EXPECT_EQ(file.readUInt8(), 0) << c.name << " at " << x << ", " << y;
+            }
+        }
+
+        const std::unique_ptr<Graphic> decoded = DecodeGraphic(data);
+        ASSERT_NE(decoded, nullptr) << c.name;
+        EXPECT_TRUE(samePixels(decoded->image(), image.convertToFormat(QImage::Format_RGB32))) << c.name;
+        EXPECT_EQ(EncodeGraphic(decoded.get()), data) << c.name;
+    }
+}
+
 TEST(Graphic, IconRoundTripsWithItsTransparency)
 {
     QImage image = sampleImage(QImage::Format_ARGB32, 16, 16);
