@@ -160,13 +160,49 @@ struct Canvas::Impl {
     const QImage* image;
     QPainter painter;
     bool rasterOps = false;
+    // The canvas's clip, and the one the painter has now. A clip change costs
+    // a printer's drawing surface a new graphics state in the job, so the
+    // painter takes the clip only when something is drawn under it: a text's
+    // own clip stays until a drawing needs another, and a clip replaced
+    // before anything is drawn never reaches it.
     std::optional<QRect> clip;
+    std::optional<QRect> painterClip;
+    bool painterClipKnown = true;
+
+    void usePainterClip(const std::optional<QRect>& wanted)
+    {
+        if (painterClipKnown && painterClip == wanted)
+            return;
+        if (wanted)
+            painter.setClipRect(*wanted, Qt::ReplaceClip);
+        else
+            painter.setClipping(false);
+        painterClip = wanted;
+        painterClipKnown = true;
+    }
+    void useCanvasClip() { usePainterClip(clip); }
+    // Before filling box: a box wholly inside the canvas's clip fills the
+    // same under any clip that holds the whole box, so the painter keeps the
+    // one it has when that one does, and otherwise takes the box itself,
+    // which is often the clip of the text drawn next in it.
+    void clipForBox(const QRect& box)
+    {
+        if (clip && !clip->contains(box)) {
+            useCanvasClip();
+            return;
+        }
+        if (painterClipKnown && (!painterClip || painterClip->contains(box)))
+            return;
+        usePainterClip(box);
+    }
 
     // The Qt font and its metrics for the last canvas font asked for.
     std::optional<CanvasFont> cachedFont;
     int cachedPixelsPerInch = 0;
     QFont qfont;
     std::optional<QFontMetrics> metrics;
+    // The advance of a space in that font, which every aligned text asks for.
+    std::optional<int> spaceWidth;
 
     const QFontMetrics& fontMetrics(const CanvasFont& font, int pixelsPerInch)
     {
@@ -175,6 +211,7 @@ struct Canvas::Impl {
             cachedPixelsPerInch = pixelsPerInch;
             qfont = ToQFont(font, pixelsPerInch);
             metrics.emplace(qfont, &device);
+            spaceWidth.reset();
         }
         return *metrics;
     }
@@ -242,6 +279,7 @@ void Canvas::LineTo(int x, int y)
 {
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (pen.style != PenStyle::Clear && mix.draws) {
+        impl_->useCanvasClip();
         impl_->setMix(mix);
         const QPoint from(penPos_.x, penPos_.y);
         const QPoint to(x, y);
@@ -256,6 +294,7 @@ void Canvas::Rectangle(int left, int top, int right, int bottom)
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (left == right || top == bottom || !mix.draws)
         return;
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     const QBrush fill = impl_->fillBrush(brush, mix);
     if (pen.style == PenStyle::Clear) {
@@ -296,6 +335,7 @@ void Canvas::Ellipse(int left, int top, int right, int bottom)
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (left == right || top == bottom || !mix.draws)
         return;
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     QPainter& p = impl_->painter;
     const QBrush fill = impl_->fillBrush(brush, mix);
@@ -325,6 +365,7 @@ void Canvas::Polygon(const std::vector<Point>& points)
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& point : points)
         polygon.append(QPoint(point.x, point.y));
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     QPainter& p = impl_->painter;
     const QBrush fill = impl_->fillBrush(brush, mix);
@@ -346,6 +387,7 @@ void Canvas::Polyline(const std::vector<Point>& points)
     polyline.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& point : points)
         polyline.append(QPoint(point.x, point.y));
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     impl_->stroke(pen, brush, mix, [&](QPainter& painter) { painter.drawPolyline(polyline); });
 }
@@ -354,9 +396,10 @@ void Canvas::FillRect(const Rect& rect)
 {
     if (rect.isEmpty() || brush.style == BrushStyle::Clear)
         return;
+    const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
+    impl_->clipForBox(box);
     impl_->setMix(Mix{});
-    impl_->fillBox(pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1),
-                   QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
+    impl_->fillBox(box, QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
 }
 
 void Canvas::SetTextScale(double scaleX, double scaleY)
@@ -410,6 +453,7 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 {
     const QString unicode = fromCp1252(text);
     const int width = TextWidth(text);
+    impl_->useCanvasClip();
     impl_->setMix(Mix{});
     if (brush.style != BrushStyle::Clear)
         impl_->fillBox(QRect(x, y, width, TextHeight(text)), QBrush(toQColor(brush.color)));
@@ -420,20 +464,24 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 
 void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
 {
-    QPainter& p = impl_->painter;
     impl_->setMix(Mix{});
     const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
-    if (brush.style != BrushStyle::Clear && !rect.isEmpty())
-        impl_->fillBox(box, QBrush(toQColor(brush.color)));
+    const bool fills = brush.style != BrushStyle::Clear && !rect.isEmpty();
     const QRect textClip = impl_->clip ? impl_->clip->intersected(box) : box;
+    // A box wholly inside the canvas's clip fills the same under the text's
+    // clip, which is then the box itself: one clip for both.
+    const bool boxInsideClip = !impl_->clip || impl_->clip->contains(box);
+    if (fills) {
+        if (boxInsideClip && !textClip.isEmpty())
+            impl_->usePainterClip(textClip);
+        else
+            impl_->useCanvasClip();
+        impl_->fillBox(box, QBrush(toQColor(brush.color)));
+    }
     if (rect.isEmpty() || textClip.isEmpty())
         return;
-    p.setClipRect(textClip, Qt::ReplaceClip);
+    impl_->usePainterClip(textClip);
     drawText(x, y, fromCp1252(text));
-    if (impl_->clip)
-        p.setClipRect(*impl_->clip, Qt::ReplaceClip);
-    else
-        p.setClipping(false);
 }
 
 int Canvas::TextWidth(std::string_view text) const
@@ -441,9 +489,15 @@ int Canvas::TextWidth(std::string_view text) const
     // At the screen's 96 per inch a font measures as the page layout measured
     // it, which knows each font's advances and need not shape the text.
     const int ppi = fontPixelsPerInch();
-    const int width = ppi == kPagePixelsPerInch ? MeasureTextWidth(font, text)
-                                                : impl_->fontMetrics(font, ppi).horizontalAdvance(fromCp1252(text));
-    return scaledX(width);
+    if (ppi == kPagePixelsPerInch)
+        return scaledX(MeasureTextWidth(font, text));
+    const QFontMetrics& metrics = impl_->fontMetrics(font, ppi);
+    if (text == " ") {
+        if (!impl_->spaceWidth)
+            impl_->spaceWidth = metrics.horizontalAdvance(QStringLiteral(" "));
+        return scaledX(*impl_->spaceWidth);
+    }
+    return scaledX(metrics.horizontalAdvance(fromCp1252(text)));
 }
 
 int Canvas::TextHeight(std::string_view text) const
@@ -454,6 +508,7 @@ int Canvas::TextHeight(std::string_view text) const
 
 void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)
 {
+    impl_->useCanvasClip();
     impl_->setMix(Mix{});
     const int left = near(rect.left);
     const int top = near(rect.top);
@@ -463,7 +518,6 @@ void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)
 void Canvas::RemoveClipping()
 {
     impl_->clip.reset();
-    impl_->painter.setClipping(false);
 }
 
 void Canvas::ClipToRect(const Rect& rect)
@@ -474,7 +528,6 @@ void Canvas::ClipToRect(const Rect& rect)
     const int bottom = near(std::max(rect.top, rect.bottom));
     // An empty rectangle still clips: to nothing.
     impl_->clip = left == right || top == bottom ? QRect() : pixelRect(left, top, right - 1, bottom - 1);
-    impl_->painter.setClipRect(*impl_->clip, Qt::ReplaceClip);
 }
 
 Color Canvas::Pixel(int x, int y) const
@@ -487,6 +540,9 @@ Color Canvas::Pixel(int x, int y) const
 
 QPainter& Canvas::painter()
 {
+    // The caller draws under the canvas's clip, and may change the painter's.
+    impl_->useCanvasClip();
+    impl_->painterClipKnown = false;
     return impl_->painter;
 }
 
