@@ -93,6 +93,7 @@ public:
         canvas_.reset();
         lastJobEnded = Clock::now();
     }
+    void DiscardPrintJob() override { canvas_.reset(); }
     void NewPrintPage() override { printer_.newPage(); }
     relata::Canvas& PrinterCanvas() override
     {

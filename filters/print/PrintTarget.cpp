@@ -16,6 +16,7 @@ public:
     PrinterMetrics GetPrinterMetrics() override { return PrinterWrapper().GetPrinterMetrics(); }
     void BeginPrintJob(const std::string& title) override { PrinterWrapper().BeginPrintJob(title); }
     void EndPrintJob() override { PrinterWrapper().EndPrintJob(); }
+    void DiscardPrintJob() override { PrinterWrapper().DiscardPrintJob(); }
     void NewPrintPage() override { PrinterWrapper().NewPrintPage(); }
     Canvas& PrinterCanvas() override { return PrinterWrapper().PrinterCanvas(); }
 };
