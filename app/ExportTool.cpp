@@ -1,6 +1,7 @@
 #include "app/ExportTool.h"
 
 #include "app/ExportOptions.h"
+#include "app/FilterWhileBuilding.h"
 #include "app/PriceListExport.h"
 #include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
@@ -178,6 +179,8 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
     if (filter && options.pageFile.isEmpty() && options.everyPage()) {
         result = exportWhileBuilding(*filter, options, report, err);
+    } else if (options.print && options.pageFile.isEmpty() && options.everyPage()) {
+        result = printWhileBuilding(options, out, err);
     } else if (const LoadedPages pages = loadPages(options, report, err); !pages.storage) {
         result = pages.exitCode;
     } else if (options.print) {
@@ -263,32 +266,15 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
 }
 
 // The writer takes each page on a thread of its own as soon as the band
-// engine has built it, so that building and writing share the machine's
-// cores; the pages, their order and the cache file are those of a build
-// followed by a save. The build's progress is the one shown.
+// engine has built it (see FilterWhileBuilding.h); the build's progress is
+// the one shown.
 int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOptions& options, QTextStream& out,
                                     QTextStream& err)
 {
     const FilterSetup setup(filter, options, false);
-    // Whatever way the build ends, even by an exception, the writer must
-    // stop waiting for pages.
-    struct Growth {
-        std::shared_ptr<TRLGraphicStorage> storage;
-        void end(bool complete)
-        {
-            if (storage)
-                storage->EndGrowing(complete);
-            storage.reset();
-        }
-        ~Growth() { end(false); }
-    } growth;
-    const auto pages = BuildPriceListPages(out, err, options.quiet, std::nullopt, [&](const auto& storage) {
-        storage->BeginGrowing();
-        growth.storage = storage;
-        filter.ProcessPages(storage, 1, -1, true);
+    const auto pages = RunFilterWhileBuilding(filter, [&](const PageStorageHook& hook) {
+        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook);
     });
-    growth.end(pages != nullptr);
-    filter.WaitForRun();
     if (!pages)
         return InputFailed; // the build's message is written; the writer kept nothing
     return endOfRun(filter, options, filter.LastBackgroundError(), out, err);
@@ -325,8 +311,7 @@ int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shar
     return endOfRun(filter, options, error, out, err);
 }
 
-int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options, QTextStream& out,
-                      QTextStream& err)
+bool ExportTool::selectPrinter(const ExportOptions& options, QTextStream& err)
 {
     TRLPrinterWrapper& printers = PrinterWrapper();
     printers.SelectPrinter(options.printer.isEmpty() ? -1 : printers.PrinterIndexOf(options.printer.toStdString()));
@@ -334,28 +319,66 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const E
         const std::string problem = PrintServerProblem();
         err << "listaprecos-export: "
             << QString::fromStdString(problem.empty() ? MessageText(MessageKey::MsgNoPrinter) : problem) << "\n";
-        return OutputFailed;
+        return false;
     }
-    const QString printer = QString::fromStdString(printers.PrinterName());
     printers.SetCopies(options.copies);
-    const bool progress = ProgressOnError && !options.quiet;
-    const TerminalProgressScope scope(progress, err);
-    const FilterSetup setup(*spoolFilter_, options, progress);
-    try {
-        PrintPages(storage, spoolFilter_.get(), options.fromPage, options.toPage, false);
-    } catch (const std::exception& error) {
-        err << "listaprecos-export: " << failureText(error) << "\n";
-        return exitCodeFor(error);
+    return true;
+}
+
+int ExportTool::endOfPrint(const ExportOptions& options, const std::exception_ptr& error, QTextStream& out,
+                           QTextStream& err)
+{
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            err << "listaprecos-export: " << failureText(failure) << "\n";
+            return exitCodeFor(failure);
+        }
     }
     if (!options.quiet) {
+        const std::string printer = PrinterWrapper().PrinterName();
         const std::string pages = std::to_string(PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count());
         const std::string copies = std::to_string(options.copies);
-        out << QString::fromStdString(options.copies > 1
-                                          ? Message(MessageKey::MsgPrintedCopies, {pages, printer.toStdString(), copies})
-                                          : Message(MessageKey::MsgPrintedPages, {pages, printer.toStdString()}))
+        out << QString::fromStdString(options.copies > 1 ? Message(MessageKey::MsgPrintedCopies, {pages, printer, copies})
+                                                         : Message(MessageKey::MsgPrintedPages, {pages, printer}))
             << "\n";
     }
     return Done;
+}
+
+int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options, QTextStream& out,
+                      QTextStream& err)
+{
+    if (!selectPrinter(options, err))
+        return OutputFailed;
+    const bool progress = ProgressOnError && !options.quiet;
+    const TerminalProgressScope scope(progress, err);
+    const FilterSetup setup(*spoolFilter_, options, progress);
+    std::exception_ptr error;
+    try {
+        PrintPages(storage, spoolFilter_.get(), options.fromPage, options.toPage, false);
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    return endOfPrint(options, error, out, err);
+}
+
+// Every page of the price list goes to the printer while the list is built
+// (see FilterWhileBuilding.h): each job is handed to the printer as soon as
+// its last page is built, in the order of a print of the built list. The
+// build's progress is the one shown.
+int ExportTool::printWhileBuilding(const ExportOptions& options, QTextStream& out, QTextStream& err)
+{
+    if (!selectPrinter(options, err))
+        return OutputFailed;
+    const FilterSetup setup(*spoolFilter_, options, false);
+    const auto pages = RunFilterWhileBuilding(*spoolFilter_, [&](const PageStorageHook& hook) {
+        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook);
+    });
+    if (!pages)
+        return InputFailed; // the build's message is written; no job was handed on
+    return endOfPrint(options, spoolFilter_->LastBackgroundError(), out, err);
 }
 
 int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options,

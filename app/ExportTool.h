@@ -67,6 +67,12 @@ private:
     // Prints the range on the printer of the options.
     int print(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options, QTextStream& out,
               QTextStream& err);
+    // Every page of the price list on the printer of the options, printed while it is built.
+    int printWhileBuilding(const ExportOptions& options, QTextStream& out, QTextStream& err);
+    // Selects the printer of the options with their copies; false after writing why there is none.
+    bool selectPrinter(const ExportOptions& options, QTextStream& err);
+    // The end of a print run: its error's message and status, or the closing line.
+    int endOfPrint(const ExportOptions& options, const std::exception_ptr& error, QTextStream& out, QTextStream& err);
     int exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
                             const ExportOptions& options, QTextStream& out, QTextStream& err);
     // Every page of the price list through filter, written while it is built.

@@ -4,6 +4,7 @@
 #include "app/MissingAliasText.h"
 #include "app/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
+#include "windows/Preview.h"
 #include "windows/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
@@ -21,10 +22,17 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace relata {
 namespace {
@@ -40,6 +48,42 @@ void installAutoClose()
         QString line = caption + QStringLiteral(": ") + text;
         line.replace(u'\n', u' ');
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    });
+}
+
+const char* const kFirstPageTimeVariable = "RELATA_FIRST_PAGE_TIME";
+
+// Seconds since the process started, as the system counts both (to a
+// hundredth of a second): the time a user waits from launching the program.
+double secondsSinceStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command name, which ends at the last ")"; the
+    // start time is field 22 of the whole line, the 20th of these.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9 - started;
+}
+
+// Measuring aid: with RELATA_FIRST_PAGE_TIME=1 the program writes how long
+// after its start the preview drew its first page, then closes the preview.
+void installFirstPageTiming()
+{
+    if (qEnvironmentVariableIsEmpty(kFirstPageTimeVariable))
+        return;
+    SetPageDrawnHook([](TRLPreview& preview) {
+        static bool reported = false;
+        if (std::exchange(reported, true))
+            return;
+        std::fprintf(stderr, "listaprecos: first page drawn %.2f s after start\n", secondsSinceStart());
+        QTimer::singleShot(0, preview.window(), &QWidget::close);
     });
 }
 
@@ -150,6 +194,7 @@ int RunListaPrecos(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     installQtTranslations(application);
     installAutoClose();
+    installFirstPageTiming();
 
     std::unique_ptr<TForm1> form;
     try {

@@ -6,7 +6,8 @@
 # page file, spreadsheet and web page (the formats the tool knows), ReportLab
 # drawing the same list (page compression off) and xlwt writing the same cells,
 # and prints wall time, peak memory, the output's size and its speed relative to its
-# Python counterpart, each the median of SPEED_RUNS runs (default 3). Needs
+# Python counterpart, each the median of SPEED_RUNS runs (default 3); then
+# printing (pages per CPU second of the spool filter, see the end). Needs
 # python3-reportlab, python3-xlwt and GNU time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -84,3 +85,20 @@ for n in "${sizes[@]}"; do
   done
   rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"
 done
+
+# Printing: the shared CUPS server is not ours to start, so the spool filter
+# prints onto Qt's PDF printer writing files (the drawing surface Qt's CUPS
+# printer hands to CUPS), and we count our own process's CPU: pages per CPU
+# second of the spool (best of SPEED_RUNS prints of the built list), and one
+# print that follows the build, as listaprecos-export --print runs it, with
+# the second its first sheet is drawn and its peak memory.
+spool="$root/build/bench/SpoolFileBench"
+if [ -x "$spool" ]; then
+  for n in "${sizes[@]}"; do
+    [ "$n" -le 100000 ] || continue # a million products print 14,500 sheets; 100,000 tell the rate
+    echo "printing $n products:"
+    "$spool" "$n" "$runs" 2>/dev/null | sed 's/^/  /'
+  done
+else
+  echo "speed: $spool is missing (built with the benchmarks); printing not measured" >&2
+fi

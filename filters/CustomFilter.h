@@ -82,6 +82,8 @@ protected:
     // True while the run ends through an error: a writer's EndDocument then
     // completes the document's form, and the output is discarded.
     bool RunFailing() const { return runFailing_; }
+    // True while the run follows a build that grows its storage.
+    bool FollowingBuild() const { return growing_; }
 
 private:
     void runCycle(bool onOwnThread);

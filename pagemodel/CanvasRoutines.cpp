@@ -90,20 +90,23 @@ void CanvasTextRectEx(Canvas& canvas, const Rect& rect, int x, int y, std::strin
 {
     std::string line(text);
     const int half = canvas.TextWidth(" ") / 2;
-    const int width = canvas.TextWidth(line + " ");
-    const int height = canvas.TextHeight(line + " ");
+    // Measuring a text at a printer's resolution shapes it, which costs as
+    // much as drawing it: the width and height are asked only where the
+    // alignment needs them.
+    const auto width = [&] { return canvas.TextWidth(line + " "); };
+    const auto height = [&] { return canvas.TextHeight(line + " "); };
 
     if (alignment == MetaTextAlignmentRight)
-        x = clampToInt(static_cast<long long>(half) + rect.right - width);
+        x = clampToInt(static_cast<long long>(half) + rect.right - width());
     else if (alignment == MetaTextAlignmentCenter)
-        x = clampToInt(half + (static_cast<long long>(rect.left) + rect.right - width) / 2);
+        x = clampToInt(half + (static_cast<long long>(rect.left) + rect.right - width()) / 2);
     else
         x = clampToInt(static_cast<long long>(x) + half);
 
     if (layout == MetaTextLayoutBottom)
-        y = clampToInt(static_cast<long long>(rect.bottom) - height);
+        y = clampToInt(static_cast<long long>(rect.bottom) - height());
     else if (layout == MetaTextLayoutCenter)
-        y = clampToInt((static_cast<long long>(rect.top) + rect.bottom - height) / 2);
+        y = clampToInt((static_cast<long long>(rect.top) + rect.bottom - height()) / 2);
 
     if (alignment == MetaTextAlignmentJustify) {
         const long long room = static_cast<long long>(rect.right) - x;

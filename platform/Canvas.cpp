@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -157,19 +158,113 @@ struct Canvas::Impl {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         rasterOps = painter.paintEngine() != nullptr && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+        outlineText = paintDevice.devType() == QInternal::Printer
+            || (painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Pdf);
     }
 
     QPaintDevice& device;
     const QImage* image;
     QPainter painter;
     bool rasterOps = false;
+    // A printer puts each glyph's outline where the font places it, so the
+    // ink of a text is known from its font; a screen or image also rounds
+    // glyphs to its pixels, which may reach past their outlines.
+    bool outlineText = false;
+
+    // Where the ink of each Windows-1252 character of a font lies, from its
+    // pen position on the baseline, and how far kerning may move a
+    // character: what tells whether a text's ink stays inside a box.
+    struct GlyphInk {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int advance = 0;
+    };
+    struct FontInk {
+        CanvasFont font;
+        int pixelsPerInch = 0;
+        int kerningLeft = 0;  // how far kerning may move a character to the left
+        int kerningRight = 0; // and to the right
+        int margin = 0;
+        std::array<GlyphInk, 256> glyphs;
+    };
+    std::vector<FontInk> inks; // the fonts asked for last, a few
+
+    const FontInk& fontInk(const CanvasFont& font, int pixelsPerInch, const QFontMetrics& fontMetrics)
+    {
+        for (const FontInk& ink : inks) {
+            if (ink.pixelsPerInch == pixelsPerInch && ink.font == font)
+                return ink;
+        }
+        if (inks.size() >= 8)
+            inks.erase(inks.begin());
+        FontInk& ink = inks.emplace_back();
+        ink.font = font;
+        ink.pixelsPerInch = pixelsPerInch;
+        // No kerning pair of a text font moves a character left by a fifth
+        // of the font's height, and pairs that move one right, if a font has
+        // any, move it by far less than a twentieth; a sixteenth keeps the
+        // clip's edge off the ink.
+        ink.kerningLeft = std::max(1, fontMetrics.height() / 5);
+        ink.kerningRight = std::max(1, fontMetrics.height() / 20);
+        ink.margin = std::max(1, fontMetrics.height() / 16);
+        for (int code = 0x20; code < 256; ++code) {
+            const char byte = static_cast<char>(code);
+            const QString character = fromCp1252(std::string_view(&byte, 1));
+            const QRect box = fontMetrics.boundingRect(character.front());
+            ink.glyphs[static_cast<std::size_t>(code)] = {box.left(), box.top(), box.right(), box.bottom(),
+                                                          fontMetrics.horizontalAdvance(character.front())};
+        }
+        return ink;
+    }
+    // The canvas's clip, and the one the painter has now. A clip change costs
+    // a printer's drawing surface a new graphics state in the job, so the
+    // painter takes the clip only when something is drawn under it: a text's
+    // own clip stays until a drawing needs another, and a clip replaced
+    // before anything is drawn never reaches it.
     std::optional<QRect> clip;
+    std::optional<QRect> painterClip;
+    bool painterClipKnown = true;
+
+    void usePainterClip(const std::optional<QRect>& wanted)
+    {
+        if (painterClipKnown && painterClip == wanted)
+            return;
+        if (wanted)
+            painter.setClipRect(*wanted, Qt::ReplaceClip);
+        else
+            painter.setClipping(false);
+        painterClip = wanted;
+        painterClipKnown = true;
+    }
+    void useCanvasClip() { usePainterClip(clip); }
+    // Before drawing what covers box: a box wholly inside the canvas's clip
+    // is drawn the same under any clip that holds the whole box, so the
+    // painter keeps the one it has when that one does. Otherwise it takes
+    // the box itself, often the clip of the text drawn next in it, or, on a
+    // printer, whose texts mostly need no clip of their own, the canvas's.
+    void clipForBox(const QRect& box)
+    {
+        if (clip && !clip->contains(box)) {
+            useCanvasClip();
+            return;
+        }
+        if (painterClipKnown && (!painterClip || painterClip->contains(box)))
+            return;
+        if (outlineText)
+            useCanvasClip();
+        else
+            usePainterClip(box);
+    }
 
     // The Qt font and its metrics for the last canvas font asked for.
     std::optional<CanvasFont> cachedFont;
     int cachedPixelsPerInch = 0;
     QFont qfont;
     std::optional<QFontMetrics> metrics;
+    // The advance of a space in that font, which every aligned text asks for.
+    std::optional<int> spaceWidth;
 
     const QFontMetrics& fontMetrics(const CanvasFont& font, int pixelsPerInch)
     {
@@ -178,6 +273,7 @@ struct Canvas::Impl {
             cachedPixelsPerInch = pixelsPerInch;
             qfont = ToQFont(font, pixelsPerInch);
             metrics.emplace(qfont, &device);
+            spaceWidth.reset();
         }
         return *metrics;
     }
@@ -245,6 +341,7 @@ void Canvas::LineTo(int x, int y)
 {
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (pen.style != PenStyle::Clear && mix.draws) {
+        impl_->useCanvasClip();
         impl_->setMix(mix);
         const QPoint from(penPos_.x, penPos_.y);
         const QPoint to(x, y);
@@ -259,6 +356,7 @@ void Canvas::Rectangle(int left, int top, int right, int bottom)
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (left == right || top == bottom || !mix.draws)
         return;
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     const QBrush fill = impl_->fillBrush(brush, mix);
     if (pen.style == PenStyle::Clear) {
@@ -299,6 +397,7 @@ void Canvas::Ellipse(int left, int top, int right, int bottom)
     const Mix mix = mixFor(pen.mode, impl_->rasterOps);
     if (left == right || top == bottom || !mix.draws)
         return;
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     QPainter& p = impl_->painter;
     const QBrush fill = impl_->fillBrush(brush, mix);
@@ -328,6 +427,7 @@ void Canvas::Polygon(const std::vector<Point>& points)
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& point : points)
         polygon.append(QPoint(point.x, point.y));
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     QPainter& p = impl_->painter;
     const QBrush fill = impl_->fillBrush(brush, mix);
@@ -349,6 +449,7 @@ void Canvas::Polyline(const std::vector<Point>& points)
     polyline.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& point : points)
         polyline.append(QPoint(point.x, point.y));
+    impl_->useCanvasClip();
     impl_->setMix(mix);
     impl_->stroke(pen, brush, mix, [&](QPainter& painter) { painter.drawPolyline(polyline); });
 }
@@ -357,9 +458,10 @@ void Canvas::FillRect(const Rect& rect)
 {
     if (rect.isEmpty() || brush.style == BrushStyle::Clear)
         return;
+    const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
+    impl_->clipForBox(box);
     impl_->setMix(Mix{});
-    impl_->fillBox(pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1),
-                   QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
+    impl_->fillBox(box, QBrush(toQColor(brush.color), qtBrushStyle(brush.style)));
 }
 
 void Canvas::SetTextScale(double scaleX, double scaleY)
@@ -433,6 +535,7 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 {
     const QString unicode = fromCp1252(text);
     const int width = TextWidth(text);
+    impl_->useCanvasClip();
     impl_->setMix(Mix{});
     if (brush.style != BrushStyle::Clear)
         impl_->fillBox(QRect(x, y, width, TextHeight(text)), QBrush(toQColor(brush.color)));
@@ -443,20 +546,75 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 
 void Canvas::TextRect(const Rect& rect, int x, int y, std::string_view text)
 {
-    QPainter& p = impl_->painter;
     impl_->setMix(Mix{});
     const QRect box = pixelRect(near(rect.left), near(rect.top), near(rect.right) - 1, near(rect.bottom) - 1);
-    if (brush.style != BrushStyle::Clear && !rect.isEmpty())
-        impl_->fillBox(box, QBrush(toQColor(brush.color)));
+    const bool fills = brush.style != BrushStyle::Clear && !rect.isEmpty();
     const QRect textClip = impl_->clip ? impl_->clip->intersected(box) : box;
-    if (rect.isEmpty() || textClip.isEmpty())
-        return;
-    p.setClipRect(textClip, Qt::ReplaceClip);
-    drawText(x, y, fromCp1252(text));
-    if (impl_->clip)
-        p.setClipRect(*impl_->clip, Qt::ReplaceClip);
+    // A text whose ink stays inside its clip is drawn the same under any
+    // clip that holds the ink.
+    const std::optional<QRect> ink = rect.isEmpty() || textClip.isEmpty() ? std::nullopt : inkOf(x, y, text);
+    const bool inkInside = ink && textClip.contains(*ink);
+    if (fills) {
+        // A box wholly inside the canvas's clip fills the same under the
+        // text's clip, which is then the box itself: one clip for both.
+        const bool boxInsideClip = !impl_->clip || impl_->clip->contains(box);
+        if (boxInsideClip && inkInside)
+            impl_->clipForBox(box);
+        else if (boxInsideClip && !textClip.isEmpty())
+            impl_->usePainterClip(textClip);
+        else
+            impl_->useCanvasClip();
+        impl_->fillBox(box, QBrush(toQColor(brush.color)));
+    }
+    if (rect.isEmpty() || textClip.isEmpty() || text.empty())
+        return; // nothing to draw, so no clip to set
+    if (inkInside)
+        impl_->clipForBox(*ink);
     else
-        p.setClipping(false);
+        impl_->usePainterClip(textClip);
+    drawText(x, y, fromCp1252(text));
+}
+
+std::optional<QRect> Canvas::inkOf(int x, int y, std::string_view text) const
+{
+    // Only a printer's glyphs are their outlines; drawn at the device's own
+    // font size; an underline or a strike-out line is not a glyph.
+    if (!impl_->outlineText || pageText_ || textScaleX_ != 1.0 || textScaleY_ != 1.0
+        || (font.style & (fsUnderline | fsStrikeOut)) != 0 || text.empty())
+        return std::nullopt;
+    const QFontMetrics& metrics = impl_->fontMetrics(font, fontPixelsPerInch());
+    const Impl::FontInk& fontInk = impl_->fontInk(font, fontPixelsPerInch(), metrics);
+    long long pen = 0;
+    long long movedLeft = 0; // how far kerning may have moved the pen so far
+    long long movedRight = 0;
+    long long left = 0, right = 0, top = 0, bottom = 0;
+    bool first = true;
+    for (const char byte : text) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20)
+            return std::nullopt; // a control character: its drawing is Qt's to choose
+        const Impl::GlyphInk& glyph = fontInk.glyphs[code];
+        const long long glyphLeft = pen + glyph.left - movedLeft;
+        const long long glyphRight = pen + glyph.right + movedRight;
+        left = first ? glyphLeft : std::min(left, glyphLeft);
+        right = first ? glyphRight : std::max(right, glyphRight);
+        top = first ? glyph.top : std::min<long long>(top, glyph.top);
+        bottom = first ? glyph.bottom : std::max<long long>(bottom, glyph.bottom);
+        first = false;
+        pen += glyph.advance;
+        movedLeft += fontInk.kerningLeft;
+        movedRight += fontInk.kerningRight;
+    }
+    const long long baseline = static_cast<long long>(y) + metrics.ascent();
+    const long long margin = fontInk.margin;
+    const long long inkLeft = x + left - margin;
+    const long long inkTop = baseline + top - margin;
+    const long long inkRight = x + right + margin;
+    const long long inkBottom = baseline + bottom + margin;
+    if (inkLeft < -kFarAway || inkTop < -kFarAway || inkRight > kFarAway || inkBottom > kFarAway)
+        return std::nullopt;
+    return pixelRect(static_cast<int>(inkLeft), static_cast<int>(inkTop), static_cast<int>(inkRight),
+                     static_cast<int>(inkBottom));
 }
 
 int Canvas::TextWidth(std::string_view text) const
@@ -464,9 +622,15 @@ int Canvas::TextWidth(std::string_view text) const
     // At the screen's 96 per inch a font measures as the page layout measured
     // it, which knows each font's advances and need not shape the text.
     const int ppi = fontPixelsPerInch();
-    const int width = ppi == kPagePixelsPerInch ? MeasureTextWidth(font, text)
-                                                : impl_->fontMetrics(font, ppi).horizontalAdvance(fromCp1252(text));
-    return scaledX(width);
+    if (ppi == kPagePixelsPerInch)
+        return scaledX(MeasureTextWidth(font, text));
+    const QFontMetrics& metrics = impl_->fontMetrics(font, ppi);
+    if (text == " ") {
+        if (!impl_->spaceWidth)
+            impl_->spaceWidth = metrics.horizontalAdvance(QStringLiteral(" "));
+        return scaledX(*impl_->spaceWidth);
+    }
+    return scaledX(metrics.horizontalAdvance(fromCp1252(text)));
 }
 
 int Canvas::TextHeight(std::string_view text) const
@@ -477,6 +641,7 @@ int Canvas::TextHeight(std::string_view text) const
 
 void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)
 {
+    impl_->useCanvasClip();
     impl_->setMix(Mix{});
     const int left = near(rect.left);
     const int top = near(rect.top);
@@ -486,7 +651,6 @@ void Canvas::StretchDraw(const Rect& rect, const Graphic& graphic)
 void Canvas::RemoveClipping()
 {
     impl_->clip.reset();
-    impl_->painter.setClipping(false);
 }
 
 void Canvas::ClipToRect(const Rect& rect)
@@ -497,7 +661,6 @@ void Canvas::ClipToRect(const Rect& rect)
     const int bottom = near(std::max(rect.top, rect.bottom));
     // An empty rectangle still clips: to nothing.
     impl_->clip = left == right || top == bottom ? QRect() : pixelRect(left, top, right - 1, bottom - 1);
-    impl_->painter.setClipRect(*impl_->clip, Qt::ReplaceClip);
 }
 
 Color Canvas::Pixel(int x, int y) const
@@ -510,6 +673,9 @@ Color Canvas::Pixel(int x, int y) const
 
 QPainter& Canvas::painter()
 {
+    // The caller draws under the canvas's clip, and may change the painter's.
+    impl_->useCanvasClip();
+    impl_->painterClipKnown = false;
     return impl_->painter;
 }
 

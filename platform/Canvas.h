@@ -18,11 +18,13 @@
 #include "platform/Geometry.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 class QPaintDevice;
 class QPainter;
+class QRect;
 class QString;
 
 namespace relata {
@@ -113,6 +115,9 @@ private:
     int scaledY(double height) const;
     // Draws text with its top-left corner at device (x, y), scaled as set.
     void drawText(int x, int y, const QString& text);
+    // Where the ink of text drawn at (x, y) lies, with room to spare, when
+    // the device and font tell it; none when they do not.
+    std::optional<QRect> inkOf(int x, int y, std::string_view text) const;
 };
 
 } // namespace relata

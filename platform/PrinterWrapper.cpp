@@ -313,6 +313,23 @@ void TRLPrinterWrapper::EndPrintJob()
         throw PrinterError("The print job on " + jobPrinter_ + " could not be finished.");
 }
 
+void TRLPrinterWrapper::DiscardPrintJob()
+{
+    if (!canvas_)
+        return;
+    const int index = PrinterIndex();
+    // Qt's CUPS printing cannot abort a job: ending the painter hands the
+    // job's file to CUPS. With this thread's CUPS connection pointed at a
+    // server that is not there, the hand-over fails and Qt deletes the file.
+    // The server setting belongs to this thread alone and goes back to the
+    // default (the environment's or the client configuration's) at once.
+    cupsSetServer("/nonexistent/relata-discarded-job");
+    canvas_->painter().end();
+    canvas_.reset();
+    cupsSetServer(nullptr);
+    SelectPrinterIfValid(index);
+}
+
 void TRLPrinterWrapper::NewPrintPage()
 {
     if (!canvas_ || !printer().newPage())

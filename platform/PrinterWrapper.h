@@ -137,6 +137,9 @@ public:
     // with its settings for the next job. Throws PrinterError with the
     // printer's message when the printer refused the job.
     void EndPrintJob();
+    // Ends the job without handing it to the printer (nothing of it is
+    // printed) and selects the printer again as EndPrintJob does.
+    void DiscardPrintJob();
     // A new sheet in the running job.
     void NewPrintPage();
     // The running job's drawing surface.

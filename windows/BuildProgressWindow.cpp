@@ -20,6 +20,9 @@ void BuildProgressWindow::start(std::int64_t recordCount)
     window_->OnCancel([this] { cancelled_ = true; });
     const std::int64_t maximum = std::clamp<std::int64_t>(recordCount, 0, std::numeric_limits<int>::max());
     window_->SetMaximum(static_cast<int>(maximum));
+    stepsPerUpdate_ = static_cast<int>(std::max<std::int64_t>(1, maximum / 256));
+    stepsNotShown_ = 0;
+    pageShown_ = 0;
     ProcessMessages();
 }
 
@@ -27,8 +30,15 @@ void BuildProgressWindow::step(int pageNumber)
 {
     if (!window_)
         return;
-    window_->SetLabel(LocalePage() + ' ' + std::to_string(pageNumber));
-    window_->StepIt();
+    ++stepsNotShown_;
+    if (pageNumber == pageShown_ && stepsNotShown_ < stepsPerUpdate_)
+        return;
+    if (pageNumber != pageShown_) {
+        window_->SetLabel(LocalePage() + ' ' + std::to_string(pageNumber));
+        pageShown_ = pageNumber;
+    }
+    window_->StepBy(stepsNotShown_);
+    stepsNotShown_ = 0;
     ProcessMessages();
 }
 

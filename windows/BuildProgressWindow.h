@@ -2,8 +2,11 @@
 // The progress window of a page build in the program: captioned
 // LocalePreparing, its line reading LocaleWait and then LocalePage and the
 // number of the page being composed, a bar over the record count and a
-// LocaleCancel button that cancels the build. Each step lets the window
-// handle its messages, which is when a press of the button takes effect.
+// LocaleCancel button that cancels the build. The window shows the steps and
+// handles its messages (which is when a press of the button takes effect)
+// when the page number changes and at every 1/256 of the records: a bar is
+// no more finely drawn, and redrawing it for every record of a long list
+// cost the build a third of its time.
 
 #include "report/BuildProgress.h"
 
@@ -31,6 +34,9 @@ public:
 private:
     std::unique_ptr<ProgressWindow> window_;
     bool cancelled_ = false;
+    int stepsPerUpdate_ = 1;
+    int stepsNotShown_ = 0;
+    int pageShown_ = 0;
 };
 
 } // namespace relata

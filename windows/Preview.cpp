@@ -43,7 +43,18 @@ double scaleOf(int deviceLength, int pageLength)
     return pageLength != 0 ? static_cast<double>(deviceLength) / pageLength : 1.0;
 }
 
+std::function<void(TRLPreview&)>& pageDrawnHook()
+{
+    static std::function<void(TRLPreview&)> hook;
+    return hook;
+}
+
 } // namespace
+
+void SetPageDrawnHook(std::function<void(TRLPreview&)> hook)
+{
+    pageDrawnHook() = std::move(hook);
+}
 
 TRLPreview::TRLPreview(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -333,6 +344,8 @@ void TRLPreview::paintPage(Canvas& canvas, int index, const QRect& rect)
     }
     surface->PaintTo(canvas, Rect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()});
     paintFrames(canvas, index, rect, *surface);
+    if (pageDrawnHook())
+        pageDrawnHook()(*this);
 }
 
 void TRLPreview::paintFrames(Canvas& canvas, int index, const QRect& rect, TRLGraphicSurface& surface)

@@ -16,6 +16,7 @@
 #include <QAbstractScrollArea>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -142,5 +143,9 @@ private:
     // The pages fetched last, most recent first: the pages in view and a few before.
     mutable std::vector<std::pair<int, std::shared_ptr<TRLGraphicSurface>>> pages_;
 };
+
+// Called with the preview each time it has drawn a page (none by default):
+// for measuring the time until the first page is seen.
+void SetPageDrawnHook(std::function<void(TRLPreview&)> hook);
 
 } // namespace relata

@@ -87,11 +87,20 @@ void ProgressWindow::SetMaximum(int maximum)
 
 void ProgressWindow::StepIt()
 {
-    if (!impl_->dialog)
+    StepBy(1);
+}
+
+void ProgressWindow::StepBy(int steps)
+{
+    if (steps <= 0 || !impl_->dialog)
         return;
-    const int next = impl_->bar->value() + 1;
+    const long long minimum = impl_->bar->minimum();
+    const long long maximum = impl_->bar->maximum();
+    long long next = impl_->bar->value() + static_cast<long long>(steps);
     // Past the end the bar starts again from its minimum, as such bars do.
-    impl_->bar->setValue(next > impl_->bar->maximum() ? impl_->bar->minimum() : next);
+    if (next > maximum)
+        next = minimum + (next - maximum - 1) % (maximum - minimum + 1);
+    impl_->bar->setValue(static_cast<int>(next));
 }
 
 int ProgressWindow::Position() const

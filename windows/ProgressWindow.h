@@ -23,6 +23,8 @@ public:
     // refused with an error, as the bar cannot show it.
     void SetMaximum(int maximum);
     void StepIt();
+    // As many StepIt() as steps, with one redrawing of the bar.
+    void StepBy(int steps);
     int Position() const;
     int Maximum() const;
     void SetLabel(const std::string& label);

@@ -75,6 +75,14 @@ public:
         } closing{spool_};
         PrinterWrapper().EndPrintJob();
     }
+    void DiscardPrintJob() override
+    {
+        struct Closing {
+            SpoolFolder& spool;
+            ~Closing() { spool.close(); }
+        } closing{spool_};
+        PrinterWrapper().DiscardPrintJob();
+    }
     void NewPrintPage() override { PrinterWrapper().NewPrintPage(); }
     Canvas& PrinterCanvas() override { return PrinterWrapper().PrinterCanvas(); }
 

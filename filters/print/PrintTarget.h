@@ -19,6 +19,8 @@ public:
     virtual PrinterMetrics GetPrinterMetrics() = 0;
     virtual void BeginPrintJob(const std::string& title) = 0;
     virtual void EndPrintJob() = 0;
+    // Ends the running job without handing it to the printer.
+    virtual void DiscardPrintJob() = 0;
     virtual void NewPrintPage() = 0;
     virtual Canvas& PrinterCanvas() = 0;
 };

@@ -57,7 +57,12 @@ void TRLSpoolFilter::BeginDocument()
 void TRLSpoolFilter::EndDocument()
 {
     sheetPending_ = false;
-    target_.EndPrintJob();
+    // A run that follows a build that does not complete keeps no output: the
+    // job of its last pages is dropped rather than printed short.
+    if (RunFailing() && FollowingBuild())
+        target_.DiscardPrintJob();
+    else
+        target_.EndPrintJob();
 }
 
 void TRLSpoolFilter::NewPage()

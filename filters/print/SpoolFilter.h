@@ -1,7 +1,9 @@
 #pragma once
 // The default print filter: prints pages on the selected printer. Each page
 // sets the printer's paper size and orientation; a page whose paper differs
-// from the running job's ends that job and starts another. Every object of a
+// from the running job's ends that job and starts another. Following a build
+// (a growing storage), each job goes to the printer as soon as its last page
+// is drawn; when the build then fails, the job under way is dropped. Every object of a
 // page is drawn on the printer's surface, stretched from page pixels to
 // printer dots: pen widths with the horizontal factor, fonts with the
 // vertical one.

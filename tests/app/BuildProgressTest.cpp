@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextStream>
@@ -61,6 +62,33 @@ TEST_F(BuildProgressTest, WindowShowsTheRecordsAndCancels)
     ASSERT_NE(shownProgressWindow(), nullptr);
     EXPECT_EQ(shownProgressWindow()->findChild<QProgressBar*>()->maximum(), std::numeric_limits<int>::max());
     EXPECT_FALSE(progress.cancelled()) << "a new build starts uncancelled";
+    progress.finish();
+}
+
+TEST_F(BuildProgressTest, WindowShowsTheRecordsAtEachNewPageAndEach256thOfThem)
+{
+    BuildProgressWindow progress;
+    progress.start(2560); // a 256th: 10 records
+    const QProgressBar* bar = shownProgressWindow()->findChild<QProgressBar*>();
+    const QLabel* line = shownProgressWindow()->findChild<QLabel*>();
+    struct Step {
+        int page;
+        int records;
+        int shown;
+    };
+    const Step steps[] = {
+        {1, 1, 1},   // the first record shows its page
+        {1, 9, 1},   // nine records, less than a 256th: not shown yet
+        {1, 1, 11},  // a 256th since the last shown
+        {2, 1, 12},  // a new page shows the records before it
+        {2, 25, 32}, // two 256ths, and five records not shown
+    };
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.records; ++i)
+            progress.step(step.page);
+        EXPECT_EQ(bar->value(), step.shown) << "page " << step.page << ", " << step.records << " records";
+        EXPECT_TRUE(line->text().endsWith(QString::number(step.page))) << line->text().toStdString();
+    }
     progress.finish();
 }
 

@@ -52,6 +52,7 @@ public:
         bitmap = std::make_unique<Bitmap>(width, height);
     }
     void EndPrintJob() override { calls.push_back("end"); }
+    void DiscardPrintJob() override { calls.push_back("discard"); }
     void NewPrintPage() override { calls.push_back("sheet"); }
     Canvas& PrinterCanvas() override
     {

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,52 @@ TEST_F(CanvasTest, PixelOutsideTheDeviceIsInvalid)
     EXPECT_EQ(at(120, 0), Canvas::kInvalidPixel);
     EXPECT_EQ(at(0, 60), Canvas::kInvalidPixel);
     EXPECT_EQ(at(119, 59), clWhite);
+}
+
+// The page contents of a one-page PDF that Qt wrote (its streams deflated).
+QByteArray pdfPageContents(const QByteArray& pdf)
+{
+    QByteArray contents;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        at += 7;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        QByteArray deflated = pdf.mid(at, end - at);
+        if (!deflated.startsWith('\x78'))
+            continue; // not deflated: a font's program, say
+        deflated.prepend(QByteArray::fromHex("00100000")); // room to start with; qUncompress grows it
+        const QByteArray stream = qUncompress(deflated);
+        if (stream.contains(" Tj"))
+            contents += stream;
+    }
+    return contents;
+}
+
+// On a printer a text is clipped to its box only when its ink reaches the
+// box's edge: every other clip would cost the job a graphics state and
+// change nothing on the sheet.
+TEST(CanvasOnPrinter, TextIsClippedOnlyWhereItsInkReachesTheEdgeOfItsBox)
+{
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(1200);
+        Canvas canvas(writer, 1200);
+        canvas.font.pixelsPerInch = 1200;
+        canvas.font.setSize(10);
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.ClipToRect({0, 0, 9000, 9000});
+        canvas.TextRect({100, 100, 4000, 400}, 150, 100, "Cabe na caixa");
+        canvas.TextRect({100, 500, 777, 800}, 150, 500, "Um texto largo demais para a caixa");
+        canvas.TextRect({100, 900, 4000, 960}, 150, 900, "Baixo demais");
+    }
+    const QByteArray contents = pdfPageContents(pdf.data());
+    ASSERT_FALSE(contents.isEmpty());
+    EXPECT_EQ(contents.count(" Tj"), 13 + 34 + 12);
+    EXPECT_EQ(contents.count("W* n"), 2) << contents.toStdString();
+    EXPECT_TRUE(contents.contains("100 500 m\n777 500 l")) << "the wide text keeps its box";
+    EXPECT_TRUE(contents.contains("100 900 m\n4000 900 l")) << "the high text keeps its box";
 }
 
 TEST(Bitmap, DrawsSamplesAndSavesItsPixels)
