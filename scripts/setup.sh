@@ -13,7 +13,7 @@ packages=(
   cups cups-client printer-driver-cups-pdf libcups2-dev
   python3 tidy chromium
   desktop-file-utils appstream dpkg-dev man-db xdg-utils
-  python3-xlrd
+  python3-xlrd python3-html5lib
 )
 
 missing=()
