@@ -211,6 +211,21 @@ constexpr Row kRows[] = {
      "Nenhum programa de e-mail respondeu por meio de %1 (xdg-utils), então a lista de preços não pôde ser anexada a uma nova mensagem. Salvá-la como PDF para enviar, para anexá-la você mesmo?",
      "Aucun programme de messagerie n'a répondu via %1 (xdg-utils) : la liste de prix n'a pas pu être jointe à un nouveau message. L'enregistrer plutôt en PDF à envoyer, pour la joindre vous-même ?",
      "Ningún programa de correo respondió a través de %1 (xdg-utils), así que la lista de precios no pudo adjuntarse a un mensaje nuevo. ¿Guardarla como PDF para enviar, para adjuntarla usted mismo?"},
+    {MsgProductTableWorkbook,
+     "Product table (Excel .xlsx)",
+     "Tabela de produtos (Excel .xlsx)",
+     "Tableau des produits (Excel .xlsx)",
+     "Tabla de productos (Excel .xlsx)"},
+    {MsgProductTablePhonePage,
+     "Product table (page for phones)",
+     "Tabela de produtos (página para celular)",
+     "Tableau des produits (page pour téléphone)",
+     "Tabla de productos (página para móvil)"},
+    {MsgProductPricesMissing,
+     "%1: %2 products have no price in the database (empty, not a number or infinite); their price cells are left empty. Correct the prices in the product table and save again.",
+     "%1: %2 produtos não têm preço no banco de dados (vazio, não numérico ou infinito); suas células de preço ficaram vazias. Corrija os preços na tabela de produtos e salve de novo.",
+     "%1 : %2 produits n'ont pas de prix dans la base de données (vide, non numérique ou infini) ; leurs cellules de prix sont laissées vides. Corrigez les prix dans la table des produits et enregistrez de nouveau.",
+     "%1: %2 productos no tienen precio en la base de datos (vacío, no numérico o infinito); sus celdas de precio quedan vacías. Corrija los precios en la tabla de productos y vuelva a guardar."},
 };
 // clang-format on
 

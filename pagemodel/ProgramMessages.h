@@ -28,7 +28,8 @@ namespace relata {
     X(MsgOutputNoFileName) X(MsgOutputNotOpen) X(MsgPdfPictureUnreadable) X(MsgPdfFontUnusable) X(MsgXlsTooLarge)     \
     X(MsgTempFileCannotWrite) X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)       \
     X(MsgSaveNoFileName) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)        \
-    X(MsgPdfForSending) X(MsgSendNoMailProgram)
+    X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgProductTableWorkbook) X(MsgProductTablePhonePage)                \
+    X(MsgProductPricesMissing)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };
