@@ -188,5 +188,56 @@ TEST_F(PhonePageInBrowserTest, OnAPhoneItIsReadableAndTheSearchLeavesOnlyMatchin
     EXPECT_TRUE(nothing["none"].toBool()) << "\"no product found\" shows when nothing matches";
 }
 
+// Printed (Chromium's own PDF at A4), no sheet may end on a group's heading:
+// the heading goes over with the group's first rows.
+TEST_F(PhonePageInBrowserTest, PrintedOnA4NoSheetEndsOnAGroupHeading)
+{
+    ASSERT_FALSE(browser.isEmpty()) << "chromium is not installed: run scripts/setup.sh (Debian's chromium package)";
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext is needed: run scripts/setup.sh (Debian's poppler-utils package)";
+    ProductTableHeading heading;
+    heading.title = QStringLiteral("Lista de Preços");
+    heading.company = QStringLiteral("Loja");
+    heading.columnHeadings = {"Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
+    heading.language = QStringLiteral("pt");
+    // Groups of 1 to 11 rows, so that some heading falls at many places of a sheet.
+    std::vector<ProductRow> rows;
+    for (int group = 0; group < 60; ++group) {
+        for (int i = 0; i <= (group * 7) % 11; ++i) {
+            rows.push_back(ProductRow{QStringLiteral("GRUPO %1").arg(group, 2, 10, QLatin1Char('0')),
+                                      QString::number(group * 100 + i), QStringLiteral("PRODUTO %1").arg(i), "", "UN",
+                                      "", 10.0 + i});
+        }
+    }
+    const QString page = path("lista.html");
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        Rows source(rows);
+        ProductPhonePage(heading, QLocale(QLocale::Portuguese, QLocale::Brazil)).write(source, file);
+    }
+    chromium({"--no-pdf-header-footer", "--print-to-pdf=" + path("lista.pdf")}, page);
+    QProcess text;
+    text.start(pdftotext, {"-layout", path("lista.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QStringList sheets = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    int printed = 0;
+    for (int i = 0; i < sheets.size(); ++i) {
+        QStringList lines = sheets[i].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        if (lines.isEmpty())
+            continue;
+        ++printed;
+        EXPECT_FALSE(lines.last().trimmed().startsWith("GRUPO")) << "sheet " << i + 1 << " ends on "
+                                                                  << lines.last().trimmed().toStdString();
+    }
+    EXPECT_GE(printed, 3) << "the list must take several sheets for the test to mean anything";
+    QProcess info;
+    info.start(QStandardPaths::findExecutable("pdfinfo"), {path("lista.pdf")});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains("(A4)"));
+}
+
 } // namespace
 } // namespace relata
