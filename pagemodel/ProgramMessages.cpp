@@ -226,6 +226,11 @@ constexpr Row kRows[] = {
      "%1: %2 produtos não têm preço no banco de dados (vazio, não numérico ou infinito); suas células de preço ficaram vazias. Corrija os preços na tabela de produtos e salve de novo.",
      "%1 : %2 produits n'ont pas de prix dans la base de données (vide, non numérique ou infini) ; leurs cellules de prix sont laissées vides. Corrigez les prix dans la table des produits et enregistrez de nouveau.",
      "%1: %2 productos no tienen precio en la base de datos (vacío, no numérico o infinito); sus celdas de precio quedan vacías. Corrija los precios en la tabla de productos y vuelva a guardar."},
+    {MsgWroteProducts,
+     "Wrote %1 products to %2",
+     "%1 produtos gravados em %2",
+     "%1 produits écrits dans %2",
+     "%1 productos escritos en %2"},
 };
 // clang-format on
 

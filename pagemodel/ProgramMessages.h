@@ -29,7 +29,7 @@ namespace relata {
     X(MsgTempFileCannotWrite) X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)       \
     X(MsgSaveNoFileName) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)        \
     X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgProductTableWorkbook) X(MsgProductTablePhonePage)                \
-    X(MsgProductPricesMissing)
+    X(MsgProductPricesMissing) X(MsgWroteProducts)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

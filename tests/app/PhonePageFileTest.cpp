@@ -1,0 +1,102 @@
+// The phone page put in place as every output is: complete or not at all.
+
+#include "app/PhonePageFile.h"
+#include "pagemodel/LocaleTexts.h"
+#include "platform/Exception.h"
+#include "platform/SystemLanguage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace relata {
+namespace {
+
+// Rows until failAt, then the read error a lost database connection gives;
+// 50 rows when failAt is negative.
+class FailingRows : public ProductRowSource {
+public:
+    explicit FailingRows(long long failAt) : failAt_(failAt) {}
+    bool next(ProductRow& row) override
+    {
+        if (given_ == failAt_)
+            throw std::runtime_error("connection to the database lost");
+        if (failAt_ < 0 && given_ == 50)
+            return false;
+        row = ProductRow{"GRUPO", QString::number(given_), "PRODUTO", "", "UN", "",
+                         given_ % 3 ? std::optional<double>(1.5) : std::nullopt};
+        ++given_;
+        return true;
+    }
+
+private:
+    long long failAt_;
+    long long given_ = 0;
+};
+
+ProductTableHeading heading()
+{
+    ProductTableHeading h;
+    h.title = "Lista de Preços";
+    h.columnHeadings = {"Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
+    h.language = "pt";
+    return h;
+}
+
+QByteArray contentsOf(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(PhonePageFileTest, AFailedRunLeavesTheOldFileAndNothingElse)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("celular.html");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the page of yesterday");
+    }
+    // Past the first 64 KB written, so that bytes have gone out when it fails.
+    FailingRows rows(5000);
+    EXPECT_THROW(WritePhonePageFile(target, heading(), rows, QLocale::c()), std::runtime_error);
+    EXPECT_EQ(contentsOf(target), "the page of yesterday");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"celular.html"});
+}
+
+TEST(PhonePageFileTest, ACompleteRunReplacesTheFileAndCountsTheMissingPrices)
+{
+    ChooseLocaleTexts(kLanguagePortuguese);
+    QTemporaryDir folder;
+    const QString target = folder.filePath("celular.html");
+    FailingRows rows(-1);
+    const ProductTableSummary summary = WritePhonePageFile(target, heading(), rows, QLocale::c());
+    EXPECT_EQ(summary.rows, 50);
+    EXPECT_EQ(summary.missingPrices, 17);
+    EXPECT_TRUE(contentsOf(target).startsWith("<!DOCTYPE html>"));
+    EXPECT_EQ(MissingPricesWarning("celular.html", summary).left(44), "celular.html: 17 produtos não têm preço no b");
+    EXPECT_EQ(MissingPricesWarning("celular.html", ProductTableSummary{50, 0}), "");
+    ReleaseLocaleTexts();
+}
+
+TEST(PhonePageFileTest, AFolderThatIsNotThereIsNamedInTheError)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("nao-existe/celular.html");
+    FailingRows rows(-1);
+    try {
+        WritePhonePageFile(target, heading(), rows, QLocale::c());
+        FAIL() << "written into a folder that is not there";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(target.toStdString()), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace relata
