@@ -14,6 +14,10 @@ namespace {
 
 const QString kPageFileFormat = QStringLiteral("rpf");
 const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
+// The products as a page for phones: named only with -f, since ".html" is the
+// page writer's; written under any name, ".html" added to one without extension.
+const QString kPhoneFormat = QStringLiteral("phone");
+const QString kPhoneExtension = QStringLiteral(".html");
 
 QString withoutDot(const std::string& extension)
 {
@@ -32,7 +36,7 @@ QString knownFormats()
         if (!format.isEmpty() && !formats.contains(format))
             formats << format;
     }
-    formats << kPageFileFormat << kImageFormat;
+    formats << kPageFileFormat << kImageFormat << kPhoneFormat;
     return formats.join(QStringLiteral(", "));
 }
 
@@ -77,6 +81,13 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
     ExportOptions& options = line.options;
     options.output = positional.front();
 
+    if (asked == kPhoneFormat) {
+        // One file that needs nothing beside it: any name, standard output too.
+        options.format = kPhoneFormat;
+        if (!options.toStandardOutput() && QFileInfo(options.output).suffix().isEmpty())
+            options.output += kPhoneExtension;
+        return {};
+    }
     // The extension decides, as in the save dialog; -f applies when it names no format.
     options.format = options.toStandardOutput() ? QString() : formatOfExtension(options.output);
     if (options.toStandardOutput()) {
@@ -107,7 +118,7 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
             : QStringLiteral("The extension .%1 names no format this tool writes; give the format with -f (%2).")
                   .arg(suffix, knownFormats());
     }
-    if (!options.pageFileFormat() && !options.pageImages() && !ExportSaveFilter(options.format))
+    if (!options.pageFileFormat() && !options.pageImages() && !options.phonePage() && !ExportSaveFilter(options.format))
         return QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
     return {};
 }
@@ -164,7 +175,9 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
                                         QStringLiteral("Shows this help."));
     const QCommandLineOption formatOption(QStringList{QStringLiteral("f"), QStringLiteral("format")},
                                           QStringLiteral("Output format (%1) for an OUTPUT whose extension names "
-                                                         "none.")
+                                                         "none. -f phone writes the products as one web page to "
+                                                         "read on a phone, under any name (.html added to a name "
+                                                         "without extension).")
                                               .arg(knownFormats()),
                                           QStringLiteral("FORMAT"));
     const QCommandLineOption pagesOption(QStringList{QStringLiteral("p"), QStringLiteral("pages")},
@@ -269,6 +282,14 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
     }
     options.pageFile = parser.value(fromOption);
     options.xlsNumbers = parser.isSet(xlsNumbersOption);
+    if (options.phonePage() && !options.pageFile.isEmpty()) {
+        return refused(std::move(line), QStringLiteral("-f phone writes the products from the shop's database, and a "
+                                                       "page file holds no products; leave out --from."));
+    }
+    if (options.phonePage() && parser.isSet(pagesOption)) {
+        return refused(std::move(line), QStringLiteral("-f phone writes every product; a page range does not apply, "
+                                                       "leave out -p."));
+    }
     return line;
 }
 

@@ -16,7 +16,7 @@ namespace relata {
 class TRLCustomSaveFilter;
 
 struct ExportOptions {
-    QString format;          // lower case, without the dot: "pdf", "rpf", "png"; empty when printing
+    QString format;          // lower case, without the dot: "pdf", "rpf", "png", "phone"; empty when printing
     int fromPage = 1;        // 1-based, as given (0 counts as 1)
     int toPage = -1;         // inclusive; -1 for the last page
     double zoom = 100;       // per cent, for page images
@@ -35,6 +35,8 @@ struct ExportOptions {
     bool toStandardOutput() const { return output == QLatin1String("-"); }
     bool pageFileFormat() const { return format == QLatin1String("rpf"); }
     bool pageImages() const { return format == QLatin1String("png"); }
+    // The products as a page to read on a phone (-f phone), from the database.
+    bool phonePage() const { return format == QLatin1String("phone"); }
     friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
 };
 

@@ -1,7 +1,10 @@
 #include "app/ExportTool.h"
 
 #include "app/ExportOptions.h"
+#include "app/PhonePageFile.h"
+#include "app/PriceListData.h"
 #include "app/PriceListExport.h"
+#include "app/PriceListProducts.h"
 #include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
 #include "filters/FilterRegistry.h"
@@ -21,6 +24,7 @@
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
+#include "platform/SystemLanguage.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -158,7 +162,9 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     QTextStream& report = options.toStandardOutput() ? err : out;
     int result = Done;
     TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
-    if (filter && options.pageFile.isEmpty() && options.everyPage()) {
+    if (options.phonePage()) {
+        result = exportPhonePage(options, report, err);
+    } else if (filter && options.pageFile.isEmpty() && options.everyPage()) {
         result = exportWhileBuilding(*filter, options, report, err);
     } else if (const LoadedPages pages = loadPages(options, report, err); !pages.storage) {
         result = pages.exitCode;
@@ -174,6 +180,39 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     out.flush();
     err.flush();
     return result;
+}
+
+int ExportTool::exportPhonePage(const ExportOptions& options, QTextStream& out, QTextStream& err)
+{
+    PriceListData data;
+    try {
+        data.open();
+    } catch (const std::exception& error) {
+        err << StartupErrorText(error) << '\n';
+        return InputFailed;
+    }
+    ProductTableSummary summary;
+    try {
+        PriceListProducts products(data);
+        const ProductTableHeading heading =
+            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
+        summary = WritePhonePageFile(options.output, heading, products, data.locale());
+    } catch (const FileError& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        return OutputFailed;
+    } catch (const std::exception& error) {
+        // Reading the products failed: the database's message, as at start-up.
+        err << StartupErrorText(error) << '\n';
+        return InputFailed;
+    }
+    if (const QString warning = MissingPricesWarning(options.output, summary); !warning.isEmpty())
+        err << "listaprecos-export: " << warning << "\n";
+    if (!options.quiet) {
+        out << QString::fromStdString(Message(MessageKey::MsgWroteProducts,
+                                              {std::to_string(summary.rows), options.output.toStdString()}))
+            << "\n";
+    }
+    return Done;
 }
 
 ExportTool::LoadedPages ExportTool::loadPages(const ExportOptions& options, QTextStream& out, QTextStream& err)

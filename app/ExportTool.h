@@ -72,6 +72,8 @@ private:
     // Every page of the price list through filter, written while it is built.
     int exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOptions& options, QTextStream& out,
                             QTextStream& err);
+    // The products as the phone page (-f phone), read from the shop's database.
+    int exportPhonePage(const ExportOptions& options, QTextStream& out, QTextStream& err);
     // The end of a run through filter: its error's message and status, or the closing line.
     int endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions& options, const std::exception_ptr& error,
                  QTextStream& out, QTextStream& err);
