@@ -1,9 +1,12 @@
 #include "app/ExportTool.h"
 
 #include "app/ExportOptions.h"
+#include "app/PriceListData.h"
 #include "app/PriceListExport.h"
+#include "app/PriceListProducts.h"
 #include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
+#include "database/DatabaseError.h"
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
@@ -15,12 +18,15 @@
 #include "pagemodel/PageRange.h"
 #include "pagemodel/ProgramMessages.h"
 #include "pagemodel/SafeFileSet.h"
+#include "pagemodel/SafeFileWriter.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
+#include "platform/SystemLanguage.h"
+#include "tables/ProductWorkbook.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -110,6 +116,17 @@ private:
     std::vector<std::function<void()>> restores_;
 };
 
+// The writer of a product-table format (IsProductTableFormat).
+ProductTableWriter productTableWriter(const QString& format)
+{
+    if (format == QLatin1String("xlsx")) {
+        return [](ProductRowSource& rows, const ProductTableHeading& heading, QIODevice& out, const QString& name) {
+            ProductWorkbook().write(rows, heading, out, name);
+        };
+    }
+    return {};
+}
+
 } // namespace
 
 ExportTool::ExportTool()
@@ -158,7 +175,9 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     QTextStream& report = options.toStandardOutput() ? err : out;
     int result = Done;
     TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
-    if (filter && options.pageFile.isEmpty() && options.everyPage()) {
+    if (options.productTable()) {
+        result = exportProductTable(options, productTableWriter(options.format), report, err);
+    } else if (filter && options.pageFile.isEmpty() && options.everyPage()) {
         result = exportWhileBuilding(*filter, options, report, err);
     } else if (const LoadedPages pages = loadPages(options, report, err); !pages.storage) {
         result = pages.exitCode;
@@ -370,6 +389,42 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
                                               {std::to_string(range.count()), (name + QStringLiteral("-N.png")).toStdString()}))
             << "\n";
+    return Done;
+}
+
+int ExportTool::exportProductTable(const ExportOptions& options, const ProductTableWriter& writer, QTextStream& out,
+                                   QTextStream& err)
+{
+    PriceListData data;
+    try {
+        data.open();
+    } catch (const std::exception& error) {
+        err << StartupErrorText(error) << "\n"; // as the program's start-up error box says it
+        return InputFailed;
+    }
+    PriceListProducts products(data);
+    try {
+        const ProductTableHeading heading =
+            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
+        SafeFileWriter file(options.output);
+        writer(products, heading, file.file(), options.output);
+        file.Commit();
+    } catch (const Exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        // a row the database could not give is a fault of the input
+        return dynamic_cast<const DatabaseError*>(&error) || dynamic_cast<const EngineError*>(&error) ? InputFailed
+                                                                                                     : OutputFailed;
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << options.output << ": " << message(error) << "\n";
+        return OutputFailed;
+    }
+    if (products.missingPrices() > 0 && !options.quiet) {
+        err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
+            << " products have no price (empty, not a number or infinite in the database); their price cells are "
+               "empty.\n";
+    }
+    if (!options.quiet)
+        out << "Wrote " << products.rowsRead() << " products to " << options.output << "\n";
     return Done;
 }
 

@@ -11,12 +11,16 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
+class QIODevice;
 class QTextStream;
 
 namespace relata {
 
+class ProductRowSource;
+struct ProductTableHeading;
 class TRLCustomSaveFilter;
 class TRLGraphicStorage;
 class TRLHTMLFilter;
@@ -24,6 +28,12 @@ class TRLPDFFilter;
 class TRLSpoolFilter;
 class TRLXLSFilter;
 struct ExportOptions;
+
+// A product-table output (the workbook): writes every row of rows under
+// heading to out, which fileName names in messages. Throws on failure; out is
+// then dropped and the old file kept.
+using ProductTableWriter = std::function<void(ProductRowSource& rows, const ProductTableHeading& heading,
+                                              QIODevice& out, const QString& fileName)>;
 
 class ExportTool {
 public:
@@ -75,6 +85,11 @@ private:
     // The end of a run through filter: its error's message and status, or the closing line.
     int endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions& options, const std::exception_ptr& error,
                  QTextStream& out, QTextStream& err);
+    // The price list's products from the shop's database through writer,
+    // to OUTPUT in place of the old file only when all is written; a warning
+    // counts the products left without a price.
+    int exportProductTable(const ExportOptions& options, const ProductTableWriter& writer, QTextStream& out,
+                           QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page.
     LoadedPages selectPages(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options,

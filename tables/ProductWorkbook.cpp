@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -124,6 +125,9 @@ public:
     {
         lxw_workbook_options workbookOptions = {};
         workbookOptions.constant_memory = LXW_TRUE;
+        // the rows wait in the user's temporary folder ($TMPDIR), not always /tmp
+        const QByteArray tempFolder = QFile::encodeName(QDir::tempPath());
+        workbookOptions.tmpdir = const_cast<char*>(tempFolder.constData());
         workbook_.reset(workbook_new_opt(path, &workbookOptions));
         if (!workbook_)
             fail(fileName_, "opening", LXW_ERROR_CREATING_TMPFILE);
@@ -163,6 +167,18 @@ public:
             startSheet(); // an empty table still has its header
         for (lxw_worksheet* sheet : sheets_)
             finishSheet(sheet);
+        // libxlsxwriter does not look at the writes of the rows to its
+        // temporary files: a full temporary folder would give a workbook
+        // that silently lacks products.
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile
+                && (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))) {
+                throw FileError(fileName_.toStdString() + ": the workbook could not be written: the rows waiting in "
+                                "the temporary folder " + QDir::tempPath().toStdString()
+                                + " could not be kept there (full, or a file-size limit). Free some room there or "
+                                  "set TMPDIR to another folder.");
+            }
+        }
         const lxw_error error = workbook_close(workbook_.release());
         if (error != LXW_NO_ERROR)
             fail(fileName_, "closing", error);

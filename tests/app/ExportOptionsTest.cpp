@@ -86,7 +86,8 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{}, "Name the OUTPUT file."},
         {{"a.rpf", "b.rpf"}, "Name one OUTPUT file, not 2."},
         {{"--colour", "x.rpf"}, "Unknown option 'colour'."},
-        {{"-f", "doc", "semextensao"}, "The format \"doc\" is not one this tool writes (xls, pdf, htm, rpf, png)."},
+        {{"-f", "doc", "semextensao"},
+         "The format \"doc\" is not one this tool writes (xls, pdf, htm, rpf, png, xlsx)."},
         {{"-f", "png", "-"},
          "Page images are one file per page and cannot go to standard output; name an OUTPUT file."},
         {{"-f", "html", "-"},
@@ -127,7 +128,7 @@ TEST_F(ExportOptionsTest, HelpAndVersionComeBeforeAnythingElse)
 {
     const ExportCommandLine help = ParseExportArguments(commandLine({"-p", "x", "--help", "a", "b"}));
     EXPECT_EQ(help.action, ExportCommandLine::ShowHelp);
-    EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png)")) << help.usage.toStdString();
+    EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png, xlsx)")) << help.usage.toStdString();
     EXPECT_EQ(ParseExportArguments(commandLine({"--version", "--copies", "2"})).action, ExportCommandLine::ShowVersion);
 }
 

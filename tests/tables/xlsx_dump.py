@@ -12,7 +12,8 @@ import warnings
 import openpyxl
 
 warnings.simplefilter("error")  # a warning from the reader is a fault of the file
-book = openpyxl.load_workbook(sys.argv[1])
+# opened as a stream, so that a workbook under any name is read
+book = openpyxl.load_workbook(open(sys.argv[1], "rb"))
 props = book.properties
 out = {
     "title": props.title,
