@@ -18,6 +18,8 @@ const QString kImageFormat = QStringLiteral("png"); // for the command line only
 // page writer's; written under any name, ".html" added to one without extension.
 const QString kPhoneFormat = QStringLiteral("phone");
 const QString kPhoneExtension = QStringLiteral(".html");
+// The product tables, made from the database rather than from pages.
+const QStringList kProductTableFormats = {QStringLiteral("xlsx"), kPhoneFormat};
 
 QString withoutDot(const std::string& extension)
 {
@@ -36,7 +38,7 @@ QString knownFormats()
         if (!format.isEmpty() && !formats.contains(format))
             formats << format;
     }
-    formats << kPageFileFormat << kImageFormat << kPhoneFormat;
+    formats << kPageFileFormat << kImageFormat << kProductTableFormats;
     return formats.join(QStringLiteral(", "));
 }
 
@@ -46,7 +48,7 @@ QString formatOfExtension(const QString& output)
     if (const TRLCustomSaveFilter* filter = SaveFilterByExtension(output))
         return withoutDot(filter->DefaultExtension);
     const QString suffix = QFileInfo(output).suffix();
-    for (const QString& own : {kPageFileFormat, kImageFormat}) {
+    for (const QString& own : QStringList{kPageFileFormat, kImageFormat} + kProductTableFormats) {
         if (suffix.compare(own, Qt::CaseInsensitive) == 0)
             return own;
     }
@@ -118,7 +120,8 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
             : QStringLiteral("The extension .%1 names no format this tool writes; give the format with -f (%2).")
                   .arg(suffix, knownFormats());
     }
-    if (!options.pageFileFormat() && !options.pageImages() && !options.phonePage() && !ExportSaveFilter(options.format))
+    if (!options.pageFileFormat() && !options.pageImages() && !options.productTable()
+        && !ExportSaveFilter(options.format))
         return QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
     return {};
 }
@@ -155,7 +158,29 @@ ExportCommandLine refused(ExportCommandLine line, const QString& error)
     return line;
 }
 
+// A product table is made from the shop's database and holds every product;
+// the reason when the command line asks it for pages, else empty.
+QString readProductTable(const ExportOptions& options, bool pagesGiven)
+{
+    if (!options.pageFile.isEmpty()) {
+        return QStringLiteral("A page file holds pages, not products: the product table (%1) is made from the "
+                              "shop's database. Leave out --from %2.")
+            .arg(options.format, options.pageFile);
+    }
+    if (pagesGiven) {
+        return QStringLiteral("The product table (%1) holds every product; it has no pages to choose. "
+                              "Leave out -p.")
+            .arg(options.format);
+    }
+    return {};
+}
+
 } // namespace
+
+bool IsProductTableFormat(const QString& format)
+{
+    return kProductTableFormats.contains(format);
+}
 
 TRLCustomSaveFilter* ExportSaveFilter(const QString& format)
 {
@@ -282,13 +307,9 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
     }
     options.pageFile = parser.value(fromOption);
     options.xlsNumbers = parser.isSet(xlsNumbersOption);
-    if (options.phonePage() && !options.pageFile.isEmpty()) {
-        return refused(std::move(line), QStringLiteral("-f phone writes the products from the shop's database, and a "
-                                                       "page file holds no products; leave out --from."));
-    }
-    if (options.phonePage() && parser.isSet(pagesOption)) {
-        return refused(std::move(line), QStringLiteral("-f phone writes every product; a page range does not apply, "
-                                                       "leave out -p."));
+    if (options.productTable()) {
+        if (const QString error = readProductTable(options, parser.isSet(pagesOption)); !error.isEmpty())
+            return refused(std::move(line), error);
     }
     return line;
 }

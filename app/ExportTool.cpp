@@ -1,12 +1,13 @@
 #include "app/ExportTool.h"
 
 #include "app/ExportOptions.h"
-#include "app/PhonePageFile.h"
+#include "app/ProductTableFile.h"
 #include "app/PriceListData.h"
 #include "app/PriceListExport.h"
 #include "app/PriceListProducts.h"
 #include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
+#include "database/DatabaseError.h"
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
@@ -162,8 +163,8 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     QTextStream& report = options.toStandardOutput() ? err : out;
     int result = Done;
     TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
-    if (options.phonePage()) {
-        result = exportPhonePage(options, report, err);
+    if (options.productTable()) {
+        result = exportProductTable(options, ProductTableWriterFor(options.format), report, err);
     } else if (filter && options.pageFile.isEmpty() && options.everyPage()) {
         result = exportWhileBuilding(*filter, options, report, err);
     } else if (const LoadedPages pages = loadPages(options, report, err); !pages.storage) {
@@ -180,39 +181,6 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     out.flush();
     err.flush();
     return result;
-}
-
-int ExportTool::exportPhonePage(const ExportOptions& options, QTextStream& out, QTextStream& err)
-{
-    PriceListData data;
-    try {
-        data.open();
-    } catch (const std::exception& error) {
-        err << StartupErrorText(error) << '\n';
-        return InputFailed;
-    }
-    ProductTableSummary summary;
-    try {
-        PriceListProducts products(data);
-        const ProductTableHeading heading =
-            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
-        summary = WritePhonePageFile(options.output, heading, products, data.locale());
-    } catch (const FileError& error) {
-        err << "listaprecos-export: " << message(error) << "\n";
-        return OutputFailed;
-    } catch (const std::exception& error) {
-        // Reading the products failed: the database's message, as at start-up.
-        err << StartupErrorText(error) << '\n';
-        return InputFailed;
-    }
-    if (const QString warning = MissingPricesWarning(options.output, summary); !warning.isEmpty())
-        err << "listaprecos-export: " << warning << "\n";
-    if (!options.quiet) {
-        out << QString::fromStdString(Message(MessageKey::MsgWroteProducts,
-                                              {std::to_string(summary.rows), options.output.toStdString()}))
-            << "\n";
-    }
-    return Done;
 }
 
 ExportTool::LoadedPages ExportTool::loadPages(const ExportOptions& options, QTextStream& out, QTextStream& err)
@@ -409,6 +377,40 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
                                               {std::to_string(range.count()), (name + QStringLiteral("-N.png")).toStdString()}))
             << "\n";
+    return Done;
+}
+
+int ExportTool::exportProductTable(const ExportOptions& options, const ProductTableWriter& writer, QTextStream& out,
+                                   QTextStream& err)
+{
+    PriceListData data;
+    try {
+        data.open();
+    } catch (const std::exception& error) {
+        err << StartupErrorText(error) << "\n"; // as the program's start-up error box says it
+        return InputFailed;
+    }
+    PriceListProducts products(data);
+    try {
+        const ProductTableHeading heading =
+            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
+        WriteProductTableFile(options.output, writer, products, heading);
+    } catch (const Exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        // a row the database could not give is a fault of the input
+        return dynamic_cast<const DatabaseError*>(&error) || dynamic_cast<const EngineError*>(&error) ? InputFailed
+                                                                                                     : OutputFailed;
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << options.output << ": " << message(error) << "\n";
+        return OutputFailed;
+    }
+    if (products.missingPrices() > 0 && !options.quiet) {
+        err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
+            << " products have no price (empty, not a number or infinite in the database); their price cells are "
+               "empty.\n";
+    }
+    if (!options.quiet)
+        out << "Wrote " << products.rowsRead() << " products to " << options.output << "\n";
     return Done;
 }
 

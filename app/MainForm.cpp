@@ -1,8 +1,8 @@
 #include "app/MainForm.h"
 
 #include "windows/MessageBoxes.h"
-#include "app/PhonePageFile.h"
 #include "app/PriceListProducts.h"
+#include "app/ProductTableFile.h"
 #include "app/PriceListReport.h"
 #include "windows/ProductTableOutput.h"
 #include "windows/SendPath.h"
@@ -70,19 +70,24 @@ TForm1::~TForm1()
 
 void TForm1::offerProductTables()
 {
-    const QString phonePage = QString::fromStdString(MessageText(MessageKey::MsgProductTablePhonePage));
+    // ".xlsx" is the workbook's under any format; the phone page is only
+    // written when chosen, since ".html" stays the page writer's.
     SetProductTableOutputs({
-        {phonePage, {QStringLiteral(".html"), QStringLiteral(".htm")}, false,
-         [this](const QString& fileName) { return writePhonePage(fileName); }},
+        {QString::fromStdString(MessageText(MessageKey::MsgProductTableWorkbook)), {QStringLiteral(".xlsx")}, true,
+         [this](const QString& fileName) { return writeProductTable(QStringLiteral("xlsx"), fileName); }},
+        {QString::fromStdString(MessageText(MessageKey::MsgProductTablePhonePage)),
+         {QStringLiteral(".html"), QStringLiteral(".htm")}, false,
+         [this](const QString& fileName) { return writeProductTable(QStringLiteral("phone"), fileName); }},
     });
 }
 
-QString TForm1::writePhonePage(const QString& fileName)
+QString TForm1::writeProductTable(const QString& format, const QString& fileName)
 {
     const WaitCursor wait;
     PriceListProducts products(data_);
     const ProductTableHeading heading = PriceListProductHeading(data_, LocaleLanguageFor(SystemPrimaryLanguage()));
-    return MissingPricesWarning(fileName, WritePhonePageFile(fileName, heading, products, data_.locale()));
+    WriteProductTableFile(fileName, ProductTableWriterFor(format), products, heading);
+    return MissingPricesWarning(fileName, products.missingPrices());
 }
 
 void TForm1::FormShow()

@@ -38,7 +38,9 @@ private:
     // The product tables the save dialog offers after the page writers,
     // written from data_ (the list's query read again from its first row).
     void offerProductTables();
-    QString writePhonePage(const QString& fileName);
+    // Writes the product table of format ("xlsx", "phone") to fileName; the
+    // warning of products left without a price, or empty.
+    QString writeProductTable(const QString& format, const QString& fileName);
 
     // 1. RLReport5, the price list's template and its pages.
     std::unique_ptr<TRLReport> report_;

@@ -44,6 +44,7 @@ bool PriceListProducts::next(ProductRow& row)
     }
     if (query_.eof())
         return false;
+    ++rowsRead_;
     row.group = query_.unicodeText(group_);
     row.code = query_.unicodeText(code_);
     row.description = query_.unicodeText(description_);

@@ -30,6 +30,8 @@ public:
     bool next(ProductRow& row) override;
     long long rowCount() const override;
 
+    // Rows read so far.
+    long long rowsRead() const { return rowsRead_; }
     // Rows read so far whose price is NULL, NaN, infinite or not a number.
     long long missingPrices() const { return missingPrices_; }
 
@@ -43,6 +45,7 @@ private:
     int reference_;
     int price_;
     bool started_ = false;
+    long long rowsRead_ = 0;
     long long missingPrices_ = 0;
 };
 

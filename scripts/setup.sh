@@ -14,6 +14,7 @@ packages=(
   python3 tidy chromium
   desktop-file-utils appstream dpkg-dev man-db xdg-utils
   python3-xlrd python3-html5lib
+  libxlsxwriter-dev python3-openpyxl python3-xlsxwriter
 )
 
 missing=()

@@ -90,7 +90,8 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{}, "Name the OUTPUT file."},
         {{"a.rpf", "b.rpf"}, "Name one OUTPUT file, not 2."},
         {{"--colour", "x.rpf"}, "Unknown option 'colour'."},
-        {{"-f", "doc", "semextensao"}, "The format \"doc\" is not one this tool writes (xls, pdf, htm, rpf, png, phone)."},
+        {{"-f", "doc", "semextensao"},
+         "The format \"doc\" is not one this tool writes (xls, pdf, htm, rpf, png, xlsx, phone)."},
         {{"-f", "png", "-"},
          "Page images are one file per page and cannot go to standard output; name an OUTPUT file."},
         {{"-f", "html", "-"},
@@ -111,9 +112,10 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{"--zoom", "0", "x.png"}, "The zoom \"0\" is not a percentage from 1 to 1000."},
         {{"--zoom", "1001", "x.png"}, "The zoom \"1001\" is not a percentage from 1 to 1000."},
         {{"-f", "phone", "--from", "lista.rpf", "x.html"},
-         "-f phone writes the products from the shop's database, and a page file holds no products; leave out --from."},
+         "A page file holds pages, not products: the product table (phone) is made from the shop's database. "
+         "Leave out --from lista.rpf."},
         {{"-f", "phone", "-p", "1-2", "x.html"},
-         "-f phone writes every product; a page range does not apply, leave out -p."},
+         "The product table (phone) holds every product; it has no pages to choose. Leave out -p."},
         {{"-f", "phone", "--compress", "x.html"}, "--compress is for PDF documents (.pdf or -f pdf), not for phone."},
     };
     for (const Case& c : cases) {
@@ -136,7 +138,7 @@ TEST_F(ExportOptionsTest, HelpAndVersionComeBeforeAnythingElse)
 {
     const ExportCommandLine help = ParseExportArguments(commandLine({"-p", "x", "--help", "a", "b"}));
     EXPECT_EQ(help.action, ExportCommandLine::ShowHelp);
-    EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png, phone)")) << help.usage.toStdString();
+    EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png, xlsx, phone)")) << help.usage.toStdString();
     EXPECT_EQ(ParseExportArguments(commandLine({"--version", "--copies", "2"})).action, ExportCommandLine::ShowVersion);
 }
 

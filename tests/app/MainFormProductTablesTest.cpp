@@ -1,5 +1,5 @@
 // The program hands the save dialog its product tables: made, the main window
-// offers them, and they read the list's query again from its first row, also
+// offers the workbook and the phone page, and they read the list's query again from its first row, also
 // after the report has read it to the end.
 
 #include "app/DemoShop.h"
@@ -17,7 +17,7 @@
 namespace relata {
 namespace {
 
-TEST(MainFormProductTablesTest, ThePhonePageIsOfferedAndHoldsEveryProductAfterTheListWasRead)
+TEST(MainFormProductTablesTest, BothTablesAreOfferedAndHoldEveryProductAfterTheListWasRead)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -47,6 +47,15 @@ TEST(MainFormProductTablesTest, ThePhonePageIsOfferedAndHoldsEveryProductAfterTh
         QFile page(file);
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         EXPECT_EQ(page.readAll().count("<tr><td>"), count);
+
+        const auto workbook = std::find_if(outputs.begin(), outputs.end(),
+                                           [](const ProductTableOutput& output) { return output.claimsExtensions; });
+        ASSERT_NE(workbook, outputs.end()) << "the workbook is offered";
+        EXPECT_EQ(workbook->extensions, QStringList{".xlsx"});
+        workbook->write(folder.filePath("tabela.xlsx"));
+        QFile sheet(folder.filePath("tabela.xlsx"));
+        ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(sheet.read(2) == "PK") << "a zip package, as .xlsx files are";
     }
     EXPECT_TRUE(ProductTableOutputs().empty()) << "nothing is offered once the window is gone";
     if (previous.isNull())

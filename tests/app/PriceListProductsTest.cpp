@@ -3,10 +3,9 @@
 #include "app/DemoShop.h"
 #include "app/PriceListData.h"
 
+#include "tests/support/ProductRowsFromSqlite.h"
 #include "tests/support/SqliteFixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 namespace relata {
 namespace {
 
+using testing::productRowsFromSqlite;
 using testing::writeSqliteDatabase;
 
 DatabaseAlias sqliteAlias(const QString& path)
@@ -42,31 +42,6 @@ std::string describe(const ProductRow& r)
         .toStdString();
 }
 
-// The demo shop's rows as SQLite itself gives them for the list's query, in
-// the list's order: what the table must hold, read apart from the program.
-std::vector<ProductRow> expectedRows(const QString& path)
-{
-    std::vector<ProductRow> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("expected"));
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec("select ag.descricao, ap.codigo, ap.nome, ap.cod_forn, ap.unidade, ap.referencia, "
-                               "ap.preco_vend from acadprod ap left join acadgprd ag on (ap.grupo=ag.codigo) "
-                               "where ativo<>'Inativo' order by ag.descricao, ap.nome"));
-        while (query.next()) {
-            ProductRow row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                           query.value(3).toString(), query.value(4).toString(), query.value(5).toString(), {}};
-            if (!query.isNull(6))
-                row.price = query.value(6).toDouble();
-            rows.push_back(row);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("expected"));
-    return rows;
-}
-
 TEST(PriceListProducts, DemoShopRowsAreTheListsQueryInItsOrder)
 {
     QTemporaryDir dir;
@@ -76,7 +51,7 @@ TEST(PriceListProducts, DemoShopRowsAreTheListsQueryInItsOrder)
     PriceListData data(QLocale(QLocale::Portuguese, QLocale::Brazil));
     data.open(sqliteAlias(path));
     PriceListProducts products(data);
-    const std::vector<ProductRow> expected = expectedRows(path);
+    const std::vector<ProductRow> expected = productRowsFromSqlite(path);
     ASSERT_GT(expected.size(), 100u);
     EXPECT_EQ(products.rowCount(), static_cast<long long>(expected.size()));
 

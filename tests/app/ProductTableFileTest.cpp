@@ -1,6 +1,8 @@
-// The phone page put in place as every output is: complete or not at all.
+// The product tables put in place as every output is: complete or not at
+// all, whichever writer runs.
 
-#include "app/PhonePageFile.h"
+#include "app/ProductTableFile.h"
+#include "tables/ProductTable.h"
 #include "pagemodel/LocaleTexts.h"
 #include "platform/Exception.h"
 #include "platform/SystemLanguage.h"
@@ -53,45 +55,47 @@ QByteArray contentsOf(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(PhonePageFileTest, AFailedRunLeavesTheOldFileAndNothingElse)
+TEST(ProductTableFileTest, AFailedRunLeavesTheOldFileAndNothingElse)
 {
-    QTemporaryDir folder;
-    const QString target = folder.filePath("celular.html");
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("the page of yesterday");
+    for (const char* format : {"phone", "xlsx"}) {
+        QTemporaryDir folder;
+        const QString target = folder.filePath("tabela");
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the table of yesterday");
+        }
+        // Past the first 64 KB written, so that bytes have gone out when it fails.
+        FailingRows rows(5000);
+        EXPECT_THROW(WriteProductTableFile(target, ProductTableWriterFor(format), rows, heading()), std::runtime_error)
+            << format;
+        EXPECT_EQ(contentsOf(target), "the table of yesterday") << format;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"tabela"})
+            << format;
     }
-    // Past the first 64 KB written, so that bytes have gone out when it fails.
-    FailingRows rows(5000);
-    EXPECT_THROW(WritePhonePageFile(target, heading(), rows, QLocale::c()), std::runtime_error);
-    EXPECT_EQ(contentsOf(target), "the page of yesterday");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"celular.html"});
 }
 
-TEST(PhonePageFileTest, ACompleteRunReplacesTheFileAndCountsTheMissingPrices)
+TEST(ProductTableFileTest, ACompleteRunReplacesTheFileAndMissingPricesAreWarnedOf)
 {
     ChooseLocaleTexts(kLanguagePortuguese);
     QTemporaryDir folder;
     const QString target = folder.filePath("celular.html");
     FailingRows rows(-1);
-    const ProductTableSummary summary = WritePhonePageFile(target, heading(), rows, QLocale::c());
-    EXPECT_EQ(summary.rows, 50);
-    EXPECT_EQ(summary.missingPrices, 17);
+    WriteProductTableFile(target, ProductTableWriterFor("phone"), rows, heading());
     EXPECT_TRUE(contentsOf(target).startsWith("<!DOCTYPE html>"));
-    EXPECT_EQ(MissingPricesWarning("celular.html", summary).left(44), "celular.html: 17 produtos não têm preço no b");
-    EXPECT_EQ(MissingPricesWarning("celular.html", ProductTableSummary{50, 0}), "");
+    EXPECT_EQ(MissingPricesWarning("celular.html", 17).left(44), "celular.html: 17 produtos não têm preço no b");
+    EXPECT_EQ(MissingPricesWarning("celular.html", 0), "");
     ReleaseLocaleTexts();
 }
 
-TEST(PhonePageFileTest, AFolderThatIsNotThereIsNamedInTheError)
+TEST(ProductTableFileTest, AFolderThatIsNotThereIsNamedInTheError)
 {
     QTemporaryDir folder;
     const QString target = folder.filePath("nao-existe/celular.html");
     FailingRows rows(-1);
     try {
-        WritePhonePageFile(target, heading(), rows, QLocale::c());
+        WriteProductTableFile(target, ProductTableWriterFor("phone"), rows, heading());
         FAIL() << "written into a folder that is not there";
     } catch (const FileError& error) {
         EXPECT_NE(std::string(error.what()).find(target.toStdString()), std::string::npos) << error.what();
