@@ -114,7 +114,7 @@ void appendCssString(QByteArray& out, const QString& text)
 }
 
 // The style sheet. Sizes are CSS pixels: nothing on a phone is smaller than
-// 14. Below 600 pixels each product is a small block: the description and
+// 14. Below 760 pixels (phones, small tablets) each product is a small block: the description and
 // the price, then (after a line break forced by a full-width flex item) the
 // other columns, labelled.
 QByteArray styleSheet(const QStringList& headings)
@@ -133,15 +133,16 @@ QByteArray styleSheet(const QStringList& headings)
         "break-after:avoid;page-break-after:avoid}"
         "table{width:100%;border-collapse:collapse;table-layout:fixed}"
         "th,td{padding:4px 6px;text-align:left;vertical-align:top;overflow-wrap:anywhere}"
-        "th{font-size:14px;color:#444;border-bottom:1px solid #999}"
+        "th{font-size:14px;color:#444;border-bottom:1px solid #999;overflow-wrap:normal}"
         "td{border-bottom:1px solid #ddd}"
-        "th:nth-child(1){width:11%}th:nth-child(3){width:17%}th:nth-child(4){width:7%}"
-        "th:nth-child(5){width:13%}th:nth-child(6){width:13%}"
-        "td:nth-child(6),th:nth-child(6){text-align:right;white-space:nowrap}"
+        // Wide enough for a 13-digit bar code and a price of millions; the description takes the rest.
+        "th:nth-child(1){width:6rem}th:nth-child(3){width:9.5rem}th:nth-child(4){width:4rem}"
+        "th:nth-child(5){width:7rem}th:nth-child(6){width:7rem}"
+        "td:nth-child(6),th:nth-child(6){text-align:right}td:nth-child(6){white-space:nowrap}"
         "tr{break-inside:avoid;page-break-inside:avoid}"
         "[hidden]{display:none!important}"
         "#n{color:#444}"
-        "@media (max-width:599px){"
+        "@media screen and (max-width:759px){"
         "thead{display:none}"
         "table,tbody{display:block}"
         "tr{display:flex;flex-wrap:wrap;align-items:baseline;padding:6px 0;border-bottom:1px solid #ddd}"
@@ -160,7 +161,8 @@ QByteArray styleSheet(const QStringList& headings)
     }
     css += "}"
            "@page{size:A4;margin:12mm}"
-           "@media print{body{max-width:none;padding:0;font-size:11pt}.s{display:none}"
+           "@media print{html{font-size:10pt}body{max-width:none;padding:0;font-size:10pt}th{font-size:9pt}"
+           ".s{display:none}"
            "thead{display:table-header-group}}";
     return css;
 }

@@ -6,7 +6,7 @@
 // what is typed, ignoring case and accents. Without scripts the whole table is
 // there and the box is not shown.
 //
-// On a screen narrower than 600 CSS pixels every product takes two lines: the
+// On a screen narrower than 760 CSS pixels every product takes two lines: the
 // description with the price on the right, then code, bar code, unit and
 // reference under it, no text smaller than 14 pixels. Wider screens and paper
 // get one table row per product; printed on A4, a group's heading stays with
