@@ -168,21 +168,31 @@ QByteArray styleSheet(const QStringList& headings)
 }
 
 // Hides the rows (and the groups) that do not hold every word typed, in any
-// column or the group's name, without regard to case or accents. Only the
+// column or the group's name, without regard to case or accents (the
+// columns are read as one text, so a word may also run from one into the
+// next). Only the
 // page's own elements are looked at; no text of the page is ever run.
 const char* const kScript =
     "(function(){"
     "var q=document.getElementById(\"q\"),n=document.getElementById(\"n\"),"
     "g=[].slice.call(document.querySelectorAll(\"section\")),k=null;"
     "function f(t){return t.normalize(\"NFD\").replace(/[\\u0300-\\u036f]/g,\"\").toLowerCase()}"
-    "function keys(){return g.map(function(s){var h=s.querySelector(\"h2\"),t=h?h.textContent:\"\";"
-    "return [].map.call(s.querySelectorAll(\"tbody tr\"),function(r){"
-    "return [r,f(t+\" \"+[].map.call(r.cells,function(c){return c.textContent}).join(\" \"))]})})}"
+    // Each row ends in a line break (the only one a row holds), so one read
+    // and one folding of a group's text give every row's: row by row took
+    // seconds on 100,000 products. k[i] is the group's name and its rows as
+    // [row, text, hidden].
+    "function keys(){return g.map(function(s){var h=s.querySelector(\"h2\"),"
+    "b=s.querySelector(\"tbody\"),l=f(b.textContent).split(\"\\n\");"
+    "return {n:h?f(h.textContent):\"\",r:[].map.call(b.rows,function(r,i){return [r,l[i],false]})}})}"
+    // The page is touched only where a row comes or goes.
     "function run(){var w=f(q.value).split(/\\s+/).filter(Boolean),any=false;if(!k)k=keys();"
-    "g.forEach(function(s,i){var v=0;k[i].forEach(function(p){"
-    "var h=!w.every(function(x){return p[1].indexOf(x)>=0});if(p[0].hidden!==h)p[0].hidden=h;if(!h)v++});"
-    "s.hidden=!v;if(v)any=true});n.hidden=any}"
-    "document.getElementById(\"s\").hidden=false;q.addEventListener(\"input\",run);if(q.value)run()"
+    "g.forEach(function(s,i){var v=0,G=k[i].n;k[i].r.forEach(function(p){"
+    "var h=!w.every(function(x){return p[1].indexOf(x)>=0||G.indexOf(x)>=0});"
+    "if(p[2]!==h){p[2]=h;p[0].hidden=h}if(!h)v++});"
+    "if(s.hidden!==!v)s.hidden=!v;if(v)any=true});n.hidden=any}"
+    // The texts are read when the box is touched, before the first letter.
+    "document.getElementById(\"s\").hidden=false;q.addEventListener(\"focus\",function(){if(!k)k=keys()});"
+    "q.addEventListener(\"input\",run);if(q.value)run()"
     "})();";
 
 class PageOutput {
@@ -262,7 +272,7 @@ ProductTableSummary ProductPhonePage::write(ProductRowSource& source, QIODevice&
         tableHead += "<th>";
         appendText(tableHead, heading_.columnHeadings.value(column));
     }
-    tableHead += "</thead>\n<tbody>\n";
+    tableHead += "</thead>\n<tbody>";
 
     ProductTableSummary summary;
     ProductRow row;
