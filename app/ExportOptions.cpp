@@ -15,6 +15,12 @@ namespace {
 
 const QString kPageFileFormat = QStringLiteral("rpf");
 const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
+// The products as a page for phones: named only with -f, since ".html" is the
+// page writer's; written under any name, ".html" added to one without extension.
+const QString kPhoneFormat = QStringLiteral("phone");
+const QString kPhoneExtension = QStringLiteral(".html");
+// The product tables, made from the database rather than from pages.
+const QStringList kProductTableFormats = {QStringLiteral("xlsx"), kPhoneFormat};
 
 QString withoutDot(const std::string& extension)
 {
@@ -33,7 +39,7 @@ QString knownFormats()
         if (!format.isEmpty() && !formats.contains(format))
             formats << format;
     }
-    formats << kPageFileFormat << kImageFormat;
+    formats << kPageFileFormat << kImageFormat << kProductTableFormats;
     return formats.join(QStringLiteral(", "));
 }
 
@@ -43,7 +49,7 @@ QString formatOfExtension(const QString& output)
     if (const TRLCustomSaveFilter* filter = SaveFilterByExtension(output))
         return withoutDot(filter->DefaultExtension);
     const QString suffix = QFileInfo(output).suffix();
-    for (const QString& own : {kPageFileFormat, kImageFormat}) {
+    for (const QString& own : QStringList{kPageFileFormat, kImageFormat} + kProductTableFormats) {
         if (suffix.compare(own, Qt::CaseInsensitive) == 0)
             return own;
     }
@@ -78,6 +84,13 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
     ExportOptions& options = line.options;
     options.output = positional.front();
 
+    if (asked == kPhoneFormat) {
+        // One file that needs nothing beside it: any name, standard output too.
+        options.format = kPhoneFormat;
+        if (!options.toStandardOutput() && QFileInfo(options.output).suffix().isEmpty())
+            options.output += kPhoneExtension;
+        return {};
+    }
     // The extension decides, as in the save dialog; -f applies when it names no format.
     options.format = options.toStandardOutput() ? QString() : formatOfExtension(options.output);
     if (options.toStandardOutput()) {
@@ -110,7 +123,8 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
             : QStringLiteral("The extension .%1 names no format this tool writes; give the format with -f (%2).")
                   .arg(suffix, knownFormats());
     }
-    if (!options.pageFileFormat() && !options.pageImages() && !ExportSaveFilter(options.format))
+    if (!options.pageFileFormat() && !options.pageImages() && !options.productTable()
+        && !ExportSaveFilter(options.format))
         return QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
     return {};
 }
@@ -147,7 +161,29 @@ ExportCommandLine refused(ExportCommandLine line, const QString& error)
     return line;
 }
 
+// A product table is made from the shop's database and holds every product;
+// the reason when the command line asks it for pages, else empty.
+QString readProductTable(const ExportOptions& options, bool pagesGiven)
+{
+    if (!options.pageFile.isEmpty()) {
+        return QStringLiteral("A page file holds pages, not products: the product table (%1) is made from the "
+                              "shop's database. Leave out --from %2.")
+            .arg(options.format, options.pageFile);
+    }
+    if (pagesGiven) {
+        return QStringLiteral("The product table (%1) holds every product; it has no pages to choose. "
+                              "Leave out -p.")
+            .arg(options.format);
+    }
+    return {};
+}
+
 } // namespace
+
+bool IsProductTableFormat(const QString& format)
+{
+    return kProductTableFormats.contains(format);
+}
 
 TRLCustomSaveFilter* ExportSaveFilter(const QString& format)
 {
@@ -167,7 +203,9 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
                                         QStringLiteral("Shows this help."));
     const QCommandLineOption formatOption(QStringList{QStringLiteral("f"), QStringLiteral("format")},
                                           QStringLiteral("Output format (%1) for an OUTPUT whose extension names "
-                                                         "none.")
+                                                         "none. -f phone writes the products as one web page to "
+                                                         "read on a phone, under any name (.html added to a name "
+                                                         "without extension).")
                                               .arg(knownFormats()),
                                           QStringLiteral("FORMAT"));
     const QCommandLineOption pagesOption(QStringList{QStringLiteral("p"), QStringLiteral("pages")},
@@ -272,6 +310,10 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
     }
     options.pageFile = parser.value(fromOption);
     options.xlsNumbers = parser.isSet(xlsNumbersOption);
+    if (options.productTable()) {
+        if (const QString error = readProductTable(options, parser.isSet(pagesOption)); !error.isEmpty())
+            return refused(std::move(line), error);
+    }
     return line;
 }
 

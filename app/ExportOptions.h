@@ -2,7 +2,8 @@
 // What a listaprecos-export command line asks for, read apart from running it
 // (ExportTool runs it). The formats are those of the registered save filters,
 // which an ExportTool registers when it is made, plus the page file (rpf) and
-// page images (png), which are the tool's own.
+// page images (png), which are the tool's own, and the product tables (xlsx),
+// which hold the list's products rather than its pages.
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--compress]
 //                      [--embed-fonts] [--from PAGEFILE] [-q] OUTPUT
@@ -15,8 +16,11 @@ namespace relata {
 
 class TRLCustomSaveFilter;
 
+// The formats that write the list's products rather than its pages: "xlsx".
+bool IsProductTableFormat(const QString& format);
+
 struct ExportOptions {
-    QString format;          // lower case, without the dot: "pdf", "rpf", "png"; empty when printing
+    QString format;          // lower case, without the dot: "pdf", "rpf", "png", "phone"; empty when printing
     int fromPage = 1;        // 1-based, as given (0 counts as 1)
     int toPage = -1;         // inclusive; -1 for the last page
     double zoom = 100;       // per cent, for page images
@@ -35,6 +39,10 @@ struct ExportOptions {
     bool toStandardOutput() const { return output == QLatin1String("-"); }
     bool pageFileFormat() const { return format == QLatin1String("rpf"); }
     bool pageImages() const { return format == QLatin1String("png"); }
+    // A product table (the workbook): made from the shop's database, every product, no pages.
+    bool productTable() const { return IsProductTableFormat(format); }
+    // The products as a page to read on a phone (-f phone), from the database.
+    bool phonePage() const { return format == QLatin1String("phone"); }
     friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
 };
 

@@ -2,9 +2,13 @@
 
 #include "app/ExportOptions.h"
 #include "app/FilterWhileBuilding.h"
+#include "app/ProductTableFile.h"
+#include "app/PriceListData.h"
 #include "app/PriceListExport.h"
+#include "app/PriceListProducts.h"
 #include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
+#include "database/DatabaseError.h"
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
@@ -23,6 +27,7 @@
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
+#include "platform/SystemLanguage.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -177,7 +182,9 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     QTextStream& report = options.toStandardOutput() ? err : out;
     int result = Done;
     TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
-    if (filter && options.pageFile.isEmpty() && options.everyPage()) {
+    if (options.productTable()) {
+        result = exportProductTable(options, ProductTableWriterFor(options.format), report, err);
+    } else if (filter && options.pageFile.isEmpty() && options.everyPage()) {
         result = exportWhileBuilding(*filter, options, report, err);
     } else if (options.print && options.pageFile.isEmpty() && options.everyPage()) {
         result = printWhileBuilding(options, out, err);
@@ -425,6 +432,40 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
                                               {std::to_string(range.count()), (name + QStringLiteral("-N.png")).toStdString()}))
             << "\n";
+    return Done;
+}
+
+int ExportTool::exportProductTable(const ExportOptions& options, const ProductTableWriter& writer, QTextStream& out,
+                                   QTextStream& err)
+{
+    PriceListData data;
+    try {
+        data.open();
+    } catch (const std::exception& error) {
+        err << StartupErrorText(error) << "\n"; // as the program's start-up error box says it
+        return InputFailed;
+    }
+    PriceListProducts products(data);
+    try {
+        const ProductTableHeading heading =
+            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
+        WriteProductTableFile(options.output, writer, products, heading);
+    } catch (const Exception& error) {
+        err << "listaprecos-export: " << message(error) << "\n";
+        // a row the database could not give is a fault of the input
+        return dynamic_cast<const DatabaseError*>(&error) || dynamic_cast<const EngineError*>(&error) ? InputFailed
+                                                                                                     : OutputFailed;
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << options.output << ": " << message(error) << "\n";
+        return OutputFailed;
+    }
+    if (products.missingPrices() > 0 && !options.quiet) {
+        err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
+            << " products have no price (empty, not a number or infinite in the database); their price cells are "
+               "empty.\n";
+    }
+    if (!options.quiet)
+        out << "Wrote " << products.rowsRead() << " products to " << options.output << "\n";
     return Done;
 }
 

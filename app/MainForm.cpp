@@ -1,7 +1,10 @@
 #include "app/MainForm.h"
 
 #include "windows/MessageBoxes.h"
+#include "app/PriceListProducts.h"
+#include "app/ProductTableFile.h"
 #include "app/PriceListReport.h"
+#include "windows/ProductTableOutput.h"
 #include "windows/SendPath.h"
 #include "windows/ShowPreview.h"
 #include "report/Report.h"
@@ -9,8 +12,11 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
 #include "database/Table.h"
+#include "pagemodel/ProgramMessages.h"
+#include "platform/SystemLanguage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace relata {
 namespace {
@@ -23,6 +29,16 @@ std::string companyName(PriceListData& data)
     const int field = parameters.fieldIndex(u"RAZAO_SOCIAL");
     return field < 0 ? std::string() : data.displayText(parameters, field);
 }
+
+// The wait cursor while a product table is written, which takes a moment
+// on a long list.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 } // namespace
 
@@ -44,9 +60,35 @@ TForm1::TForm1()
     // Every component is made; now they open, in the order they were made.
     data_.open();
     SetSendCompany(companyName(data_));
+    offerProductTables();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    SetProductTableOutputs({});
+}
+
+void TForm1::offerProductTables()
+{
+    // ".xlsx" is the workbook's under any format; the phone page is only
+    // written when chosen, since ".html" stays the page writer's.
+    SetProductTableOutputs({
+        {QString::fromStdString(MessageText(MessageKey::MsgProductTableWorkbook)), {QStringLiteral(".xlsx")}, true,
+         [this](const QString& fileName) { return writeProductTable(QStringLiteral("xlsx"), fileName); }},
+        {QString::fromStdString(MessageText(MessageKey::MsgProductTablePhonePage)),
+         {QStringLiteral(".html"), QStringLiteral(".htm")}, false,
+         [this](const QString& fileName) { return writeProductTable(QStringLiteral("phone"), fileName); }},
+    });
+}
+
+QString TForm1::writeProductTable(const QString& format, const QString& fileName)
+{
+    const WaitCursor wait;
+    PriceListProducts products(data_);
+    const ProductTableHeading heading = PriceListProductHeading(data_, LocaleLanguageFor(SystemPrimaryLanguage()));
+    WriteProductTableFile(fileName, ProductTableWriterFor(format), products, heading);
+    return MissingPricesWarning(fileName, products.missingPrices());
+}
 
 void TForm1::FormShow()
 {

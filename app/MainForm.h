@@ -35,6 +35,13 @@ public:
     PriceListData& Data() { return data_; }
 
 private:
+    // The product tables the save dialog offers after the page writers,
+    // written from data_ (the list's query read again from its first row).
+    void offerProductTables();
+    // Writes the product table of format ("xlsx", "phone") to fileName; the
+    // warning of products left without a price, or empty.
+    QString writeProductTable(const QString& format, const QString& fileName);
+
     // 1. RLReport5, the price list's template and its pages.
     std::unique_ptr<TRLReport> report_;
     // 2. rlxlsfltr1, the spreadsheet filter, the first save filter made, so

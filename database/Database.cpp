@@ -284,6 +284,11 @@ bool SqlCursor::real(int column, double& out) const
     return d->rows && d->rows->real(column, out);
 }
 
+bool SqlCursor::unicodeText(int column, QString& out) const
+{
+    return d->rows && d->rows->unicodeText(column, out);
+}
+
 // ---------------------------------------------------------------- Database
 
 Database::Database(std::unique_ptr<Private> d) : d(std::move(d)) {}

@@ -128,6 +128,18 @@ std::string Dataset::displayText(int index, const QLocale& locale) const
     return asString(index);
 }
 
+QString Dataset::unicodeText(int index) const
+{
+    const FieldValue& v = value(index);
+    if (!std::holds_alternative<std::string>(v))
+        return QString::fromStdString(asString(index)); // numbers and dates are ASCII
+    const int column = fields_.at(static_cast<std::size_t>(index)).column;
+    QString text;
+    if (!cursor_->unicodeText(column, text))
+        text = cursor_->value(column).toString();
+    return text;
+}
+
 const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) const
 {
     // read once per field and locale: a price column formats a number per record

@@ -64,6 +64,10 @@ public:
     // Float through its display format (else up to 15 significant digits), an
     // Integer in digits, a Date in the short date format, null empty.
     std::string displayText(int index, const QLocale& locale) const;
+    // The current record's text with every character the database holds
+    // (asString() before its conversion to Windows-1252), for outputs that are
+    // not bound to a single byte; null and eof empty.
+    QString unicodeText(int index) const;
 
 protected:
     Dataset(const Database& database, QString name);

@@ -40,6 +40,9 @@ public:
     // quicker way than value().
     bool text(int column, std::string& out) const;
     bool real(int column, double& out) const;
+    // The text as value().toString() gives it, every character kept, when the
+    // value is text; false where the backend has no quicker way than value().
+    bool unicodeText(int column, QString& out) const;
 
 private:
     std::unique_ptr<Private> d;

@@ -132,6 +132,14 @@ bool SqliteRows::text(int column, std::string& out) const
     return true;
 }
 
+bool SqliteRows::unicodeText(int column, QString& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return false;
+    out = utf16Text(statement_, column);
+    return true;
+}
+
 bool SqliteRows::real(int column, double& out) const
 {
     if (sqlite3_column_type(statement_, column) != SQLITE_FLOAT)

@@ -36,6 +36,9 @@ public:
     // The column's text in Windows-1252 (a character outside it becoming '?')
     // when the value is text; false, out untouched, for any other value.
     bool text(int column, std::string& out) const;
+    // The column's text as Qt reads it (value().toString()), for outputs that
+    // keep every character; false, out untouched, for any other value.
+    bool unicodeText(int column, QString& out) const;
     // The value when it is a real number; false, out untouched, otherwise.
     bool real(int column, double& out) const;
 

@@ -14,7 +14,8 @@ packages=(
   cups cups-client printer-driver-cups-pdf libcups2-dev
   python3 tidy chromium
   desktop-file-utils appstream dpkg-dev man-db xdg-utils
-  python3-xlrd python3-xlwt
+  python3-xlrd python3-xlwt python3-html5lib
+  libxlsxwriter-dev python3-openpyxl python3-xlsxwriter
 )
 
 missing=()

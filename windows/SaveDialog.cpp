@@ -4,6 +4,7 @@
 #include "windows/FileChooser.h"
 #include "windows/MessageBoxes.h"
 #include "windows/PageRangeBox.h"
+#include "windows/ProductTableOutput.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/LocaleTexts.h"
@@ -50,8 +51,13 @@ TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
     format_->addItem(fromCp1252(LocaleDefault()));
     for (const TRLCustomSaveFilter* filter : filters_)
         format_->addItem(fromCp1252(filter->ListCaption()));
+    // After the page writers, the price list as a table of products.
+    for (const ProductTableOutput& table : ProductTableOutputs())
+        format_->addItem(table.caption);
     const auto kept = std::find(filters_.begin(), filters_.end(), params.Filter);
     format_->setCurrentIndex(kept != filters_.end() ? static_cast<int>(kept - filters_.begin()) + 1 : 0);
+    if (params.ProductTable >= 0 && params.ProductTable < static_cast<int>(ProductTableOutputs().size()))
+        format_->setCurrentIndex(static_cast<int>(filters_.size()) + 1 + params.ProductTable);
     connect(format_, &QComboBox::currentIndexChanged, this, &TRLSaveDialog::followFormat);
 
     range_ = new PageRangeBox(false, this);
@@ -76,6 +82,22 @@ TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
     layout->addWidget(range_);
     layout->addWidget(background_);
     layout->addWidget(buttons);
+
+    connect(format_, &QComboBox::currentIndexChanged, this, &TRLSaveDialog::formatChanged);
+    formatChanged();
+}
+
+int TRLSaveDialog::SelectedProductTable() const
+{
+    const int index = format_->currentIndex() - 1 - static_cast<int>(filters_.size());
+    return index >= 0 && index < static_cast<int>(ProductTableOutputs().size()) ? index : -1;
+}
+
+void TRLSaveDialog::formatChanged()
+{
+    const bool pages = SelectedProductTable() < 0;
+    range_->setEnabled(pages);
+    background_->setEnabled(pages && !(params_.Options & rsoDisableSaveInBackground));
 }
 
 TRLCustomSaveFilter* TRLSaveDialog::SelectedFilter() const
@@ -95,10 +117,16 @@ void TRLSaveDialog::browse()
 {
     const TRLCustomSaveFilter* filter = SelectedFilter();
     QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : kPageFileExtension;
+    QString typeFilter = FileTypeFilter(filter);
+    if (const int table = SelectedProductTable(); table >= 0) {
+        const ProductTableOutput& output = ProductTableOutputs()[table];
+        extension = output.extensions.value(0);
+        typeFilter = output.caption + QStringLiteral(" (*") + output.extensions.join(QStringLiteral(" *")) + QLatin1Char(')');
+    }
     QFileDialog chooser(this, fromCp1252(LocaleSave()));
     UseNameOnlyFileTypes(chooser);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setNameFilter(FileTypeFilter(filter));
+    chooser.setNameFilter(typeFilter);
     chooser.setDefaultSuffix(extension.remove(0, extension.startsWith(QLatin1Char('.')) ? 1 : 0));
     if (!fileName_->text().isEmpty())
         chooser.selectFile(fileName_->text());
@@ -121,15 +149,24 @@ void TRLSaveDialog::followFormat()
     const QString suffix = QFileInfo(name).suffix();
     if (suffix.isEmpty())
         return; // the save path adds the format's extension
-    const bool pageFileExtension = (QLatin1Char('.') + suffix).compare(kPageFileExtension, Qt::CaseInsensitive) == 0;
-    if (!pageFileExtension && !SaveFilterByExtension(name))
+    const QString dotted = QLatin1Char('.') + suffix;
+    const bool pageFileExtension = dotted.compare(kPageFileExtension, Qt::CaseInsensitive) == 0;
+    if (!pageFileExtension && ProductTableOutputFor(name, true) < 0 && !SaveFilterByExtension(name))
         return; // an extension no format claims is part of the name
-    const TRLCustomSaveFilter* selected = SelectedFilter();
-    if (!selected && format_->currentIndex() != 0)
-        return; // not a writer of pages: no extension of its own here
-    if (selected ? ClaimsExtension(*selected, name) : pageFileExtension)
-        return;
-    const QString extension = selected ? QString::fromStdString(selected->DefaultExtension) : kPageFileExtension;
+    QString extension;
+    if (const int table = SelectedProductTable(); table >= 0) {
+        const QStringList& own = ProductTableOutputs()[table].extensions;
+        if (own.contains(dotted, Qt::CaseInsensitive))
+            return;
+        extension = own.value(0);
+    } else {
+        const TRLCustomSaveFilter* selected = SelectedFilter();
+        if (!selected && format_->currentIndex() != 0)
+            return;
+        if (selected ? ClaimsExtension(*selected, name) : pageFileExtension)
+            return;
+        extension = selected ? QString::fromStdString(selected->DefaultExtension) : kPageFileExtension;
+    }
     fileName_->setText(name.left(name.size() - suffix.size() - 1) + extension);
 }
 
@@ -149,6 +186,7 @@ void TRLSaveDialog::accept()
     range_->read(params_.MinPage, params_.MaxPage, params_.FromPage, params_.ToPage);
     params_.SaveInBackground = background_->isChecked();
     params_.Filter = SelectedFilter();
+    params_.ProductTable = SelectedProductTable();
     QDialog::accept();
 }
 

@@ -25,8 +25,10 @@ class TRLSaveDialog : public QDialog {
 public:
     TRLSaveDialog(TRLSaveParams& params, QWidget* parent = nullptr);
 
-    // The format chosen now: none for the page file.
+    // The format chosen now: none for the page file or a product table.
     TRLCustomSaveFilter* SelectedFilter() const;
+    // The product table chosen now (an index into ProductTableOutputs()), or -1.
+    int SelectedProductTable() const;
     // The file chooser's type filter for a format: "Documento PDF (*.pdf)",
     // "Relata (*.rpf)" for the page file.
     static QString FileTypeFilter(const TRLCustomSaveFilter* filter);
@@ -39,6 +41,8 @@ public:
 private:
     void browse();
     void followFormat();
+    // A product table holds every product: the range and the background do not apply.
+    void formatChanged();
 
     TRLSaveParams& params_;
     std::vector<TRLCustomSaveFilter*> filters_; // in the order of the format list, after "Padrão"

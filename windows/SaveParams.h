@@ -26,6 +26,9 @@ struct TRLSaveParams {
     TRLSaveRange SaveRange = rsrAllPages;
     bool SaveInBackground = false;
     TRLCustomSaveFilter* Filter = nullptr; // none: the page file
+    // An output of ProductTableOutputs() (an index), or -1 for the pages;
+    // chosen, it is the format, and the page range does not apply.
+    int ProductTable = -1;
     int HelpContext = 0;
 
     // Before each save: no file name, every page of pageCount.

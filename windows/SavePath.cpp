@@ -3,6 +3,7 @@
 #include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
 #include "windows/OutputErrors.h"
+#include "windows/ProductTableOutput.h"
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
 #include "filters/CustomSaveFilter.h"
@@ -53,8 +54,19 @@ QString ProposeSaveFileName(const std::string& title)
     return name.isEmpty() ? QString() : QDir::current().absoluteFilePath(name);
 }
 
-SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected)
+SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected, int selectedTable)
 {
+    const auto& tables = ProductTableOutputs();
+    if (selectedTable >= 0 && selectedTable < static_cast<int>(tables.size())) {
+        if (QFileInfo(fileName).suffix().isEmpty())
+            return {fileName + tables[selectedTable].extensions.value(0), nullptr, selectedTable};
+        if (ProductTableOutputFor(fileName, false) == selectedTable)
+            return {fileName, nullptr, selectedTable};
+        selected = nullptr; // another extension decides, as for the pages
+    }
+    if (const int claimed = ProductTableOutputFor(fileName, true);
+        claimed >= 0 && !(selected && ClaimsExtension(*selected, fileName)))
+        return {fileName, nullptr, claimed};
     if (!QFileInfo(fileName).suffix().isEmpty()) {
         if (selected && ClaimsExtension(*selected, fileName))
             return {fileName, selected};
@@ -64,20 +76,24 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
             selected};
 }
 
-void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
-               std::function<void(std::exception_ptr)> onBackgroundEnd)
+QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
+                  std::function<void(std::exception_ptr)> onBackgroundEnd)
 {
-    const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter);
+    const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter, params.ProductTable);
     params.FileName = target.fileName;
     params.Filter = target.filter;
+    params.ProductTable = target.productTable;
+    if (target.productTable >= 0)
+        return ProductTableOutputs()[target.productTable].write(target.fileName);
     if (!target.filter) {
         storage->SaveToFile(target.fileName);
-        return;
+        return {};
     }
     target.filter->FileName = target.fileName;
     UseFilterProgressWindow();
     target.filter->OnBackgroundRunEnd(std::move(onBackgroundEnd));
     target.filter->ProcessPages(storage, params.FromPage, params.ToPage, params.SaveInBackground);
+    return {};
 }
 
 void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomSaveFilter* preselected)
@@ -89,6 +105,8 @@ void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         params.Filter = preselected;
     if (!stillRegistered(params.Filter))
         params.Filter = nullptr;
+    if (preselected || params.ProductTable >= static_cast<int>(ProductTableOutputs().size()))
+        params.ProductTable = -1;
     params.Reset(storage->PageCount());
     QString proposal = ProposeSaveFileName(storage->Title());
     if (proposal.isEmpty() && params.Filter)
@@ -103,10 +121,11 @@ void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
             ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
             continue;
         }
-        if (!mayReplace(parent, dialog, SettleSaveFormat(params.FileName, params.Filter).fileName))
+        if (!mayReplace(parent, dialog, SettleSaveFormat(params.FileName, params.Filter, params.ProductTable).fileName))
             continue;
         try {
-            SavePages(storage, params, ShowBackgroundFailure(parent));
+            if (const QString warning = SavePages(storage, params, ShowBackgroundFailure(parent)); !warning.isEmpty())
+                ShowMessage(parent, ApplicationTitle(), warning, MessageKind::Warning);
             return;
         } catch (...) {
             ShowOutputError(parent, std::current_exception());

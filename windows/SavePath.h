@@ -24,7 +24,8 @@ QString ProposeSaveFileName(const std::string& title);
 
 struct SaveTarget {
     QString fileName;
-    TRLCustomSaveFilter* filter = nullptr; // none: the page file
+    TRLCustomSaveFilter* filter = nullptr; // none: the page file (or a product table)
+    int productTable = -1;                 // an index into ProductTableOutputs(), or -1 for the pages
     friend bool operator==(const SaveTarget&, const SaveTarget&) = default;
 };
 
@@ -32,13 +33,19 @@ struct SaveTarget {
 // it (two writers may share one, as the two PDF kinds do), else the first
 // save filter that claims it, else the page file. A name without extension
 // gets the selected format's.
-SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected);
+// A product table chosen (selectedTable, an index into ProductTableOutputs())
+// takes a name with one of its extensions or none (which gets its first);
+// otherwise a name whose extension a product table claims (".xlsx") goes to
+// it, whatever is chosen.
+SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* selected, int selectedTable = -1);
 
 // Writes the pages params asks for; a filter's run clamps the range and may
 // go to the background (onBackgroundEnd then hears how it ended), the page
-// file always holds every page. Throws.
-void SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
-               std::function<void(std::exception_ptr)> onBackgroundEnd = {});
+// file always holds every page. A product table is written from the
+// program's data instead. Throws. Returns the warning of a product table's
+// run (empty when none).
+QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
+                  std::function<void(std::exception_ptr)> onBackgroundEnd = {});
 
 // The whole save path with SharedSaveParams(); errors are shown in a box.
 // preselected, when given, becomes the format the dialog opens with (and so

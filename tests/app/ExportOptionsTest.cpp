@@ -61,6 +61,10 @@ TEST_F(ExportOptionsTest, ReadsWhatEachCommandLineAsks)
         {{"-f", "rpf", "lista.pdf"},
          {.format = "pdf", .output = "lista.pdf"},
          "lista.pdf ends in .pdf, which decides the format; -f rpf is not used."},
+        {{"-f", "phone", "celular.html"}, {.format = "phone", .output = "celular.html"}},
+        {{"-f", "PHONE", "celular"}, {.format = "phone", .output = "celular.html"}},
+        {{"-f", "phone", "lista.pdf"}, {.format = "phone", .output = "lista.pdf"}}, // any name
+        {{"-q", "-f", "phone", "-"}, {.format = "phone", .quiet = true, .output = "-"}},
         {{"--print"}, {.print = true}},
         {{"--printer", "laser", "--copies", " 2 ", "-p", "2-"},
          {.fromPage = 2, .print = true, .printer = "laser", .copies = 2}},
@@ -86,7 +90,8 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{}, "Name the OUTPUT file."},
         {{"a.rpf", "b.rpf"}, "Name one OUTPUT file, not 2."},
         {{"--colour", "x.rpf"}, "Unknown option 'colour'."},
-        {{"-f", "doc", "semextensao"}, "The format \"doc\" is not one this tool writes (xls, pdf, htm, rpf, png)."},
+        {{"-f", "doc", "semextensao"},
+         "The format \"doc\" is not one this tool writes (xls, pdf, htm, rpf, png, xlsx, phone)."},
         {{"-f", "png", "-"},
          "Page images are one file per page and cannot go to standard output; name an OUTPUT file."},
         {{"-f", "html", "-"},
@@ -106,6 +111,12 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{"-p", "a-b", "x.rpf"}, "The page range \"a-b\" is not FROM-TO, FROM- or a single page, with FROM <= TO."},
         {{"--zoom", "0", "x.png"}, "The zoom \"0\" is not a percentage from 1 to 1000."},
         {{"--zoom", "1001", "x.png"}, "The zoom \"1001\" is not a percentage from 1 to 1000."},
+        {{"-f", "phone", "--from", "lista.rpf", "x.html"},
+         "A page file holds pages, not products: the product table (phone) is made from the shop's database. "
+         "Leave out --from lista.rpf."},
+        {{"-f", "phone", "-p", "1-2", "x.html"},
+         "The product table (phone) holds every product; it has no pages to choose. Leave out -p."},
+        {{"-f", "phone", "--compress", "x.html"}, "--compress is for PDF documents (.pdf or -f pdf), not for phone."},
     };
     for (const Case& c : cases) {
         const ExportCommandLine line = ParseExportArguments(commandLine(c.arguments));
@@ -127,7 +138,7 @@ TEST_F(ExportOptionsTest, HelpAndVersionComeBeforeAnythingElse)
 {
     const ExportCommandLine help = ParseExportArguments(commandLine({"-p", "x", "--help", "a", "b"}));
     EXPECT_EQ(help.action, ExportCommandLine::ShowHelp);
-    EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png)")) << help.usage.toStdString();
+    EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png, xlsx, phone)")) << help.usage.toStdString();
     EXPECT_EQ(ParseExportArguments(commandLine({"--version", "--copies", "2"})).action, ExportCommandLine::ShowVersion);
 }
 

@@ -250,7 +250,7 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
         {"unknown format", {"-f", "doc", "--from", path("lista.rpf"), path("noextension")}, 2,
-         "\"doc\" is not one this tool writes (xls, pdf, htm, rpf, png)"},
+         "\"doc\" is not one this tool writes (xls, pdf, htm, rpf, png, xlsx, phone)"},
         {"range holding no page", {"-p", "0", "--from", path("lista.rpf"), path("x.pdf")}, 2, "holds no page"},
         {"pdf range past the end", {"-p", "5-", "--from", path("lista.rpf"), path("x.pdf")}, 2, "has 4 pages"},
         {"pdf output folder missing", {"--from", path("lista.rpf"), path("no/x.pdf")}, 3, path("no/x.pdf")},
@@ -984,7 +984,7 @@ TEST_F(ExportToolTest, HelpGoesToStandardOutput)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
     EXPECT_TRUE(result.out.contains("--xls-numbers")) << result.out.toStdString();
-    EXPECT_TRUE(result.out.contains("(xls, pdf, htm, rpf, png)")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("(xls, pdf, htm, rpf, png, xlsx, phone)")) << result.out.toStdString();
 }
 
 TEST_F(ExportToolTest, VersionGoesToStandardOutput)
@@ -992,6 +992,43 @@ TEST_F(ExportToolTest, VersionGoesToStandardOutput)
     const ToolRun result = run({"--version"});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("listaprecos-export (Lista de Preços) ") + ProgramVersion() + u'\n');
+}
+
+TEST_F(ExportToolTest, ThePhonePageHoldsTheDemoShopsProductsUnderAnyNameAndOnStandardOutput)
+{
+    useDemoShop(300);
+    const ToolRun result = run({"-f", "phone", path("celular")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QByteArray page = contents(path("celular.html"));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<html lang=")) << "a name without extension gets .html";
+    const int rows = static_cast<int>(page.count("<tr><td>"));
+    EXPECT_GT(rows, 250) << "the active products of the demo shop";
+    EXPECT_EQ(result.out, QStringLiteral("Wrote %1 products to %2\n").arg(rows).arg(path("celular.html")));
+
+    const ToolRun piped = run({"-q", "-f", "phone", "-"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_EQ(piped.rawOut, page);
+
+    const ToolRun anyName = run({"-q", "-f", "phone", path("lista.pdf")});
+    ASSERT_EQ(anyName.exitCode, 0) << anyName.err.toStdString();
+    EXPECT_EQ(contents(path("lista.pdf")), page);
+}
+
+TEST_F(ExportToolTest, ThePhonePageFailsLikeEveryOutput)
+{
+    // No database: the start-up error, status 1, nothing written.
+    const ToolRun noData = run({"-f", "phone", path("celular.html")});
+    EXPECT_EQ(noData.exitCode, 1);
+    EXPECT_TRUE(noData.err.contains("LOJASYS")) << noData.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("celular.html")));
+
+    // A folder that is not there: status 3, the file named.
+    useDemoShop(20);
+    const QStringList before = entries();
+    const ToolRun noFolder = run({"-f", "phone", path("nao-existe/celular.html")});
+    EXPECT_EQ(noFolder.exitCode, 3);
+    EXPECT_TRUE(noFolder.err.contains(path("nao-existe/celular.html"))) << noFolder.err.toStdString();
+    EXPECT_EQ(entries(), before);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends="$(field Depends)"
 # Worked out from the programs by dpkg-shlibdeps, with versions ...
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libc6; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libxlsxwriter4 libc6; do
   grep -Eq "(^|, )$library \(>= " <<<"$depends" || fail "Depends lacks $library from shlibdeps: $depends"
 done
 # ... and what is loaded at run time.

@@ -1,0 +1,49 @@
+#include "app/ProductTableFile.h"
+
+#include "pagemodel/ProgramMessages.h"
+#include "pagemodel/SafeFileWriter.h"
+#include "platform/Exception.h"
+#include "tables/ProductPhonePage.h"
+#include "tables/ProductWorkbook.h"
+
+#include <QLocale>
+
+namespace relata {
+
+ProductTableWriter ProductTableWriterFor(const QString& format)
+{
+    if (format == QLatin1String("xlsx")) {
+        return [](ProductRowSource& rows, const ProductTableHeading& heading, QIODevice& out, const QString& name) {
+            ProductWorkbook().write(rows, heading, out, name);
+        };
+    }
+    if (format == QLatin1String("phone")) {
+        return [](ProductRowSource& rows, const ProductTableHeading& heading, QIODevice& out, const QString& name) {
+            try {
+                ProductPhonePage(heading, QLocale::system()).write(rows, out);
+            } catch (const FileError& error) {
+                // The page stops at the first bytes refused, with the system's reason.
+                throw FileError(Message(MessageKey::MsgCannotWriteFile, {name.toStdString(), error.what()}));
+            }
+        };
+    }
+    return {};
+}
+
+void WriteProductTableFile(const QString& fileName, const ProductTableWriter& writer, ProductRowSource& rows,
+                           const ProductTableHeading& heading)
+{
+    SafeFileWriter file(fileName);
+    writer(rows, heading, file.file(), fileName);
+    file.Commit();
+}
+
+QString MissingPricesWarning(const QString& fileName, long long missing)
+{
+    if (missing <= 0)
+        return {};
+    return QString::fromStdString(
+        Message(MessageKey::MsgProductPricesMissing, {fileName.toStdString(), std::to_string(missing)}));
+}
+
+} // namespace relata

@@ -1,0 +1,314 @@
+#include "tables/ProductWorkbook.h"
+
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace relata {
+namespace {
+
+constexpr int kColumns = 7; // the group, then the list's six columns
+constexpr int kPriceColumn = 6;
+constexpr int kMaxCellCharacters = 32767; // what a cell holds
+
+[[noreturn]] void fail(const QString& fileName, const std::string& what, lxw_error error)
+{
+    throw FileError(fileName.toStdString() + ": the workbook could not be written (" + what + ": "
+                    + lxw_strerror(error) + "). Check that the temporary folder has room and try again.");
+}
+
+// Where libxlsxwriter writes the zip: a file without a name in the temporary
+// folder, reached through /proc, so that nothing is left behind even when the
+// run is killed; a named temporary file where the system has none.
+class WorkbookScratch {
+public:
+    explicit WorkbookScratch(const QString& fileName)
+    {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        descriptor_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (descriptor_ >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
+            path_ = "/proc/self/fd/" + QByteArray::number(descriptor_);
+            return;
+        }
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+        named_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/relata-xlsx-XXXXXX"));
+        if (!named_->open())
+            throw FileError(fileName.toStdString() + ": no temporary file for the workbook in "
+                            + QDir::tempPath().toStdString() + " (" + named_->errorString().toStdString()
+                            + "). Free some room there or set TMPDIR to another folder.");
+        path_ = QFile::encodeName(named_->fileName());
+    }
+    ~WorkbookScratch()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    WorkbookScratch(const WorkbookScratch&) = delete;
+    WorkbookScratch& operator=(const WorkbookScratch&) = delete;
+
+    const char* path() const { return path_.constData(); }
+
+    // The finished workbook's bytes to out.
+    void copyTo(QIODevice& out, const QString& fileName) const
+    {
+        QFile in(QString::fromLocal8Bit(path_));
+        if (!in.open(QIODevice::ReadOnly))
+            throw FileError(fileName.toStdString() + ": the finished workbook cannot be read back ("
+                            + in.errorString().toStdString() + ").");
+        std::array<char, 1 << 16> buffer;
+        for (;;) {
+            const qint64 read = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+            if (read < 0)
+                throw FileError(fileName.toStdString() + ": the finished workbook cannot be read back ("
+                                + in.errorString().toStdString() + ").");
+            if (read == 0)
+                return;
+            if (out.write(buffer.data(), read) != read)
+                throw FileError(fileName.toStdString() + ": cannot be written (" + out.errorString().toStdString()
+                                + "). Check that the folder is writable and has room.");
+        }
+    }
+
+private:
+    int descriptor_ = -1;
+    std::unique_ptr<QTemporaryFile> named_;
+    QByteArray path_;
+};
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* workbook) const
+    {
+        // a workbook that failed is never closed: closing writes it
+        if (workbook)
+            lxw_workbook_free(workbook);
+    }
+};
+
+// The width a column needs for characters of text, within bounds.
+double columnWidth(qsizetype characters)
+{
+    return std::clamp(static_cast<double>(characters) + 2, ProductWorkbook::kMinColumnWidth,
+                      ProductWorkbook::kMaxColumnWidth);
+}
+
+// Characters that "#,##0.00" shows for price.
+qsizetype priceCharacters(double price)
+{
+    const double whole = std::floor(std::fabs(price));
+    const qsizetype digits = whole < 1 ? 1 : static_cast<qsizetype>(std::floor(std::log10(whole))) + 1;
+    return (price < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 3;
+}
+
+class WorkbookWriter {
+public:
+    WorkbookWriter(const ProductWorkbook::Options& options, const ProductTableHeading& heading,
+                   const QString& fileName, const char* path)
+        : options_(options), heading_(heading), fileName_(fileName)
+    {
+        lxw_workbook_options workbookOptions = {};
+        workbookOptions.constant_memory = LXW_TRUE;
+        // the rows wait in the user's temporary folder ($TMPDIR), not always /tmp
+        const QByteArray tempFolder = QFile::encodeName(QDir::tempPath());
+        workbookOptions.tmpdir = const_cast<char*>(tempFolder.constData());
+        workbook_.reset(workbook_new_opt(path, &workbookOptions));
+        if (!workbook_)
+            fail(fileName_, "opening", LXW_ERROR_CREATING_TMPFILE);
+        bold_ = workbook_add_format(workbook_.get());
+        format_set_bold(bold_);
+        text_ = workbook_add_format(workbook_.get());
+        format_set_num_format_index(text_, 49); // "@": what is typed there stays text
+        price_ = workbook_add_format(workbook_.get());
+        format_set_num_format(price_, "#,##0.00");
+        setProperties();
+        for (int column = 0; column < kColumns; ++column)
+            widths_[column] = columnWidth(headingAt(column).size());
+    }
+
+    void add(const ProductRow& row)
+    {
+        if (!sheet_ || sheetRow_ >= options_.sheetRows)
+            startSheet();
+        const lxw_row_t r = static_cast<lxw_row_t>(sheetRow_);
+        writeText(r, 0, row.group);
+        writeText(r, 1, row.code);
+        writeText(r, 2, row.description);
+        writeText(r, 3, row.barcode);
+        writeText(r, 4, row.unit);
+        writeText(r, 5, row.reference);
+        if (row.price) {
+            check(worksheet_write_number(sheet_, r, kPriceColumn, *row.price, price_), "a price");
+            widths_[kPriceColumn] = std::max(widths_[kPriceColumn], columnWidth(priceCharacters(*row.price)));
+        }
+        ++sheetRow_;
+        ++summary_.rows;
+    }
+
+    ProductWorkbook::Summary close()
+    {
+        if (!sheet_)
+            startSheet(); // an empty table still has its header
+        for (lxw_worksheet* sheet : sheets_)
+            finishSheet(sheet);
+        // libxlsxwriter does not look at the writes of the rows to its
+        // temporary files: a full temporary folder would give a workbook
+        // that silently lacks products.
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile
+                && (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))) {
+                throw FileError(fileName_.toStdString() + ": the workbook could not be written: the rows waiting in "
+                                "the temporary folder " + QDir::tempPath().toStdString()
+                                + " could not be kept there (full, or a file-size limit). Free some room there or "
+                                  "set TMPDIR to another folder.");
+            }
+        }
+        const lxw_error error = workbook_close(workbook_.release());
+        if (error != LXW_NO_ERROR)
+            fail(fileName_, "closing", error);
+        return summary_;
+    }
+
+private:
+    const QString& headingAt(int column) const
+    {
+        static const QString none;
+        if (column == 0)
+            return heading_.groupHeading;
+        return column - 1 < heading_.columnHeadings.size() ? heading_.columnHeadings[column - 1] : none;
+    }
+
+    void setProperties()
+    {
+        const QByteArray title = heading_.title.toUtf8();
+        const QByteArray subject = heading_.tableName.toUtf8();
+        const QByteArray company = heading_.company.toUtf8();
+        const QByteArray comments = heading_.dateText.toUtf8();
+        properties_ = {};
+        properties_.title = const_cast<char*>(title.constData());
+        properties_.subject = const_cast<char*>(subject.constData());
+        properties_.company = const_cast<char*>(company.constData());
+        properties_.comments = const_cast<char*>(comments.constData());
+        const QDateTime created = options_.created.isValid() ? options_.created : QDateTime::currentDateTimeUtc();
+        properties_.created = static_cast<time_t>(created.toSecsSinceEpoch());
+        // libxlsxwriter copies the texts
+        check(workbook_set_properties(workbook_.get(), &properties_), "the document properties");
+    }
+
+    void startSheet()
+    {
+        const QByteArray name = ProductWorkbook::sheetName(heading_.tableName, static_cast<int>(sheets_.size()) + 1)
+                                    .toUtf8();
+        sheet_ = workbook_add_worksheet(workbook_.get(), name.constData());
+        if (!sheet_)
+            fail(fileName_, "adding a sheet", LXW_ERROR_MEMORY_MALLOC_FAILED);
+        sheets_.push_back(sheet_);
+        ++summary_.sheets;
+        for (int column = 0; column < kColumns; ++column)
+            check(worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(column),
+                                         headingAt(column).toUtf8().constData(), bold_),
+                  "the header row");
+        worksheet_freeze_panes(sheet_, 1, 0);
+        sheetRow_ = 1;
+    }
+
+    void finishSheet(lxw_worksheet* sheet)
+    {
+        // every sheet but the last is full
+        const long long rows = sheet == sheet_ ? sheetRow_ : options_.sheetRows;
+        check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows - 1), kColumns - 1), "the filter");
+        for (int column = 0; column < kColumns; ++column)
+            check(worksheet_set_column(sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                                       widths_[column], column == kPriceColumn ? nullptr : text_),
+                  "the column widths");
+    }
+
+    void writeText(lxw_row_t row, int column, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        const QString cell = text.size() > kMaxCellCharacters ? text.left(kMaxCellCharacters) : text;
+        utf8_ = cell.toUtf8();
+        check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(column), utf8_.constData(), text_), "a text");
+        widths_[column] = std::max(widths_[column], columnWidth(cell.size()));
+    }
+
+    void check(lxw_error error, const char* what) const
+    {
+        if (error != LXW_NO_ERROR)
+            fail(fileName_, what, error);
+    }
+
+    const ProductWorkbook::Options& options_;
+    const ProductTableHeading& heading_;
+    const QString& fileName_;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook_;
+    lxw_doc_properties properties_{};
+    lxw_format* bold_ = nullptr;
+    lxw_format* text_ = nullptr;
+    lxw_format* price_ = nullptr;
+    std::vector<lxw_worksheet*> sheets_;
+    lxw_worksheet* sheet_ = nullptr;
+    long long sheetRow_ = 0;
+    std::array<double, kColumns> widths_{};
+    QByteArray utf8_;
+    ProductWorkbook::Summary summary_;
+};
+
+} // namespace
+
+ProductWorkbook::ProductWorkbook() = default;
+
+QString ProductWorkbook::sheetName(const QString& tableName, int number)
+{
+    QString name = tableName;
+    for (QChar& c : name) {
+        if (QStringView(u"[]:*?/\\").contains(c))
+            c = u'_';
+    }
+    // an apostrophe may not begin or end a sheet name
+    while (name.startsWith(u'\''))
+        name.remove(0, 1);
+    while (name.endsWith(u'\''))
+        name.chop(1);
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("Sheet");
+    const QString suffix = number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
+    return name.left(LXW_SHEETNAME_MAX - suffix.size()).trimmed() + suffix;
+}
+
+ProductWorkbook::Summary ProductWorkbook::write(ProductRowSource& source, const ProductTableHeading& heading,
+                                                QIODevice& out, const QString& fileName) const
+{
+    if (options_.sheetRows < 2)
+        throw std::invalid_argument("ProductWorkbook: a sheet must hold its header and a row");
+    const WorkbookScratch scratch(fileName);
+    Summary summary;
+    {
+        WorkbookWriter writer(options_, heading, fileName, scratch.path());
+        ProductRow row;
+        while (source.next(row))
+            writer.add(row);
+        summary = writer.close();
+    }
+    scratch.copyTo(out, fileName);
+    return summary;
+}
+
+} // namespace relata

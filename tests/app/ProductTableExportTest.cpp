@@ -1,0 +1,250 @@
+// listaprecos-export writing the product table (-f xlsx or an .xlsx name),
+// run as a process on a demo shop and read back by openpyxl.
+
+#include "app/DemoShop.h"
+#include "app/ExportOptions.h"
+#include "app/ExportTool.h"
+
+#include "tests/support/ProductRowsFromSqlite.h"
+#include "tests/support/WorkbookReadBack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace relata {
+namespace {
+
+using testing::productRowsFromSqlite;
+using testing::readWorkbookBack;
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ProductTableExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkdir("tmp"));
+        ASSERT_TRUE(QDir(folder.path()).mkdir("runtime"));
+        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        DemoShop().write(path("loja.db"), DemoShopFormat::Sqlite, true);
+        QFile aliases(path("aliases.ini"));
+        ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
+        aliases.write("[LOJASYS]\ndriver=sqlite\ndatabase=" + path("loja.db").toUtf8() + "\n");
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    QString tempFolder() const { return folder.filePath("tmp"); }
+
+    ToolRun run(const QStringList& arguments, const QString& locale = "pt_BR.UTF-8",
+                const std::function<void()>& inChild = {}) const
+    {
+        QProcess process;
+        if (inChild)
+            process.setChildProcessModifier(inChild);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("TMPDIR", tempFolder());
+        environment.insert("RELATA_ALIASES", path("aliases.ini"));
+        environment.insert("LC_ALL", locale);
+        environment.insert("XDG_RUNTIME_DIR", path("runtime")); // Qt's, else made in TMPDIR
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
+        ToolRun result;
+        if (!process.waitForFinished(120000))
+            return result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    }
+
+    static QByteArray contents(const QString& name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir folder;
+};
+
+QJsonObject cell(const QJsonObject& sheet, int row, int column)
+{
+    return sheet["rows"].toArray()[row].toArray()[column].toObject();
+}
+
+// Every product of the database, cell by cell, as the shop's accountant
+// opens it: texts stay text with their leading zeros, prices are numbers.
+TEST_F(ProductTableExportTest, TheDemoShopsWorkbookHoldsEveryProductOfTheDatabase)
+{
+    const ToolRun result = run({path("lista.xlsx")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const std::vector<ProductRow> expected = productRowsFromSqlite(path("loja.db"));
+    const long long missing = std::count_if(expected.begin(), expected.end(), [](const ProductRow& r) { return !r.price; });
+    ASSERT_GT(missing, 0) << "the demo shop has products without a price";
+    EXPECT_EQ(result.out, QStringLiteral("Wrote %1 products to %2\n").arg(expected.size()).arg(path("lista.xlsx")));
+    EXPECT_EQ(result.err, QStringLiteral("listaprecos-export: warning: %1 of %2 products have no price (empty, not a "
+                                         "number or infinite in the database); their price cells are empty.\n")
+                              .arg(missing)
+                              .arg(expected.size()));
+
+    const QJsonObject book = readWorkbookBack(path("lista.xlsx"));
+    EXPECT_EQ(book["title"].toString(), QStringLiteral("Lista de Preços"));
+    EXPECT_EQ(book["company"].toString(), QStringLiteral("Mercearia São José Ltda."));
+    EXPECT_FALSE(book["created"].toString().isEmpty());
+    const QJsonArray sheets = book["sheets"].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject sheet = sheets[0].toObject();
+    EXPECT_EQ(sheet["name"].toString(), QStringLiteral("Tabela de produtos"));
+    EXPECT_EQ(sheet["freeze"].toString(), QStringLiteral("A2"));
+    EXPECT_EQ(sheet["filter"].toString(), QStringLiteral("A1:G%1").arg(expected.size() + 1));
+    const QJsonArray rows = sheet["rows"].toArray();
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(expected.size() + 1));
+    const QStringList header = {"Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
+    for (int column = 0; column < 7; ++column)
+        EXPECT_EQ(cell(sheet, 0, column)["v"].toString(), header[column]);
+
+    int leadingZeros = 0;
+    for (int r = 0; r < static_cast<int>(expected.size()); ++r) {
+        const ProductRow& row = expected[static_cast<std::size_t>(r)];
+        const QString texts[] = {row.group, row.code, row.description, row.barcode, row.unit, row.reference};
+        for (int column = 0; column < 6; ++column) {
+            const QJsonObject c = cell(sheet, r + 1, column);
+            if (texts[column].isEmpty()) {
+                ASSERT_TRUE(c["v"].isNull()) << "row " << r + 2 << " column " << column;
+                continue;
+            }
+            ASSERT_EQ(c["t"].toString(), QStringLiteral("s")) << "row " << r + 2 << " column " << column;
+            ASSERT_EQ(c["v"].toString(), texts[column]) << "row " << r + 2 << " column " << column;
+        }
+        leadingZeros += row.code.startsWith(u'0');
+        const QJsonObject price = cell(sheet, r + 1, 6);
+        if (row.price) {
+            ASSERT_EQ(price["t"].toString(), QStringLiteral("n")) << "row " << r + 2;
+            ASSERT_DOUBLE_EQ(price["v"].toDouble(), *row.price) << "row " << r + 2;
+            ASSERT_EQ(price["f"].toString(), QStringLiteral("#,##0.00")) << "row " << r + 2;
+        } else {
+            ASSERT_TRUE(price["v"].isNull()) << "row " << r + 2;
+        }
+    }
+    EXPECT_GT(leadingZeros, 0);
+}
+
+// The sheet is named in the user's language; the list's captions stay as the list writes them.
+TEST_F(ProductTableExportTest, TheSheetIsNamedInTheUsersLanguage)
+{
+    struct Case {
+        const char* locale;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"es_ES.UTF-8", "Tabla de productos"},
+        {"fr_FR.UTF-8", "Tableau des produits"},
+        {"C.UTF-8", "Product table"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run({"-q", "-f", "xlsx", path("tabela")}, c.locale);
+        ASSERT_EQ(result.exitCode, 0) << c.locale << ": " << result.err.toStdString();
+        const QJsonObject sheet = readWorkbookBack(path("tabela"))["sheets"].toArray()[0].toObject();
+        EXPECT_EQ(sheet["name"].toString(), QString::fromUtf8(c.sheet)) << c.locale;
+        EXPECT_EQ(cell(sheet, 0, 2)["v"].toString(), QStringLiteral("Descrição")) << c.locale;
+    }
+}
+
+// A page file holds no products and the table no pages: both are refused
+// before anything is read or written.
+TEST_F(ProductTableExportTest, PagesAndProductsDoNotMix)
+{
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"--from", "lista.rpf", "t.xlsx"},
+         "A page file holds pages, not products: the product table (xlsx) is made from the shop's database. Leave "
+         "out --from lista.rpf."},
+        {{"-p", "2-3", "-f", "xlsx", "t"},
+         "The product table (xlsx) holds every product; it has no pages to choose. Leave out -p."},
+        {{"--compress", "t.xlsx"}, "--compress is for PDF documents (.pdf or -f pdf), not for xlsx."},
+    };
+    for (const Case& c : cases) {
+        const ExportCommandLine line = ParseExportArguments(QStringList{"listaprecos-export"} + c.arguments);
+        EXPECT_EQ(line.action, ExportCommandLine::Refuse) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.error, c.error);
+        const ToolRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.err.startsWith("listaprecos-export: " + c.error)) << result.err.toStdString();
+    }
+    EXPECT_EQ(entries(), (QStringList{"aliases.ini", "loja.db", "runtime", "tmp"}));
+}
+
+TEST_F(ProductTableExportTest, AnXlsxNameOrFormatChoosesTheWorkbook)
+{
+    const ExportTool tool; // registers the page writers, among which .xls
+    struct Case {
+        QStringList arguments;
+        QString format;
+        QString output;
+    };
+    const Case cases[] = {
+        {{"lista.xlsx"}, "xlsx", "lista.xlsx"},
+        {{"LISTA.XLSX"}, "xlsx", "LISTA.XLSX"},
+        {{"-f", "xlsx", "tabela"}, "xlsx", "tabela"},
+        {{"-f", "xlsx", "-"}, "xlsx", "-"},
+        {{"lista.xls"}, "xls", "lista.xls"},
+    };
+    for (const Case& c : cases) {
+        const ExportCommandLine line = ParseExportArguments(QStringList{"listaprecos-export"} + c.arguments);
+        ASSERT_EQ(line.action, ExportCommandLine::Run) << line.error.toStdString();
+        EXPECT_EQ(line.options.format, c.format) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.options.output, c.output);
+        EXPECT_EQ(line.options.productTable(), c.format == "xlsx");
+    }
+}
+
+// A workbook that cannot be finished (here a file-size limit, as a full disk)
+// leaves the old file as it was and nothing beside it or in the temporary folder.
+TEST_F(ProductTableExportTest, AFailedWorkbookLeavesTheOldFileAlone)
+{
+    QFile old(path("lista.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    const QStringList before = entries();
+    const ToolRun result = run({"-q", path("lista.xlsx")}, "pt_BR.UTF-8", [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8000, 8000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith("listaprecos-export: " + path("lista.xlsx") + ": ")) << result.err.toStdString();
+    EXPECT_EQ(contents(path("lista.xlsx")), "old contents");
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+
+    const ToolRun noFolder = run({"-q", path("no/such/folder/lista.xlsx")});
+    EXPECT_EQ(noFolder.exitCode, 3);
+    EXPECT_TRUE(noFolder.err.contains(path("no/such/folder/lista.xlsx"))) << noFolder.err.toStdString();
+}
+
+} // namespace
+} // namespace relata
