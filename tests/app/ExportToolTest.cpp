@@ -243,7 +243,7 @@ TEST_F(ExportToolTest, ExitCodesTellWhatWentWrong)
         {"two outputs", {"--from", path("lista.rpf"), "a.rpf", "b.rpf"}, 2, "Name one OUTPUT file"},
         {"unknown option", {"--colour", "x.rpf"}, 2, "Unknown option"},
         {"unknown format", {"-f", "doc", "--from", path("lista.rpf"), path("noextension")}, 2,
-         "\"doc\" is not one this tool writes (xls, pdf, htm, rpf, png)"},
+         "\"doc\" is not one this tool writes (xls, pdf, htm, rpf, png, xlsx)"},
         {"range holding no page", {"-p", "0", "--from", path("lista.rpf"), path("x.pdf")}, 2, "holds no page"},
         {"pdf range past the end", {"-p", "5-", "--from", path("lista.rpf"), path("x.pdf")}, 2, "has 4 pages"},
         {"pdf output folder missing", {"--from", path("lista.rpf"), path("no/x.pdf")}, 3, path("no/x.pdf")},
@@ -736,7 +736,7 @@ TEST_F(ExportToolTest, HelpGoesToStandardOutput)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("--from <PAGEFILE>"));
     EXPECT_TRUE(result.out.contains("--xls-numbers")) << result.out.toStdString();
-    EXPECT_TRUE(result.out.contains("(xls, pdf, htm, rpf, png)")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("(xls, pdf, htm, rpf, png, xlsx)")) << result.out.toStdString();
 }
 
 TEST_F(ExportToolTest, VersionGoesToStandardOutput)
