@@ -6,9 +6,10 @@
 # page file, spreadsheet and web page (the formats the tool knows), ReportLab
 # drawing the same list (page compression off) and xlwt writing the same cells,
 # and prints wall time, peak memory, the output's size and its speed relative to its
-# Python counterpart, each the median of SPEED_RUNS runs (default 3); then
-# printing (pages per CPU second of the spool filter, see the end). Needs
-# python3-reportlab, python3-xlwt and GNU time.
+# Python counterpart, each the median of SPEED_RUNS runs (default 3); the
+# product workbook (xlsx) against XlsxWriter; then printing (pages per CPU
+# second of the spool filter, see the end). Needs python3-reportlab,
+# python3-xlwt, python3-xlsxwriter and GNU time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${RELATA_BIN:-$root/build/bin}"
@@ -57,6 +58,24 @@ size() {
   du -cb "$@" | awk 'END { printf "%.1f", $1 / 1048576 }'
 }
 
+# The product table (-f xlsx) against Python's XlsxWriter writing the same
+# cells in its constant-memory mode, where the tool has it and python3-xlsxwriter
+# is installed: seconds, peak memory and the tool's speed and memory relative to it.
+product_tables() {
+  local n=$1
+  grep -qw xlsx <<<"$help" || return 0
+  "$python" -c 'import xlsxwriter' 2>/dev/null || { echo "speed: python3-xlsxwriter is missing; no xlsx line" >&2; return 0; }
+  local xs xm s m ratio memory
+  read -r xs xm < <(measure "$python" "$root/bench/scripts/pricelist_xlsxwriter.py" "$shop" "$work/xx.xlsx")
+  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "xlsxwriter xlsx" "$xs" "$xm" "$(size "$work/xx.xlsx")" ""
+  read -r s m < <(measure "$bin/listaprecos-export" -q -f xlsx "$work/lista.xlsx")
+  ratio=$(awk -v r="$xs" -v s="$s" 'BEGIN { if (s > 0) printf "%.1f", r / s; else print "-" }')
+  memory=$(awk -v r="$xm" -v m="$m" 'BEGIN { if (m > 0) printf "%.1f", r / m; else print "-" }')
+  printf '%-10s %-22s %9s %9s %9s %9s  (memory x%s less)\n' "$n" "listaprecos xlsx" "$s" "$m" \
+    "$(size "$work/lista.xlsx")" "$ratio" "$memory"
+  rm -f "$work/xx.xlsx" "$work/lista.xlsx"
+}
+
 printf '%-10s %-22s %9s %9s %9s %9s\n' products output seconds 'peak MiB' 'out MiB' 'x python'
 for n in "${sizes[@]}"; do
   shop="$work/shop$n.db"
@@ -83,6 +102,7 @@ for n in "${sizes[@]}"; do
     printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "listaprecos $format" "$s" "$m" "$(size "$work"/lista*)" "$ratio"
     rm -f "$work"/lista*
   done
+  product_tables "$n"
   rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"
 done
 

@@ -182,6 +182,16 @@ TEST(ProductWorkbook, AnEmptyTableIsItsHeader)
     EXPECT_EQ(sheet["filter"].toString(), QStringLiteral("A1:G1"));
 }
 
+// A long description does not make its column wider than a screen.
+TEST(ProductWorkbook, ColumnsStopAtTheirWidestBound)
+{
+    QTemporaryDir dir;
+    const QJsonObject book = writeAndRead(dir.filePath("p.xlsx"), {{"G", "1", QString(200, u'x'), "", "", "", 1.0}});
+    const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+    EXPECT_NEAR(sheet["widths"].toObject()["C"].toDouble(), ProductWorkbook::kMaxColumnWidth, 1);
+    EXPECT_EQ(cell(sheet, 1, 2)["v"].toString(), QString(200, u'x')) << "the text itself is whole";
+}
+
 TEST(ProductWorkbook, SheetNamesHoldOnlyWhatASheetNameMay)
 {
     struct Case {
