@@ -70,6 +70,7 @@ public:
         if (!refusal.empty())
             throw PrinterRefusedError("relata-closed", refusal);
     }
+    void DiscardPrintJob() override { ++endedJobs; }
     void NewPrintPage() override { ++sheets; }
     Canvas& PrinterCanvas() override { return bitmap.canvas(); }
 

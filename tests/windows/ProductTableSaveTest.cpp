@@ -119,6 +119,42 @@ TEST_F(ProductTableSaveTest, TheyStandAfterThePageWritersAndTurnTheRangeOffWhile
     }
 }
 
+// Choosing an entry turns a name whose extension another format claims into
+// one of the chosen output's own; a name of its own or none stays.
+TEST_F(ProductTableSaveTest, ChoosingAProductTableTurnsTheNamesExtensionIntoItsOwn)
+{
+    auto form = testing::shownPreview(testing::madeUpStorage(1));
+    struct Case {
+        QString typed;
+        QString format;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"lista.rpf", kPhonePage, "lista.html"},
+        {"lista.xlsx", kPhonePage, "lista.html"},
+        {"lista.htm", kPhonePage, "lista.htm"},
+        {"lista", kPhonePage, "lista"},
+        {"lista.html", kWorkbook, "lista.xlsx"},
+        {"lista.v2", kWorkbook, "lista.v2"},
+        {"tabela.xlsx", kWebPage, "tabela.htm"},
+        {"tabela.xlsx", kDefault, "tabela.rpf"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) {
+            auto* formats = child<QComboBox>(dialog, "ComboBoxFilters");
+            // from an entry that leaves the typed name alone
+            formats->setCurrentIndex(formats->findText(c.format == kPhonePage ? kWorkbook : kPhonePage));
+            child<QLineEdit>(dialog, "EditFileName")->setText(c.typed);
+            formats->setCurrentIndex(formats->findText(c.format));
+            shown = child<QLineEdit>(dialog, "EditFileName")->text();
+            dialog.reject();
+        });
+        testing::pressButton(*form, "SpeedButtonSave");
+        EXPECT_EQ(shown, c.shown) << c.typed.toStdString() << " -> " << c.format.toStdString();
+    }
+}
+
 TEST_F(ProductTableSaveTest, TheEntryAndTheNameDecideWhichWriterRuns)
 {
     auto form = testing::shownPreview(testing::madeUpStorage(2));
@@ -131,8 +167,8 @@ TEST_F(ProductTableSaveTest, TheEntryAndTheNameDecideWhichWriterRuns)
     };
     const std::vector<Case> cases = {
         {"the phone page chosen", kPhonePage, "celular.html", kPhonePage + ": " + path("celular.html"), kPhonePage},
-        {"the phone page gets .html", kPhonePage, "celular", kPhonePage + ": " + path("celular.html"), kPhonePage},
-        {"and takes .htm", kPhonePage, "celular.HTM", kPhonePage + ": " + path("celular.HTM"), kPhonePage},
+        {"the phone page gets .html", kPhonePage, "celular2", kPhonePage + ": " + path("celular2.html"), kPhonePage},
+        {"and takes .htm", kPhonePage, "celular3.HTM", kPhonePage + ": " + path("celular3.HTM"), kPhonePage},
         {"a .html name under Padrão is the page writer's", kDefault, "paginas.html", {}, kWebPage},
         {".xlsx is the workbook's under Padrão", kDefault, "tabela.xlsx", kWorkbook + ": " + path("tabela.xlsx"),
          kWorkbook},
@@ -170,8 +206,23 @@ TEST_F(ProductTableSaveTest, TheWritersWarningsAndErrorsShowInABox)
 
     messages.clear();
     failure = QStringLiteral("Não foi possível gravar x: disco cheio");
-    save(*form, kPhonePage, "falha.html");
+    QString nameAfterFailure, formatAfterFailure;
+    whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) {
+        auto* formats = child<QComboBox>(dialog, "ComboBoxFilters");
+        formats->setCurrentIndex(formats->findText(kPhonePage));
+        child<QLineEdit>(dialog, "EditFileName")->setText(path("falha.html"));
+        // after the failure the dialog comes back as it was left
+        whenShown<TRLSaveDialog>([&](TRLSaveDialog& again) {
+            nameAfterFailure = child<QLineEdit>(again, "EditFileName")->text();
+            formatAfterFailure = child<QComboBox>(again, "ComboBoxFilters")->currentText();
+            again.reject();
+        });
+        child<QPushButton>(dialog, "ButtonSave")->click();
+    });
+    testing::pressButton(*form, "SpeedButtonSave");
     EXPECT_EQ(messages, QStringList{failure + QLatin1Char('.')});
+    EXPECT_EQ(nameAfterFailure, path("falha.html"));
+    EXPECT_EQ(formatAfterFailure, kPhonePage);
     EXPECT_TRUE(form->isVisible()) << "the preview stays open";
 }
 
