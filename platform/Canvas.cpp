@@ -521,10 +521,10 @@ void Canvas::drawText(int x, int y, const QString& text)
     const QRawFont drawingFont = QRawFont::fromFont(unhinted);
     const QPointF baseline(0, metrics.ascent() - line.ascent());
     for (QGlyphRun run : layout.glyphRuns()) {
-        const QRawFont used = run.rawFont();
-        // A character the font lacks comes from another font; it keeps its own.
-        if (used.familyName() == pageFont.familyName() && used.styleName() == pageFont.styleName()
-            && used.pixelSize() == pageFont.pixelSize())
+        // A character the font lacks comes from another font; it keeps its
+        // own. The same font is the same font engine: names cannot tell, as a
+        // font asked for under a name the system lacks may have none.
+        if (run.rawFont() == pageFont)
             run.setRawFont(drawingFont);
         p.drawGlyphRun(baseline, run);
     }
