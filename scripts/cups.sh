@@ -154,6 +154,12 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 lpstat -r >/dev/null 2>&1 || fail "cupsd on port $port does not answer; see $state/log/error_log"
+# On a loaded machine the scheduler may answer a moment before it lists the
+# queues it read.
+for _ in $(seq 1 50); do
+  lpstat -p relata-pdf >/dev/null 2>&1 && break
+  sleep 0.2
+done
 lpstat -p relata-pdf >/dev/null || fail "the queue relata-pdf is missing; see $state/log/error_log"
 # PDF into PostScript with pdftocairo (see above); cupsd takes the option only
 # through its own administration request.
