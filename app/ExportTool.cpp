@@ -67,6 +67,17 @@ QString failureText(const std::exception& error)
     return message(error);
 }
 
+// A run's failure written on standard error; its exit status.
+int reportFailure(const std::exception_ptr& error, QTextStream& err)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        err << "listaprecos-export: " << failureText(failure) << "\n";
+        return exitCodeFor(failure);
+    }
+}
+
 // The progress of the tool's runs goes to the terminal for as long as this lives.
 class TerminalProgressScope {
 public:
@@ -290,14 +301,8 @@ int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOpt
 int ExportTool::endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions& options, const std::exception_ptr& error,
                          QTextStream& out, QTextStream& err)
 {
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            err << "listaprecos-export: " << failureText(failure) << "\n";
-            return exitCodeFor(failure);
-        }
-    }
+    if (error)
+        return reportFailure(error, err);
     if (!options.quiet)
         out << WrotePagesNotice(PageRange{filter.FirstPage, filter.LastPage}.count(), options.output) << "\n";
     return Done;
@@ -335,14 +340,8 @@ bool ExportTool::selectPrinter(const ExportOptions& options, QTextStream& err)
 int ExportTool::endOfPrint(const ExportOptions& options, const std::exception_ptr& error, QTextStream& out,
                            QTextStream& err)
 {
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            err << "listaprecos-export: " << failureText(failure) << "\n";
-            return exitCodeFor(failure);
-        }
-    }
+    if (error)
+        return reportFailure(error, err);
     if (!options.quiet) {
         const std::string printer = PrinterWrapper().PrinterName();
         const std::string pages = std::to_string(PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count());
