@@ -6,9 +6,7 @@
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
 
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace relata {

@@ -1,11 +1,11 @@
+// The texts of the price list's export, apart from its build: the command
+// line reads them without the report library (and so without Qt Gui).
+
 #include "app/PriceListExport.h"
 
 #include "platform/Exception.h"
 
 #include <QFileInfo>
-
-// The texts of the price list's export, apart from its build: the command
-// line reads them without the report library (and so without Qt Gui).
 
 namespace relata {
 

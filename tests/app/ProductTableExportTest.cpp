@@ -325,6 +325,35 @@ TEST_F(ProductTableExportTest, TheProductTablesLoadNoDrawingLibraries)
     }
 }
 
+// Copied without the page writers' program, the tool still writes the
+// product tables, and says what is missing for pages instead of failing
+// without a word.
+TEST_F(ProductTableExportTest, WithoutThePageWritersTheToolSaysWhatIsMissing)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("alone"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LISTAPRECOS_EXPORT), path("alone/listaprecos-export")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("RELATA_ALIASES", path("aliases.ini"));
+    process.setProcessEnvironment(environment);
+    for (const QString& output : {path("t.xlsx"), path("t.pdf")}) {
+        process.start(path("alone/listaprecos-export"), {"-q", output});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (output.endsWith(".xlsx")) {
+            EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+            EXPECT_TRUE(QFile::exists(output));
+            continue;
+        }
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(err.startsWith("listaprecos-export: the page writers' program ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("listaprecos-export-pages cannot be started (No such file or directory). "
+                                 "Reinstall listaprecos."))
+            << err.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
 TEST_F(ProductTableExportTest, AnXlsxNameOrFormatChoosesTheWorkbook)
 {
     const ExportTool tool; // registers the page writers, among which .xls
