@@ -5,7 +5,9 @@
 // file, through any registered save filter (the spreadsheet, PDF and web page
 // writers), or to page images (png, for the command line only), chosen by the
 // output's extension as the save dialog does; -f names the format when the
-// extension names none. ExportOptions.h reads the command line.
+// extension names none. ExportOptions.h reads the command line; what needs
+// no pages (the help, usage errors, the product tables) is answered by
+// ExportToolWithoutPages.h, also from here.
 
 #include <QString>
 #include <QStringList>
