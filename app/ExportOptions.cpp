@@ -1,9 +1,6 @@
 #include "app/ExportOptions.h"
 
 #include "app/PriceListExport.h"
-#include "filters/FilterRegistry.h"
-#include "filters/html/HTMLFilter.h"
-#include "filters/pdf/PDFFilter.h"
 #include "pagemodel/SafeFileWriter.h"
 
 #include <QCommandLineParser>
@@ -34,21 +31,28 @@ QString withoutDot(const std::string& extension)
 QString knownFormats()
 {
     QStringList formats;
-    for (const TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
-        const QString format = withoutDot(filter->DefaultExtension);
-        if (!format.isEmpty() && !formats.contains(format))
-            formats << format;
-    }
+    for (const ExportPageFormat& page : ExportPageFormats())
+        formats << page.name;
     formats << kPageFileFormat << kImageFormat << kProductTableFormats;
     return formats.join(QStringLiteral(", "));
+}
+
+// The page writer's format that extension ("html", without the dot) chooses: "htm"; empty for none.
+QString pageFormatOf(const QString& extension)
+{
+    for (const ExportPageFormat& page : ExportPageFormats()) {
+        if (page.extensions.contains(extension, Qt::CaseInsensitive))
+            return page.name;
+    }
+    return {};
 }
 
 // The format OUTPUT's extension names ("pdf", "rpf"), or empty.
 QString formatOfExtension(const QString& output)
 {
-    if (const TRLCustomSaveFilter* filter = SaveFilterByExtension(output))
-        return withoutDot(filter->DefaultExtension);
     const QString suffix = QFileInfo(output).suffix();
+    if (const QString page = pageFormatOf(suffix); !page.isEmpty())
+        return page;
     for (const QString& own : QStringList{kPageFileFormat, kImageFormat} + kProductTableFormats) {
         if (suffix.compare(own, Qt::CaseInsensitive) == 0)
             return own;
@@ -124,7 +128,7 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
                   .arg(suffix, knownFormats());
     }
     if (!options.pageFileFormat() && !options.pageImages() && !options.productTable()
-        && !ExportSaveFilter(options.format))
+        && pageFormatOf(options.format).isEmpty())
         return QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
     return {};
 }
@@ -185,11 +189,14 @@ bool IsProductTableFormat(const QString& format)
     return kProductTableFormats.contains(format);
 }
 
-TRLCustomSaveFilter* ExportSaveFilter(const QString& format)
+const std::vector<ExportPageFormat>& ExportPageFormats()
 {
-    if (format.isEmpty() || format == kPageFileFormat)
-        return nullptr;
-    return SaveFilterByExtension(QStringLiteral("output.") + format);
+    static const std::vector<ExportPageFormat> formats = {
+        {QStringLiteral("xls"), {QStringLiteral("xls")}},
+        {QStringLiteral("pdf"), {QStringLiteral("pdf")}},
+        {QStringLiteral("htm"), {QStringLiteral("htm"), QStringLiteral("html")}},
+    };
+    return formats;
 }
 
 ExportCommandLine ParseExportArguments(const QStringList& arguments)
@@ -280,17 +287,17 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
         return refused(std::move(line), error);
     }
     options.htmlPages = parser.isSet(htmlPagesOption);
-    if (options.htmlPages && (options.print || !dynamic_cast<TRLHTMLFilter*>(ExportSaveFilter(options.format)))) {
+    if (options.htmlPages && (options.print || pageFormatOf(options.format) != QLatin1String("htm"))) {
         return refused(std::move(line), QStringLiteral("--html-pages is for web pages (.htm or -f htm), not for %1.")
                                             .arg(usedWith(options)));
     }
     options.compress = parser.isSet(compressOption);
-    if (options.compress && (options.print || !dynamic_cast<TRLPDFFilter*>(ExportSaveFilter(options.format)))) {
+    if (options.compress && (options.print || pageFormatOf(options.format) != QLatin1String("pdf"))) {
         return refused(std::move(line), QStringLiteral("--compress is for PDF documents (.pdf or -f pdf), not for %1.")
                                             .arg(usedWith(options)));
     }
     options.embedFonts = parser.isSet(embedFontsOption);
-    if (options.embedFonts && (options.print || !dynamic_cast<TRLPDFFilter*>(ExportSaveFilter(options.format)))) {
+    if (options.embedFonts && (options.print || pageFormatOf(options.format) != QLatin1String("pdf"))) {
         return refused(std::move(line),
                        QStringLiteral("--embed-fonts is for PDF documents (.pdf or -f pdf), not for %1.")
                            .arg(usedWith(options)));

@@ -1,9 +1,10 @@
 #pragma once
 // What a listaprecos-export command line asks for, read apart from running it
-// (ExportTool runs it). The formats are those of the registered save filters,
-// which an ExportTool registers when it is made, plus the page file (rpf) and
-// page images (png), which are the tool's own, and the product tables (xlsx),
-// which hold the list's products rather than its pages.
+// (ExportTool runs it). The formats are those of the page writers (the save
+// filters an ExportTool registers), the page file (rpf) and page images (png),
+// which are the tool's own, and the product tables (xlsx, phone), which hold
+// the list's products rather than its pages. It is read without the writers
+// (and so without Qt Gui), by the program that answers what needs no pages.
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--compress]
 //                      [--embed-fonts] [--from PAGEFILE] [-q] OUTPUT
@@ -12,12 +13,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace relata {
 
-class TRLCustomSaveFilter;
-
-// The formats that write the list's products rather than its pages: "xlsx".
+// The formats that write the list's products rather than its pages: "xlsx", "phone".
 bool IsProductTableFormat(const QString& format);
+
+// A page writer's format: its name for -f, and the extensions (without the
+// dot) that choose it, as its save filter claims them.
+struct ExportPageFormat {
+    QString name;
+    QStringList extensions;
+};
+
+// The page writers' formats in the order of the program's save list: xls,
+// pdf, htm (also .html).
+const std::vector<ExportPageFormat>& ExportPageFormats();
 
 struct ExportOptions {
     QString format;          // lower case, without the dot: "pdf", "rpf", "png", "phone"; empty when printing
@@ -63,8 +75,5 @@ struct ExportCommandLine {
 
 // arguments as the program got them, the program's name first.
 ExportCommandLine ParseExportArguments(const QStringList& arguments);
-
-// The registered save filter that writes format, or none (the page file, page images).
-TRLCustomSaveFilter* ExportSaveFilter(const QString& format);
 
 } // namespace relata

@@ -1,14 +1,10 @@
 #include "app/ExportTool.h"
 
 #include "app/ExportOptions.h"
+#include "app/ExportToolWithoutPages.h"
 #include "app/FilterWhileBuilding.h"
-#include "app/ProductTableFile.h"
-#include "app/PriceListData.h"
 #include "app/PriceListExport.h"
-#include "app/PriceListProducts.h"
-#include "app/ProgramVersion.h"
 #include "app/TerminalProgress.h"
-#include "database/DatabaseError.h"
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
@@ -27,7 +23,6 @@
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
-#include "platform/SystemLanguage.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -76,6 +71,14 @@ int reportFailure(const std::exception_ptr& error, QTextStream& err)
         err << "listaprecos-export: " << failureText(failure) << "\n";
         return exitCodeFor(failure);
     }
+}
+
+// The registered save filter that writes format, or none (the page file, page images).
+TRLCustomSaveFilter* ExportSaveFilter(const QString& format)
+{
+    if (format.isEmpty() || format == QLatin1String("rpf"))
+        return nullptr;
+    return SaveFilterByExtension(QStringLiteral("output.") + format);
 }
 
 // The progress of the tool's runs goes to the terminal for as long as this lives.
@@ -155,22 +158,8 @@ ExportTool::~ExportTool() = default;
 int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     const ExportCommandLine line = ParseExportArguments(arguments);
-    switch (line.action) {
-    case ExportCommandLine::Refuse:
-        err << "listaprecos-export: " << line.error << "\n\n" << line.usage;
-        err.flush();
-        return UsageError;
-    case ExportCommandLine::ShowHelp:
-        out << line.usage;
-        out.flush();
-        return Done;
-    case ExportCommandLine::ShowVersion:
-        out << VersionText(QStringLiteral("listaprecos-export"));
-        out.flush();
-        return Done;
-    case ExportCommandLine::Run:
-        break;
-    }
+    if (!NeedsPages(line))
+        return RunWithoutPages(line, out, err);
     if (!line.notice.isEmpty() && !line.options.quiet)
         err << "listaprecos-export: " << line.notice << "\n";
     return run(line.options, out, err);
@@ -194,7 +183,7 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     int result = Done;
     TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
     if (options.productTable()) {
-        result = exportProductTable(options, ProductTableWriterFor(options.format), report, err);
+        result = ExportProductTable(options, report, err);
     } else if (filter && options.pageFile.isEmpty() && options.everyPage()) {
         result = exportWhileBuilding(*filter, options, report, err);
     } else if (options.print && options.pageFile.isEmpty() && options.everyPage()) {
@@ -431,40 +420,6 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
                                               {std::to_string(range.count()), (name + QStringLiteral("-N.png")).toStdString()}))
             << "\n";
-    return Done;
-}
-
-int ExportTool::exportProductTable(const ExportOptions& options, const ProductTableWriter& writer, QTextStream& out,
-                                   QTextStream& err)
-{
-    PriceListData data;
-    try {
-        data.open();
-    } catch (const std::exception& error) {
-        err << StartupErrorText(error) << "\n"; // as the program's start-up error box says it
-        return InputFailed;
-    }
-    PriceListProducts products(data);
-    try {
-        const ProductTableHeading heading =
-            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
-        WriteProductTableFile(options.output, writer, products, heading);
-    } catch (const Exception& error) {
-        err << "listaprecos-export: " << message(error) << "\n";
-        // a row the database could not give is a fault of the input
-        return dynamic_cast<const DatabaseError*>(&error) || dynamic_cast<const EngineError*>(&error) ? InputFailed
-                                                                                                     : OutputFailed;
-    } catch (const std::exception& error) {
-        err << "listaprecos-export: " << options.output << ": " << message(error) << "\n";
-        return OutputFailed;
-    }
-    if (products.missingPrices() > 0 && !options.quiet) {
-        err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
-            << " products have no price (empty, not a number or infinite in the database); their price cells are "
-               "empty.\n";
-    }
-    if (!options.quiet)
-        out << "Wrote " << products.rowsRead() << " products to " << options.output << "\n";
     return Done;
 }
 

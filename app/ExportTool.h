@@ -5,9 +5,9 @@
 // file, through any registered save filter (the spreadsheet, PDF and web page
 // writers), or to page images (png, for the command line only), chosen by the
 // output's extension as the save dialog does; -f names the format when the
-// extension names none. ExportOptions.h reads the command line.
-
-#include "app/ProductTableFile.h"
+// extension names none. ExportOptions.h reads the command line; what needs
+// no pages (the help, usage errors, the product tables) is answered by
+// ExportToolWithoutPages.h, also from here.
 
 #include <QString>
 #include <QStringList>
@@ -84,11 +84,6 @@ private:
     // The end of a run through filter: its error's message and status, or the closing line.
     int endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions& options, const std::exception_ptr& error,
                  QTextStream& out, QTextStream& err);
-    // The price list's products from the shop's database through writer,
-    // to OUTPUT in place of the old file only when all is written; a warning
-    // counts the products left without a price.
-    int exportProductTable(const ExportOptions& options, const ProductTableWriter& writer, QTextStream& out,
-                           QTextStream& err);
     // The pages of the range in a storage of their own, or storage when the
     // range is every page.
     LoadedPages selectPages(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options,

@@ -6,27 +6,10 @@
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
 
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace relata {
-
-QString PriceListOutputName(const QString& output)
-{
-    if (output.isEmpty() || !QFileInfo(output).suffix().isEmpty())
-        return output;
-    return output + QStringLiteral(".rpf");
-}
-
-QString StartupErrorText(const std::exception& error)
-{
-    const QString message = QString::fromUtf8(error.what());
-    if (const auto* exception = dynamic_cast<const Exception*>(&error))
-        return QString::fromLatin1(exception->className()) + QStringLiteral(": ") + message;
-    return message;
-}
 
 std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet,
                                                        std::optional<QDate> buildDate, const PageStorageHook& beforeBuild)

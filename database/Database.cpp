@@ -182,6 +182,15 @@ std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString&
         // no result, and the writer's core is idle until the first page.
         QSqlQuery(connection->database()).exec(QStringLiteral("PRAGMA threads = 1"));
     }
+    if (alias.driver == DatabaseDriver::Sqlite) {
+        // Every read goes once through the tables, front to back: SQLite's
+        // default of 2 MB for its page cache (and as much again for the
+        // ORDER BY's sort, which takes the same bound before it spills to a
+        // temporary file) holds nothing that is read twice. 256 KB costs no
+        // time to be seen at a million products and saves 3 MB. Not for the
+        // Paradox tables, whose database is that cache.
+        QSqlQuery(connection->database()).exec(QStringLiteral("PRAGMA cache_size = -256"));
+    }
     return connection;
 }
 

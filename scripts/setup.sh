@@ -16,6 +16,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev man-db xdg-utils
   python3-xlrd python3-xlwt python3-html5lib
   libxlsxwriter-dev python3-openpyxl python3-xlsxwriter
+  libreoffice-calc-nogui
 )
 
 missing=()

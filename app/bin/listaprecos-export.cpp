@@ -1,32 +1,75 @@
 // listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--from PAGEFILE] [-q] OUTPUT
 // Exit status: 0 done, 1 input unreadable, 2 usage error, 3 output not written.
+//
+// Answers what needs no drawing itself: the help, the version, usage errors
+// and the product tables (-f xlsx, -f phone), which read the database and
+// write as they read. Linked only as far as they need, it starts without Qt
+// Gui, fonts or printing, in a third of the memory. A command line that needs
+// pages goes on to listaprecos-export-pages, which this program becomes.
 
+#include "app/ExportOptions.h"
 #include "app/ExportTool.h"
+#include "app/ExportToolWithoutPages.h"
 #include "pagemodel/LibraryInit.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/HeadlessApplication.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// Where the installation puts the page writers' program, from this program's
+// folder; in the build folder it stands beside this one.
+const QStringList kPagesFolders = {QStringLiteral(RELATA_PAGES_FOLDER), QStringLiteral(".")};
+const QString kPagesProgram = QStringLiteral("listaprecos-export-pages");
+
+QString pagesProgram()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& folder : kPagesFolders) {
+        const QFileInfo program(here.filePath(folder + QLatin1Char('/') + kPagesProgram));
+        if (program.isFile() && program.isExecutable())
+            return program.absoluteFilePath();
+    }
+    return here.filePath(QString(kPagesFolders.front()) + QLatin1Char('/') + kPagesProgram);
+}
+
+// Becomes the page writers' program with the same arguments (its messages
+// name the program as this one was called); returns only when it cannot.
+int runPages(char** argv, QTextStream& err)
+{
+    const QString program = pagesProgram();
+    const QByteArray path = QFile::encodeName(program);
+    ::execv(path.constData(), argv);
+    err << "listaprecos-export: the page writers' program " << program << " cannot be started ("
+        << std::strerror(errno) << "). Reinstall listaprecos.\n";
+    err.flush();
+    return relata::ExportTool::InputFailed;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    // Writing a PDF measures text with the system's fonts, which wants the
-    // GUI application object; no display is needed, nor wanted.
     // A file-size limit reached and a reader that closed its pipe are write
-    // errors with a reason (exit 3), not a silent death by signal.
+    // errors with a reason (exit 3), not a silent death by signal; the page
+    // writers' program keeps both ignored.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    const auto application = relata::CreateHeadlessApplication(argc, argv);
-    relata::LibraryScope library;
-    if (const QString runtime = relata::UsePrivateRuntimeFolder(); !runtime.isEmpty())
-        relata::RegisterTempFolder(runtime);
-    QTextStream out(stdout);
+    // Qt's database drivers are plugins, which the application object finds.
+    const QCoreApplication application(argc, argv);
     QTextStream err(stderr);
-    relata::ExportTool tool;
-    tool.ProgressOnError = ::isatty(STDERR_FILENO) == 1;
-    return tool.run(QCoreApplication::arguments(), out, err);
+    const relata::ExportCommandLine line = relata::ParseExportArguments(QCoreApplication::arguments());
+    if (relata::NeedsPages(line))
+        return runPages(argv, err); // before anything of this run needs cleaning up
+    relata::LibraryScope library;
+    QTextStream out(stdout);
+    return relata::RunWithoutPages(line, out, err);
 }

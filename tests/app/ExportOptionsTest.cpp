@@ -2,6 +2,8 @@
 
 #include "app/ExportOptions.h"
 #include "app/ExportTool.h"
+#include "filters/CustomSaveFilter.h"
+#include "filters/FilterRegistry.h"
 
 #include <QTextStream>
 
@@ -140,6 +142,25 @@ TEST_F(ExportOptionsTest, HelpAndVersionComeBeforeAnythingElse)
     EXPECT_EQ(help.action, ExportCommandLine::ShowHelp);
     EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png, xlsx, phone)")) << help.usage.toStdString();
     EXPECT_EQ(ParseExportArguments(commandLine({"--version", "--copies", "2"})).action, ExportCommandLine::ShowVersion);
+}
+
+// The command line is read without the page writers; its formats must be
+// the ones their filters claim, in the order they are registered.
+TEST_F(ExportOptionsTest, ThePageFormatsAreThoseOfTheRegisteredWriters)
+{
+    std::vector<ExportPageFormat> registered;
+    for (const TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
+        ExportPageFormat format{QString::fromStdString(filter->DefaultExtension).remove(0, 1), {}};
+        format.extensions << format.name;
+        for (const std::string& other : filter->OtherExtensions)
+            format.extensions << QString::fromStdString(other).remove(0, 1);
+        registered.push_back(format);
+    }
+    ASSERT_EQ(registered.size(), ExportPageFormats().size());
+    for (std::size_t i = 0; i < registered.size(); ++i) {
+        EXPECT_EQ(ExportPageFormats()[i].name, registered[i].name) << i;
+        EXPECT_EQ(ExportPageFormats()[i].extensions, registered[i].extensions) << registered[i].name.toStdString();
+    }
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,8 @@ protected:
         environment.insert("RELATA_ALIASES", path("aliases.ini"));
         environment.insert("LC_ALL", locale);
         environment.insert("XDG_RUNTIME_DIR", path("runtime")); // Qt's, else made in TMPDIR
+        for (const QString& name : extraEnvironment.keys())
+            environment.insert(name, extraEnvironment.value(name));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
         ToolRun result;
@@ -85,6 +90,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    QProcessEnvironment extraEnvironment;
 };
 
 QJsonObject cell(const QJsonObject& sheet, int row, int column)
@@ -170,6 +176,97 @@ TEST_F(ProductTableExportTest, TheSheetIsNamedInTheUsersLanguage)
     }
 }
 
+// A CSV line as LibreOffice writes it: fields split at commas, a quoted field
+// with its quotes doubled; quoted tells which fields were quoted (text cells).
+QStringList csvFields(const QString& line, QList<bool>& quoted)
+{
+    QStringList fields;
+    quoted.clear();
+    QString field;
+    bool inQuotes = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (inQuotes && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+            field += c;
+            ++i;
+        } else if (c == u'"') {
+            inQuotes = !inQuotes;
+            wasQuoted = true;
+        } else if (c == u',' && !inQuotes) {
+            fields << field;
+            quoted << wasQuoted;
+            field.clear();
+            wasQuoted = false;
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    quoted << wasQuoted;
+    return fields;
+}
+
+// Headless LibreOffice (Debian's libreoffice-calc-nogui) converts the demo
+// shop's workbook to CSV without a word about the file, and its cells are the
+// database's: codes and references stay text with their leading zeros, prices
+// are the numbers. Its own profile in the test's folder, a time limit, and one
+// more try for a start-up that failed.
+TEST_F(ProductTableExportTest, LibreOfficeReadsTheDemoShopsWorkbookAsTheDatabaseHoldsIt)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    ASSERT_FALSE(soffice.isEmpty()) << "LibreOffice is not installed: run scripts/setup.sh (Debian's "
+                                       "libreoffice-calc-nogui package)";
+    ASSERT_EQ(run({path("lista.xlsx")}).exitCode, 0);
+    // text cells quoted, numbers as they are (not as shown), UTF-8
+    const QStringList arguments = {
+        "-env:UserInstallation=" + QUrl::fromLocalFile(path("libreoffice")).toString(QUrl::FullyEncoded),
+        "--headless", "--norestore", "--nologo", "--convert-to",
+        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false", "--outdir", path("csv"), path("lista.xlsx")};
+    QString said;
+    for (int attempt = 1; attempt <= 2 && !QFile::exists(path("csv/lista.csv")); ++attempt) {
+        QProcess office;
+        office.setProcessChannelMode(QProcess::MergedChannels);
+        office.start(soffice, arguments);
+        const bool ended = office.waitForFinished(120000);
+        if (!ended)
+            office.kill();
+        office.waitForFinished();
+        said = QString::fromUtf8(office.readAll());
+    }
+    ASSERT_TRUE(QFile::exists(path("csv/lista.csv"))) << "LibreOffice wrote no CSV: " << said.toStdString();
+    for (const QString& line : said.split(u'\n', Qt::SkipEmptyParts)) {
+        // Without Java (not installed with it) LibreOffice says so at every start; nothing about the file.
+        if (!line.startsWith("convert ") && !line.contains("javaldx"))
+            ADD_FAILURE() << "LibreOffice said: " << line.toStdString();
+    }
+
+    const QStringList lines = QString::fromUtf8(contents(path("csv/lista.csv"))).split(u'\n', Qt::SkipEmptyParts);
+    const std::vector<ProductRow> expected = productRowsFromSqlite(path("loja.db"));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(expected.size() + 1));
+    QList<bool> quoted;
+    EXPECT_EQ(csvFields(lines[0], quoted), (QStringList{"Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.",
+                                                       "Referência", "Preço Venda"}));
+    int leadingZeros = 0;
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        const ProductRow& row = expected[r];
+        const QStringList fields = csvFields(lines[static_cast<qsizetype>(r) + 1], quoted);
+        ASSERT_EQ(fields.size(), 7) << "row " << r + 2;
+        const QString texts[] = {row.group, row.code, row.description, row.barcode, row.unit, row.reference};
+        for (int column = 0; column < 6; ++column) {
+            ASSERT_EQ(fields[column], texts[column]) << "row " << r + 2 << " column " << column;
+            ASSERT_EQ(quoted[column], !texts[column].isEmpty()) << "row " << r + 2 << " column " << column;
+        }
+        leadingZeros += row.code.startsWith(u'0');
+        ASSERT_FALSE(quoted[6]) << "row " << r + 2 << ": the price is not a number";
+        if (row.price)
+            ASSERT_DOUBLE_EQ(fields[6].toDouble(), *row.price) << "row " << r + 2;
+        else
+            ASSERT_TRUE(fields[6].isEmpty()) << "row " << r + 2;
+    }
+    EXPECT_GT(leadingZeros, 0);
+}
+
 // A page file holds no products and the table no pages: both are refused
 // before anything is read or written.
 TEST_F(ProductTableExportTest, PagesAndProductsDoNotMix)
@@ -195,6 +292,66 @@ TEST_F(ProductTableExportTest, PagesAndProductsDoNotMix)
         EXPECT_TRUE(result.err.startsWith("listaprecos-export: " + c.error)) << result.err.toStdString();
     }
     EXPECT_EQ(entries(), (QStringList{"aliases.ini", "loja.db", "runtime", "tmp"}));
+}
+
+// The product tables, the help and usage errors need no drawing: the tool
+// gives them without loading Qt's GUI libraries or the font configuration
+// (a third of its memory). A page run loads them, in the page writers'
+// program, which shows that the loader's report is read.
+TEST_F(ProductTableExportTest, TheProductTablesLoadNoDrawingLibraries)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        bool drawing; // Qt Gui and fontconfig loaded
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, false},
+        {{"-f", "foo", "x"}, 2, false},
+        {{"-q", path("t.xlsx")}, 0, false},
+        {{"-q", "-f", "phone", path("t.html")}, 0, false},
+        {{"-q", path("t.pdf")}, 0, true},
+    };
+    extraEnvironment.insert("LD_DEBUG", "libs"); // the loader names every library it initialises
+    for (const Case& c : cases) {
+        const std::string name = c.arguments.join(' ').toStdString();
+        const ToolRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << name;
+        EXPECT_TRUE(result.err.contains("calling init: ")) << name;
+        for (const QString library : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libfontconfig.so"}) {
+            const QRegularExpression loaded("calling init: \\S*/" + QRegularExpression::escape(library));
+            EXPECT_EQ(result.err.contains(loaded), c.drawing) << name << ": " << library.toStdString();
+        }
+    }
+}
+
+// Copied without the page writers' program, the tool still writes the
+// product tables, and says what is missing for pages instead of failing
+// without a word.
+TEST_F(ProductTableExportTest, WithoutThePageWritersTheToolSaysWhatIsMissing)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("alone"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LISTAPRECOS_EXPORT), path("alone/listaprecos-export")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("RELATA_ALIASES", path("aliases.ini"));
+    process.setProcessEnvironment(environment);
+    for (const QString& output : {path("t.xlsx"), path("t.pdf")}) {
+        process.start(path("alone/listaprecos-export"), {"-q", output});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (output.endsWith(".xlsx")) {
+            EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+            EXPECT_TRUE(QFile::exists(output));
+            continue;
+        }
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(err.startsWith("listaprecos-export: the page writers' program ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("listaprecos-export-pages cannot be started (No such file or directory). "
+                                 "Reinstall listaprecos."))
+            << err.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
 }
 
 TEST_F(ProductTableExportTest, AnXlsxNameOrFormatChoosesTheWorkbook)

@@ -16,6 +16,7 @@ expected=(
   bin/listaprecos
   bin/listaprecos-export
   bin/listaprecos-demoshop
+  libexec/listaprecos/listaprecos-export-pages
   share/applications/listaprecos.desktop
   share/metainfo/org.relata.listaprecos.metainfo.xml
   share/icons/hicolor/scalable/apps/listaprecos.svg
@@ -55,4 +56,7 @@ for program in listaprecos listaprecos-export; do
   version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version)"
   [[ "$version" =~ ^$program\ \(Lista\ de\ Preços\)\ [0-9]+\.[0-9]+ ]] || fail "$program --version printed \"$version\""
 done
+# listaprecos-export finds the page writers' program where it was installed.
+answer="$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/listaprecos-export" --from "$prefix/none.rpf" "$prefix/x.pdf" 2>&1 || true)"
+grep -q "none.rpf" <<<"$answer" || fail "listaprecos-export did not reach its page writers: $answer"
 echo "check_install: ${#expected[@]} files installed and checked"

@@ -34,6 +34,7 @@ for file in \
   ./usr/bin/listaprecos \
   ./usr/bin/listaprecos-export \
   ./usr/bin/listaprecos-demoshop \
+  ./usr/libexec/listaprecos/listaprecos-export-pages \
   ./usr/share/applications/listaprecos.desktop \
   ./usr/share/metainfo/org.relata.listaprecos.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/listaprecos.svg \

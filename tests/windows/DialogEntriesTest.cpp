@@ -21,6 +21,7 @@
 #include "platform/Exception.h"
 #include "platform/SystemLanguage.h"
 #include "tests/support/DialogTestSupport.h"
+#include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QCheckBox>
@@ -39,27 +40,8 @@ namespace relata {
 namespace {
 
 using testing::child;
+using testing::LineWriter;
 using testing::whenShown;
-
-// A writer of one line per page, which fails when told to.
-class PageLines : public TRLCustomSaveFilter {
-public:
-    PageLines() : TRLCustomSaveFilter("PageLines")
-    {
-        SetDisplayName("Linhas");
-        DefaultExtension = ".lin";
-    }
-    void BeginDocument() override { CreateOutput(); }
-    void EndDocument() override { CloseOutput(); }
-    void NewPage() override {}
-    void DrawPage(TRLGraphicSurface& page) override
-    {
-        if (failing)
-            throw FileError("disk full");
-        Output().write(("page " + std::to_string(page.PageIndex() + 1) + "\n").c_str());
-    }
-    bool failing = false;
-};
 
 // What the user leaves in the save dialog.
 struct SaveEntries {
@@ -173,7 +155,7 @@ protected:
 
 TEST_F(DialogEntriesTest, ARangeWithoutPagesIsAnsweredInTheDialogWhichKeepsWhatWasTyped)
 {
-    PageLines lines;
+    LineWriter lines;
     struct Case {
         int language;
         bool print; // else save
@@ -247,7 +229,7 @@ TEST_F(DialogEntriesTest, ARangeWithoutPagesIsAnsweredInTheDialogWhichKeepsWhatW
 
 TEST_F(DialogEntriesTest, SavingOverAFileAsksFirstAndNoGoesBackToTheDialog)
 {
-    PageLines lines;
+    LineWriter lines;
     struct Case {
         int language;
         const char* question; // %1: the file
@@ -304,7 +286,7 @@ TEST_F(DialogEntriesTest, SavingOverAFileAsksFirstAndNoGoesBackToTheDialog)
 
 TEST_F(DialogEntriesTest, AfterAnErrorTheSaveDialogComesBackWithTheEntries)
 {
-    PageLines lines;
+    LineWriter lines;
     struct Case {
         const char* what;
         SaveEntries typed;
@@ -322,7 +304,7 @@ TEST_F(DialogEntriesTest, AfterAnErrorTheSaveDialogComesBackWithTheEntries)
     openPreview(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        lines.failing = c.writerFails;
+        lines.fullFromPage = c.writerFails ? 0 : -1;
         messages.clear();
         SaveEntries back;
         whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) {

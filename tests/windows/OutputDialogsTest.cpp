@@ -15,6 +15,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "platform/Exception.h"
 #include "tests/support/DialogTestSupport.h"
+#include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QApplication>
@@ -42,30 +43,8 @@ namespace relata {
 namespace {
 
 using testing::child;
+using testing::LineWriter;
 using testing::whenShown;
-
-// A writer for the save tests: one line per page; it can be told to fail or
-// to take its time.
-class LineFilter : public TRLCustomSaveFilter {
-public:
-    LineFilter() : TRLCustomSaveFilter("LineFilter")
-    {
-        SetDisplayName("Linhas");
-        DefaultExtension = ".lin";
-    }
-    void BeginDocument() override { CreateOutput(); }
-    void EndDocument() override { CloseOutput(); }
-    void NewPage() override {}
-    void DrawPage(TRLGraphicSurface& page) override
-    {
-        if (failing)
-            throw FileError("disk full");
-        QThread::msleep(pause);
-        Output().write(("page " + std::to_string(page.PageIndex() + 1) + "\n").c_str());
-    }
-    bool failing = false;
-    int pause = 0;
-};
 
 QStringList itemsOf(const QComboBox& box)
 {
@@ -146,7 +125,7 @@ protected:
 
 TEST_F(OutputDialogsTest, TheSaveDialogOffersThePageFileAndEverySaveFilterInRegistryOrder)
 {
-    LineFilter lines;
+    LineWriter lines;
     TRLPDFFilter pdf;
     TRLSpoolFilter printer; // a print filter, not listed
     TRLSaveParams params;
@@ -209,7 +188,7 @@ TEST_F(OutputDialogsTest, ThePrintDialogsFilterListHoldsOnlyTheDefaultAndIsDisab
 
 TEST_F(OutputDialogsTest, TheExtensionDecidesTheFormat)
 {
-    LineFilter lines;
+    LineWriter lines;
     TRLPDFFilter pdf;
     TRLHTMLFilter web;
     TRLXLSFilter sheet;
@@ -273,8 +252,8 @@ TEST_F(OutputDialogsTest, SavingPagesTwoTo99OfAThreePageListToPdfWritesPagesTwoA
 
 TEST_F(OutputDialogsTest, AFailedSaveIsShownAndThePreviewStaysOpen)
 {
-    LineFilter lines;
-    lines.failing = true;
+    LineWriter lines;
+    lines.fullFromPage = 0;
     auto form = preview(2);
     for (const char* name : {"falha.lin", "nada/aqui/lista.rpf"}) {
         whenShown<TRLSaveDialog>([this, name](TRLSaveDialog& dialog) {
@@ -285,7 +264,7 @@ TEST_F(OutputDialogsTest, AFailedSaveIsShownAndThePreviewStaysOpen)
         press(*form, "SpeedButtonSave");
     }
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].startsWith("disk full")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(LineWriter::kNoSpace)) << messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(path("falha.lin"))) << "a failed save leaves no file";
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Preview().PageCount(), 2);
@@ -293,7 +272,7 @@ TEST_F(OutputDialogsTest, AFailedSaveIsShownAndThePreviewStaysOpen)
 
 TEST_F(OutputDialogsTest, ClosingThePreviewWaitsForASaveRunningInTheBackground)
 {
-    LineFilter lines;
+    LineWriter lines;
     lines.pause = 100;
     auto pages = testing::madeUpStorage(6);
     SetPreviewShownHook([this, &lines](TRLPreviewForm& form) {

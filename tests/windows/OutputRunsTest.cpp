@@ -24,6 +24,7 @@
 #include "platform/Cp1252.h"
 #include "platform/PrinterWrapper.h"
 #include "tests/support/DialogTestSupport.h"
+#include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QApplication>
@@ -87,25 +88,6 @@ public:
     CountingPrinter() : TRLSpoolFilter(target) {}
     std::string ListCaption() const override { return "Contador"; }
     CountingTarget target;
-};
-
-// A writer that runs out of room on its second page.
-class FullDiskWriter : public TRLCustomSaveFilter {
-public:
-    FullDiskWriter() : TRLCustomSaveFilter("FullDiskWriter")
-    {
-        SetDisplayName("Linhas");
-        DefaultExtension = ".lin";
-    }
-    void BeginDocument() override { CreateOutput(); }
-    void EndDocument() override { CloseOutput(); }
-    void NewPage() override {}
-    void DrawPage(TRLGraphicSurface& page) override
-    {
-        if (page.PageIndex() == 1)
-            throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {FileName.toStdString(), "No space left on device"}));
-        Output().write("page\n");
-    }
 };
 
 int countOf(const QString& fileName, const QByteArray& what)
@@ -277,7 +259,8 @@ TEST_F(OutputRunsTest, CancelarStopsAPrintWhereverItRunsAndPrintsThePagesDone)
 // the user when it ends, with the reason, as it does for a foreground run.
 TEST_F(OutputRunsTest, ABackgroundSaveOrPrintThatFailsIsToldWhenItEnds)
 {
-    FullDiskWriter writer;
+    testing::LineWriter writer;
+    writer.fullFromPage = 1;
     SetPreviewShownHook([this, &writer](TRLPreviewForm& form) {
         whenShown<TRLSaveDialog>(
             [this, &writer](TRLSaveDialog& dialog) { saveAs(writer, path("cheio.lin"), true)(dialog); });

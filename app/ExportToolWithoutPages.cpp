@@ -1,0 +1,83 @@
+#include "app/ExportToolWithoutPages.h"
+
+#include "app/ExportOptions.h"
+#include "app/ExportTool.h"
+#include "app/PriceListData.h"
+#include "app/PriceListExport.h"
+#include "app/PriceListProducts.h"
+#include "app/ProductTableFile.h"
+#include "app/ProgramVersion.h"
+#include "database/DatabaseError.h"
+#include "platform/Exception.h"
+#include "platform/SystemLanguage.h"
+
+#include <QTextStream>
+
+namespace relata {
+
+bool NeedsPages(const ExportCommandLine& line)
+{
+    return line.action == ExportCommandLine::Run && !line.options.productTable();
+}
+
+int RunWithoutPages(const ExportCommandLine& line, QTextStream& out, QTextStream& err)
+{
+    int result = ExportTool::Done;
+    switch (line.action) {
+    case ExportCommandLine::Refuse:
+        err << "listaprecos-export: " << line.error << "\n\n" << line.usage;
+        result = ExportTool::UsageError;
+        break;
+    case ExportCommandLine::ShowHelp:
+        out << line.usage;
+        break;
+    case ExportCommandLine::ShowVersion:
+        out << VersionText(QStringLiteral("listaprecos-export"));
+        break;
+    case ExportCommandLine::Run:
+        if (!line.notice.isEmpty() && !line.options.quiet)
+            err << "listaprecos-export: " << line.notice << "\n";
+        // With the table on standard output, everything else goes to standard error.
+        result = ExportProductTable(line.options, line.options.toStandardOutput() ? err : out, err);
+        break;
+    }
+    out.flush();
+    err.flush();
+    return result;
+}
+
+int ExportProductTable(const ExportOptions& options, QTextStream& out, QTextStream& err)
+{
+    PriceListData data;
+    try {
+        data.open();
+    } catch (const std::exception& error) {
+        err << StartupErrorText(error) << "\n"; // as the program's start-up error box says it
+        return ExportTool::InputFailed;
+    }
+    PriceListProducts products(data);
+    try {
+        const ProductTableHeading heading =
+            PriceListProductHeading(data, LocaleLanguageFor(SystemPrimaryLanguage()));
+        WriteProductTableFile(options.output, ProductTableWriterFor(options.format), products, heading);
+    } catch (const Exception& error) {
+        err << "listaprecos-export: " << error.what() << "\n";
+        // a row the database could not give is a fault of the input
+        return dynamic_cast<const DatabaseError*>(&error) || dynamic_cast<const EngineError*>(&error)
+            ? ExportTool::InputFailed
+            : ExportTool::OutputFailed;
+    } catch (const std::exception& error) {
+        err << "listaprecos-export: " << options.output << ": " << error.what() << "\n";
+        return ExportTool::OutputFailed;
+    }
+    if (products.missingPrices() > 0 && !options.quiet) {
+        err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
+            << " products have no price (empty, not a number or infinite in the database); their price cells are "
+               "empty.\n";
+    }
+    if (!options.quiet)
+        out << "Wrote " << products.rowsRead() << " products to " << options.output << "\n";
+    return ExportTool::Done;
+}
+
+} // namespace relata
