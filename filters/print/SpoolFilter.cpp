@@ -2,6 +2,7 @@
 
 #include "filters/FilterRegistry.h"
 #include "filters/print/DeviceMapping.h"
+#include "filters/print/PdfPrintJob.h"
 #include "pagemodel/CanvasRoutines.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
@@ -45,6 +46,8 @@ std::vector<Point> devicePoints(const DeviceMapping& mapping, const TRLMetaPoint
 
 TRLSpoolFilter::TRLSpoolFilter(PrintTarget& target) : target_(target) {}
 
+TRLSpoolFilter::~TRLSpoolFilter() = default;
+
 void TRLSpoolFilter::BeginDocument()
 {
     DocumentStarted = false;
@@ -60,9 +63,43 @@ void TRLSpoolFilter::EndDocument()
     // A run that follows a build that does not complete keeps no output: the
     // job of its last pages is dropped rather than printed short.
     if (RunFailing() && FollowingBuild())
-        target_.DiscardPrintJob();
+        discardJob();
     else
+        endJob();
+}
+
+void TRLSpoolFilter::beginJob()
+{
+    std::optional<CupsJobSettings> queue = PrintThroughPdf ? target_.PdfQueue() : std::nullopt;
+    if (!queue) {
+        target_.BeginPrintJob(jobTitle(Storage().get()));
+        return;
+    }
+    queue->title = jobTitle(Storage().get());
+    queue->paperWidth = CurrentPaperWidth;
+    queue->paperHeight = CurrentPaperHeight;
+    queue->landscape = CurrentOrientation == 2;
+    pdfJob_ = std::make_unique<PdfPrintJob>(*queue);
+}
+
+void TRLSpoolFilter::endJob()
+{
+    if (!pdfJob_) {
         target_.EndPrintJob();
+        return;
+    }
+    const std::unique_ptr<PdfPrintJob> job = std::move(pdfJob_);
+    job->End();
+}
+
+void TRLSpoolFilter::discardJob()
+{
+    if (!pdfJob_) {
+        target_.DiscardPrintJob();
+        return;
+    }
+    const std::unique_ptr<PdfPrintJob> job = std::move(pdfJob_);
+    job->Discard();
 }
 
 void TRLSpoolFilter::NewPage()
@@ -80,7 +117,7 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
     CurrentOrientation = static_cast<std::uint8_t>(orientation);
     if (DocumentStarted) {
         DocumentStarted = false;
-        target_.EndPrintJob();
+        endJob();
     }
     const bool landscape = orientation == 2;
     target_.SetPaperSize(landscape, width, height);
@@ -93,7 +130,7 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
         PrinterRect = {-m.OffsetBottom, -m.OffsetLeft, PrinterRect.right - m.OffsetBottom,
                        PrinterRect.bottom - m.OffsetLeft};
     }
-    target_.BeginPrintJob(jobTitle(Storage().get()));
+    beginJob();
     DocumentStarted = true;
     sheetPending_ = false; // a new job starts on a fresh sheet
 }
@@ -101,6 +138,11 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
 void TRLSpoolFilter::DrawPage(TRLGraphicSurface& page)
 {
     SetupPaper(page.Orientation(), page.PaperWidth(), page.PaperHeight());
+    if (pdfJob_) {
+        sheetPending_ = false; // every page of a PDF is a sheet of its own
+        pdfJob_->DrawPage(page);
+        return;
+    }
     if (sheetPending_) {
         sheetPending_ = false;
         target_.NewPrintPage();
