@@ -118,11 +118,11 @@ qint64 CupsPrintStream::writeData(const char* data, qint64 size)
         return -1;
     if (cupsWriteRequestData(http_, data, static_cast<std::size_t>(size)) != HTTP_STATUS_CONTINUE
         || httpFlushWrite(http_) < 0) {
-        writeError_ = std::make_exception_ptr(PrinterRefusedError(printer_, LastCupsFailure()));
-        setErrorString(QString::fromStdString(LastCupsFailure()));
+        const std::string reason = LastCupsFailure();
+        writeError_ = std::make_exception_ptr(PrinterRefusedError(printer_, reason));
+        setErrorString(QString::fromStdString(reason));
         return -1;
     }
-    sent_ += size;
     return size;
 }
 

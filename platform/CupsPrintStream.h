@@ -8,7 +8,6 @@
 
 #include <QIODevice>
 
-#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -42,9 +41,6 @@ public:
     // Drops the job: nothing of it prints.
     void Cancel();
 
-    int JobId() const { return job_; }
-    // The bytes the server was handed so far.
-    std::int64_t BytesSent() const { return sent_; }
     // Why the last write failed (a PrinterRefusedError), or none: a writer
     // reports a failed write in its own words, which name no printer.
     std::exception_ptr WriteError() const { return writeError_; }
@@ -63,7 +59,6 @@ private:
     http_t* http_ = nullptr;
     int job_ = 0;
     bool open_ = false; // the document is open on the server
-    std::int64_t sent_ = 0;
     std::exception_ptr writeError_;
 };
 

@@ -23,8 +23,6 @@ public:
     // Drops the job: nothing of it prints.
     void Discard();
 
-    const CupsPrintStream& Stream() const { return stream_; }
-
 private:
     template <typename Step>
     void write(Step step);

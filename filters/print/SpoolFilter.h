@@ -54,8 +54,6 @@ public:
     // Jobs go to a queue that takes PDF as PDF documents; off, every job is
     // drawn on the target's surface.
     bool PrintThroughPdf = true;
-    // The job under way as a PDF document, or none.
-    const PdfPrintJob* PdfJob() const { return pdfJob_.get(); }
 
 private:
     void beginJob();
