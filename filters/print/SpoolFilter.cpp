@@ -62,10 +62,7 @@ void TRLSpoolFilter::EndDocument()
     sheetPending_ = false;
     // A run that follows a build that does not complete keeps no output: the
     // job of its last pages is dropped rather than printed short.
-    if (RunFailing() && FollowingBuild())
-        discardJob();
-    else
-        endJob();
+    endJob(!(RunFailing() && FollowingBuild()));
 }
 
 void TRLSpoolFilter::beginJob()
@@ -82,24 +79,15 @@ void TRLSpoolFilter::beginJob()
     pdfJob_ = std::make_unique<PdfPrintJob>(*queue);
 }
 
-void TRLSpoolFilter::endJob()
+// The job under way handed to the printer, or dropped with nothing of it printed.
+void TRLSpoolFilter::endJob(bool print)
 {
     if (!pdfJob_) {
-        target_.EndPrintJob();
+        print ? target_.EndPrintJob() : target_.DiscardPrintJob();
         return;
     }
     const std::unique_ptr<PdfPrintJob> job = std::move(pdfJob_);
-    job->End();
-}
-
-void TRLSpoolFilter::discardJob()
-{
-    if (!pdfJob_) {
-        target_.DiscardPrintJob();
-        return;
-    }
-    const std::unique_ptr<PdfPrintJob> job = std::move(pdfJob_);
-    job->Discard();
+    print ? job->End() : job->Discard();
 }
 
 void TRLSpoolFilter::NewPage()
@@ -117,7 +105,7 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
     CurrentOrientation = static_cast<std::uint8_t>(orientation);
     if (DocumentStarted) {
         DocumentStarted = false;
-        endJob();
+        endJob(true);
     }
     const bool landscape = orientation == 2;
     target_.SetPaperSize(landscape, width, height);

@@ -57,8 +57,7 @@ public:
 
 private:
     void beginJob();
-    void endJob();
-    void discardJob();
+    void endJob(bool print);
     void drawObject(Canvas& canvas, const DeviceMapping& mapping, TRLGraphicObject& object);
 
     PrintTarget& target_;

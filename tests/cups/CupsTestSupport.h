@@ -243,6 +243,18 @@ inline std::vector<PdfPage> readPdfPages(const QString& fileName)
     return pages;
 }
 
+// The pages of the one job printed since output was made; none, with a
+// failure, when there is not exactly one.
+inline std::vector<PdfPage> pagesOfOneJob(const CupsOutput& output)
+{
+    const std::vector<QString> files = output.waitForFiles(1);
+    if (files.size() != 1) {
+        ADD_FAILURE() << files.size() << " jobs printed, not one";
+        return {};
+    }
+    return readPdfPages(files[0]);
+}
+
 // An A4 sheet in points, either way round.
 inline bool isA4(const PdfPage& page)
 {

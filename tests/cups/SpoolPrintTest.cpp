@@ -92,9 +92,7 @@ TEST_F(SpoolPrintTest, PrintsOnABackgroundThread)
     filter.ProcessPages(storage, 1, -1, true);
     filter.WaitForRun();
     EXPECT_EQ(filter.LastBackgroundError(), nullptr);
-    const std::vector<QString> files = output.waitForFiles(1);
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<PdfPage> pages = readPdfPages(files[0]);
+    const std::vector<PdfPage> pages = pagesOfOneJob(output);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[1].text.contains(QStringLiteral("Outra em segundo plano"))) << pages[1].text.toStdString();
 }
@@ -209,9 +207,7 @@ TEST_F(SpoolPrintTest, AJobReachesTheServerWhileTheBuildGoesOnAndAFailedBuildPri
         filter.WaitForRun();
         if (complete) {
             EXPECT_EQ(filter.LastBackgroundError(), nullptr);
-            const std::vector<QString> files = output.waitForFiles(1);
-            ASSERT_EQ(files.size(), 1u);
-            const std::vector<PdfPage> pages = readPdfPages(files[0]);
+            const std::vector<PdfPage> pages = pagesOfOneJob(output);
             ASSERT_EQ(pages.size(), 3u);
             EXPECT_TRUE(pages[2].text.contains(QStringLiteral("Terceira construida"))) << pages[2].text.toStdString();
         } else {
@@ -239,9 +235,7 @@ TEST_F(SpoolPrintTest, APaperOfItsOwnPrintsOnThatSize)
     TRLSpoolFilter filter;
     filter.ShowProgress = false;
     filter.ProcessPages(storage, 1, -1, false);
-    const std::vector<QString> files = output.waitForFiles(1);
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<PdfPage> pages = readPdfPages(files[0]);
+    const std::vector<PdfPage> pages = pagesOfOneJob(output);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NEAR(pages[0].width, 150 / 25.4 * 72, 2);
     EXPECT_NEAR(pages[0].height, 200 / 25.4 * 72, 2);
