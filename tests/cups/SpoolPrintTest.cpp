@@ -217,6 +217,36 @@ TEST_F(SpoolPrintTest, AJobReachesTheServerWhileTheBuildGoesOnAndAFailedBuildPri
     }
 }
 
+// A print server gone by the time the job starts: the job's error names the
+// printer and says why the server cannot be reached.
+TEST_F(SpoolPrintTest, AServerThatCannotBeReachedIsNamedWithTheReason)
+{
+    REQUIRE_CUPS_SERVER();
+    selectTestPrinter();
+    auto storage = a4Storage("sem-servidor");
+    storage->Add(pageSaying("Nunca impressa", 1));
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    // Port 1 on the loopback: nothing listens there. A run on a thread of its
+    // own reads the server afresh.
+    qputenv("CUPS_SERVER", "127.0.0.1:1");
+    TRLSpoolFilter filter;
+    filter.ShowProgress = false;
+    filter.ProcessPages(storage, 1, -1, true);
+    filter.WaitForRun();
+    qputenv("CUPS_SERVER", server);
+    ASSERT_NE(filter.LastBackgroundError(), nullptr);
+    try {
+        std::rethrow_exception(filter.LastBackgroundError());
+    } catch (const PrinterRefusedError& error) {
+        EXPECT_EQ(error.printer(), cupsPrinter().toStdString());
+        EXPECT_NE(error.reason().find("The print server 127.0.0.1:1 cannot be reached: Connection refused"),
+                  std::string::npos)
+            << error.reason();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not the printer's error: " << error.what();
+    }
+}
+
 // A page whose paper the queue has no name for goes as a size of its own.
 TEST_F(SpoolPrintTest, APaperOfItsOwnPrintsOnThatSize)
 {
