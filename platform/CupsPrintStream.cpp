@@ -6,6 +6,7 @@
 #include <cups/cups.h>
 
 #include <cmath>
+#include <cstring>
 #include <sys/socket.h>
 
 namespace relata {
@@ -57,6 +58,17 @@ void fillOptions(JobOptions& options, const CupsJobSettings& settings)
             options.add("media", media.c_str());
     }
     options.add("orientation-requested", settings.landscape ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT);
+}
+
+// A write that the connection did not take sets no CUPS error of its own:
+// the reason is the server's, when it is gone, else the connection's.
+std::string connectionLost(http_t* http)
+{
+    if (std::string problem = PrintServerProblem(); !problem.empty())
+        return problem;
+    const int error = httpError(http);
+    return std::string("the print server ended the connection") + (error != 0 ? std::string(": ") + std::strerror(error) : "")
+        + ". Check that the print service (CUPS) is running, then try again.";
 }
 
 } // namespace
@@ -116,9 +128,11 @@ qint64 CupsPrintStream::writeData(const char* data, qint64 size)
 {
     if (!open_ || writeError_)
         return -1;
-    if (cupsWriteRequestData(http_, data, static_cast<std::size_t>(size)) != HTTP_STATUS_CONTINUE
-        || httpFlushWrite(http_) < 0) {
-        const std::string reason = LastCupsFailure();
+    const http_status_t status = cupsWriteRequestData(http_, data, static_cast<std::size_t>(size));
+    if (status != HTTP_STATUS_CONTINUE || httpFlushWrite(http_) < 0) {
+        const std::string reason = status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_ERROR
+            ? connectionLost(http_)
+            : std::string(cupsLastErrorString());
         writeError_ = std::make_exception_ptr(PrinterRefusedError(printer_, reason));
         setErrorString(QString::fromStdString(reason));
         return -1;
