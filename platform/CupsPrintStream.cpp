@@ -67,15 +67,22 @@ std::string connectionLost(http_t* http)
     if (std::string problem = PrintServerProblem(); !problem.empty())
         return problem;
     const int error = httpError(http);
-    return std::string("the print server ended the connection") + (error != 0 ? std::string(": ") + std::strerror(error) : "")
+    const std::string why = error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+    return "the print server ended the connection" + why
         + ". Check that the print service (CUPS) is running, then try again.";
+}
+
+// A connection of its own to the server CUPS_SERVER or the client settings name.
+http_t* connectToServer()
+{
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
 }
 
 } // namespace
 
 CupsPrintStream::CupsPrintStream(const CupsJobSettings& settings) : printer_(settings.printer)
 {
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    http_ = connectToServer();
     if (!http_) {
         const std::string problem = PrintServerProblem();
         throw PrinterRefusedError(printer_, problem.empty() ? std::string(cupsLastErrorString()) : problem);
@@ -163,8 +170,7 @@ void CupsPrintStream::Cancel()
     // dropping the connection aborts it, and a fresh one cancels the job.
     closeConnection();
     QIODevice::close();
-    if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                                    nullptr)) {
+    if (http_t* http = connectToServer()) {
         cupsCancelJob2(http, printer_.c_str(), job_, 0);
         httpClose(http);
     }
