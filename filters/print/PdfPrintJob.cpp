@@ -5,14 +5,23 @@
 
 namespace relata {
 
-PdfPrintJob::PdfPrintJob(const CupsJobSettings& settings) : stream_(settings)
+namespace {
+
+// A writer of the job's own, not a save filter the dialogs offer.
+std::unique_ptr<TRLPDFFilter> unlistedWriter()
 {
-    // A writer of the job's own, not a save filter the dialogs offer.
-    FilterRegistry::Instance().Remove(&writer_);
-    writer_.EmbedFonts = true;
-    writer_.FlushEachPage = true;
-    writer_.WriteInto(&stream_);
-    write([this] { writer_.BeginDocument(); });
+    const UnlistedFilters unlisted;
+    return std::make_unique<TRLPDFFilter>();
+}
+
+} // namespace
+
+PdfPrintJob::PdfPrintJob(const CupsJobSettings& settings) : stream_(settings), writer_(unlistedWriter())
+{
+    writer_->EmbedFonts = true;
+    writer_->FlushEachPage = true;
+    writer_->WriteInto(&stream_);
+    write([this] { writer_->BeginDocument(); });
 }
 
 // A write that the server did not take is the printer's failure, told with
@@ -31,12 +40,12 @@ void PdfPrintJob::write(Step step)
 
 void PdfPrintJob::DrawPage(TRLGraphicSurface& page)
 {
-    write([&] { writer_.DrawPage(page); });
+    write([&] { writer_->DrawPage(page); });
 }
 
 void PdfPrintJob::End()
 {
-    write([this] { writer_.EndDocument(); });
+    write([this] { writer_->EndDocument(); });
     stream_.Finish();
 }
 

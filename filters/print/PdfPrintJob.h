@@ -7,6 +7,8 @@
 #include "filters/pdf/PDFFilter.h"
 #include "platform/CupsPrintStream.h"
 
+#include <memory>
+
 namespace relata {
 
 class TRLGraphicSurface;
@@ -28,7 +30,7 @@ private:
     void write(Step step);
 
     CupsPrintStream stream_;
-    TRLPDFFilter writer_;
+    std::unique_ptr<TRLPDFFilter> writer_;
 };
 
 } // namespace relata
