@@ -1,7 +1,7 @@
 // Printing the price list of a demo shop on a printer in the foreground:
-// pages per second of the spool filter's drawing (until the job is handed to
-// CUPS) and the growth of the peak memory meanwhile. The list is built before
-// the clock starts.
+// pages per second of the spool filter (each job written into the queue as
+// our own PDF, until the server has it all) and the growth of the peak memory
+// meanwhile. The list is built before the clock starts.
 //   CUPS_SERVER=127.0.0.1:6631 build/bench/PrintBench [--benchmark_filter=...]
 // prints on the system's default printer, or on RELATA_BENCH_PRINTER; with
 // scripts/cups.sh that is its cups-pdf queue, which then turns the job into

@@ -106,18 +106,24 @@ for n in "${sizes[@]}"; do
   rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"
 done
 
-# Printing: the shared CUPS server is not ours to start, so the spool filter
-# prints onto Qt's PDF printer writing files (the drawing surface Qt's CUPS
-# printer hands to CUPS), and we count our own process's CPU: pages per CPU
-# second of the spool (best of SPEED_RUNS prints of the built list), and one
-# print that follows the build, as listaprecos-export --print runs it, with
-# the second its first sheet is drawn and its peak memory.
+# Printing: the CUPS server is not ours to start, so with CUPS_SERVER and
+# RELATA_TEST_CUPS_PRINTER set (source build/cups/env of scripts/cups.sh) the
+# spool filter prints into that queue as the program does, and always onto
+# Qt's PDF printer writing files (the drawing surface Qt's CUPS printer hands
+# to CUPS); we count our own process's CPU: pages per CPU second (best of
+# SPEED_RUNS prints of the built list), and one print that follows the build,
+# as listaprecos-export --print runs it, with the second its first sheet is
+# drawn or handed to the server, and its peak memory.
 spool="$root/build/bench/SpoolFileBench"
+queue=()
+if [ -n "${CUPS_SERVER:-}" ] && [ -n "${RELATA_TEST_CUPS_PRINTER:-}" ]; then
+  queue=(--queue "$RELATA_TEST_CUPS_PRINTER")
+fi
 if [ -x "$spool" ]; then
   for n in "${sizes[@]}"; do
     [ "$n" -le 100000 ] || continue # a million products print 14,500 sheets; 100,000 tell the rate
     echo "printing $n products:"
-    "$spool" "$n" "$runs" 2>/dev/null | sed 's/^/  /'
+    "$spool" "$n" "$runs" "${queue[@]}" 2>/dev/null | sed 's/^/  /'
   done
 else
   echo "speed: $spool is missing (built with the benchmarks); printing not measured" >&2

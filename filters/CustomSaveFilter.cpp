@@ -13,6 +13,8 @@ TRLCustomSaveFilter::~TRLCustomSaveFilter() = default;
 QIODevice& TRLCustomSaveFilter::CreateOutput()
 {
     output_.reset();
+    if (device_)
+        return *device_;
     if (FileName.isEmpty())
         throw FileError(Message(MessageKey::MsgOutputNoFileName, {DisplayName()}));
     output_ = std::make_unique<SafeFileWriter>(FileName);
@@ -21,6 +23,8 @@ QIODevice& TRLCustomSaveFilter::CreateOutput()
 
 QIODevice& TRLCustomSaveFilter::Output()
 {
+    if (device_)
+        return *device_;
     if (!output_)
         throw FileError(Message(MessageKey::MsgOutputNotOpen, {DisplayName()}));
     return output_->file();

@@ -30,6 +30,11 @@ public:
     // page writer also claims ".html".
     std::vector<std::string> OtherExtensions;
 
+    // The next runs write into device (open for writing, kept open and owned
+    // by the caller) instead of a file named FileName: a print job that takes
+    // the bytes as they come. None goes back to FileName.
+    void WriteInto(QIODevice* device) { device_ = device; }
+
 protected:
     // Creates the output for FileName; throws FileError naming it when it
     // cannot be created.
@@ -44,6 +49,7 @@ protected:
 
 private:
     std::unique_ptr<SafeFileWriter> output_;
+    QIODevice* device_ = nullptr;
 };
 
 } // namespace relata

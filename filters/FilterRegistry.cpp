@@ -17,6 +17,8 @@ struct DefaultPrintFilter {
     std::unique_ptr<TRLCustomPrintFilter> filter;
 };
 
+thread_local int unlistedScopes = 0;
+
 DefaultPrintFilter& defaultPrintFilter()
 {
     static DefaultPrintFilter instance;
@@ -31,8 +33,20 @@ FilterRegistry& FilterRegistry::Instance()
     return *instance;
 }
 
+UnlistedFilters::UnlistedFilters()
+{
+    ++unlistedScopes;
+}
+
+UnlistedFilters::~UnlistedFilters()
+{
+    --unlistedScopes;
+}
+
 void FilterRegistry::Add(TRLCustomFilter* filter)
 {
+    if (unlistedScopes > 0)
+        return;
     std::lock_guard lock(mutex_);
     filters_.push_back(filter);
 }

@@ -33,6 +33,17 @@ private:
     std::vector<TRLCustomFilter*> filters_;
 };
 
+// While one lives, the filters made on its thread are not listed: a writer
+// that another output runs inside itself (a print job's PDF writer) is no
+// save filter for the dialogs to offer.
+class UnlistedFilters {
+public:
+    UnlistedFilters();
+    ~UnlistedFilters();
+    UnlistedFilters(const UnlistedFilters&) = delete;
+    UnlistedFilters& operator=(const UnlistedFilters&) = delete;
+};
+
 // Whether filter's default extension, or one of its other extensions,
 // equals the file name's (from its last "."), without regard to letter case.
 bool ClaimsExtension(const TRLCustomSaveFilter& filter, const QString& fileName);

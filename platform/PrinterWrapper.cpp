@@ -124,6 +124,18 @@ std::string PrintServerProblem()
         + ". Start the print service (CUPS), or check CUPS_SERVER and ~/.cups/client.conf, then try again.";
 }
 
+std::string LastCupsFailure()
+{
+    const ipp_status_t status = cupsLastError();
+    // A server lost during the job leaves a stale system error behind ("No
+    // such file or directory"); what is wrong is the server.
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+        if (std::string problem = PrintServerProblem(); !problem.empty())
+            return problem;
+    }
+    return cupsLastErrorString();
+}
+
 TRLPrinterWrapper::TRLPrinterWrapper() : TRLPrinterWrapper(systemPrinters) {}
 
 TRLPrinterWrapper::TRLPrinterWrapper(PrinterSource source) : source_(std::move(source)) {}
@@ -297,15 +309,8 @@ void TRLPrinterWrapper::EndPrintJob()
     canvas_.reset();
     // Qt hands the finished job to CUPS without telling whether CUPS took
     // it; CUPS keeps the answer for the thread that asked.
-    const ipp_status_t status = cupsLastError();
-    const bool refused = status > IPP_STATUS_OK_EVENTS_COMPLETE;
-    std::string reason = refused ? cupsLastErrorString() : std::string();
-    // A server lost during the job leaves a stale system error behind ("No
-    // such file or directory"); what is wrong is the server.
-    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
-        if (const std::string problem = PrintServerProblem(); !problem.empty())
-            reason = problem;
-    }
+    const bool refused = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+    const std::string reason = refused ? LastCupsFailure() : std::string();
     SelectPrinterIfValid(index);
     if (refused)
         throw PrinterRefusedError(jobPrinter_, reason);
@@ -341,6 +346,20 @@ Canvas& TRLPrinterWrapper::PrinterCanvas()
     if (!canvas_)
         throw PrinterError("No print job is running.");
     return *canvas_;
+}
+
+std::optional<CupsJobSettings> TRLPrinterWrapper::PdfQueue()
+{
+    if (!HasPrinter())
+        return std::nullopt;
+    const QPrinter& device = printer();
+    if (&device == chosen_.get())
+        return std::nullopt;
+    CupsJobSettings settings;
+    settings.printer = PrinterName();
+    settings.copies = std::max(1, device.copyCount());
+    settings.collate = device.collateCopies();
+    return settings;
 }
 
 int TRLPrinterWrapper::GetCopies()

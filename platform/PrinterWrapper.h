@@ -14,11 +14,13 @@
 // Not locked: one print run at a time is assumed, on any one thread.
 
 #include "platform/Canvas.h"
+#include "platform/CupsPrintStream.h"
 #include "platform/Exception.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,10 @@ private:
 // cannot be reached: Connection refused." with what to do; empty when the
 // server answers.
 std::string PrintServerProblem();
+
+// The words CUPS gave this thread for its last failure; when the server was
+// lost on the way, why it cannot be reached.
+std::string LastCupsFailure();
 
 class TRLPrinterWrapper {
 public:
@@ -145,6 +151,13 @@ public:
     // The running job's drawing surface.
     Canvas& PrinterCanvas();
     bool Printing() const { return canvas_ != nullptr; }
+
+    // The selected printer as a CUPS queue that takes a job's PDF from us,
+    // with its copy count and collation (paper and title left to the job);
+    // none without a printer, or when the user chose settings for it in the
+    // settings dialog: those (two-sided printing, colour, tray, the driver's
+    // options) live in Qt's printer object, which only Qt's printing hands on.
+    std::optional<CupsJobSettings> PdfQueue();
 
     // The selected printer's copy count, at least 1.
     int GetCopies();

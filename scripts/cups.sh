@@ -13,19 +13,20 @@
 # RELATA_CUPS_PORT (default 6631) and RELATA_CUPS_STATE (default build/cups)
 # change the defaults. The variables are also written to build/cups/env, to be
 # sourced: CUPS_SERVER (which Qt's printing and the lp commands read),
-# RELATA_TEST_CUPS_OUT (the folder cups-pdf writes to) and
-# RELATA_TEST_CUPS_PRINTER.
+# RELATA_TEST_CUPS_OUT (the folder cups-pdf writes to),
+# RELATA_TEST_CUPS_PRINTER and RELATA_TEST_CUPS_SPOOL (the server's spool,
+# where a job's document grows while it is sent).
 #
 # cups-pdf reads its settings only from /etc/cups and must run as root; it
 # picks cups-pdf-NAME.conf for a queue whose device is cups-pdf:/NAME, so the
-# queues use the name "relata" and the script writes
-# /etc/cups/cups-pdf-relata.conf, leaving the machine's own cups-pdf.conf as
-# it was.
+# queues use the name "relata-PORT" and the script writes
+# /etc/cups/cups-pdf-relata-PORT.conf, leaving the machine's own cups-pdf.conf
+# as it was (and the servers of other ports theirs).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${RELATA_CUPS_PORT:-6631}"
 state="${RELATA_CUPS_STATE:-$root/build/cups}"
-pdf_conf=/etc/cups/cups-pdf-relata.conf
+pdf_conf="/etc/cups/cups-pdf-relata-$port.conf"
 
 say() { echo "cups: $*" >&2; }
 fail() { say "$*"; exit 1; }
@@ -113,14 +114,14 @@ cat >"$state/etc/printers.conf" <<CONF
 <DefaultPrinter relata-pdf>
 Info Relata test printer
 Location relata-test-room
-DeviceURI cups-pdf:/relata
+DeviceURI cups-pdf:/relata-$port
 State Idle
 Accepting Yes
 Shared No
 </DefaultPrinter>
 <Printer relata-closed>
 Info Relata queue that refuses jobs
-DeviceURI cups-pdf:/relata
+DeviceURI cups-pdf:/relata-$port
 State Idle
 Accepting No
 Shared No
@@ -169,6 +170,7 @@ cat >"$state/env" <<ENV
 export CUPS_SERVER=127.0.0.1:$port
 export RELATA_TEST_CUPS_OUT=$state/pdf
 export RELATA_TEST_CUPS_PRINTER=relata-pdf
+export RELATA_TEST_CUPS_SPOOL=$state/spool
 ENV
 say "running on 127.0.0.1:$port with the queues relata-pdf and relata-closed; PDF files go to $state/pdf"
 cat "$state/env"

@@ -105,6 +105,8 @@ void TRLPDFFilter::DrawPage(TRLGraphicSurface& page)
     const int pageNumber = writePageObject(page);
     const int lengthNumber = pdf_->NewObjectNumber();
     writeContentStream(page, pageNumber + 1, lengthNumber, imageNumbers);
+    if (FlushEachPage)
+        output_->Flush();
 }
 
 void TRLPDFFilter::EndDocument()

@@ -79,6 +79,10 @@ public:
     // viewers draw the fonts they have under those names. Kept from document
     // to document.
     bool EmbedFonts = false;
+    // Each page's bytes go to the output as soon as the page is written, for
+    // a reader that takes the document while it grows (a print job). Kept
+    // from document to document.
+    bool FlushEachPage = false;
 
     // The moment a document begins, for its creation date: the local clock
     // unless set.

@@ -85,6 +85,7 @@ public:
     }
     void NewPrintPage() override { PrinterWrapper().NewPrintPage(); }
     Canvas& PrinterCanvas() override { return PrinterWrapper().PrinterCanvas(); }
+    std::optional<CupsJobSettings> PdfQueue() override { return PrinterWrapper().PdfQueue(); }
 
 private:
     SpoolFolder spool_;

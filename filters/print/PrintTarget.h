@@ -7,6 +7,7 @@
 #include "platform/Canvas.h"
 #include "platform/PrinterWrapper.h"
 
+#include <optional>
 #include <string>
 
 namespace relata {
@@ -23,6 +24,10 @@ public:
     virtual void DiscardPrintJob() = 0;
     virtual void NewPrintPage() = 0;
     virtual Canvas& PrinterCanvas() = 0;
+    // The printer as a CUPS queue that takes each job as a PDF document,
+    // with the job settings it gives; none when jobs are drawn on
+    // PrinterCanvas.
+    virtual std::optional<CupsJobSettings> PdfQueue() { return std::nullopt; }
 };
 
 // The selected printer of PrinterWrapper(); the paper table turns a page's

@@ -2,6 +2,7 @@
 
 #include "filters/FilterRegistry.h"
 #include "filters/print/DeviceMapping.h"
+#include "filters/print/PdfPrintJob.h"
 #include "pagemodel/CanvasRoutines.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
@@ -45,6 +46,8 @@ std::vector<Point> devicePoints(const DeviceMapping& mapping, const TRLMetaPoint
 
 TRLSpoolFilter::TRLSpoolFilter(PrintTarget& target) : target_(target) {}
 
+TRLSpoolFilter::~TRLSpoolFilter() = default;
+
 void TRLSpoolFilter::BeginDocument()
 {
     DocumentStarted = false;
@@ -59,10 +62,32 @@ void TRLSpoolFilter::EndDocument()
     sheetPending_ = false;
     // A run that follows a build that does not complete keeps no output: the
     // job of its last pages is dropped rather than printed short.
-    if (RunFailing() && FollowingBuild())
-        target_.DiscardPrintJob();
-    else
-        target_.EndPrintJob();
+    endJob(!(RunFailing() && FollowingBuild()));
+}
+
+void TRLSpoolFilter::beginJob()
+{
+    std::optional<CupsJobSettings> queue = PrintThroughPdf ? target_.PdfQueue() : std::nullopt;
+    if (!queue) {
+        target_.BeginPrintJob(jobTitle(Storage().get()));
+        return;
+    }
+    queue->title = jobTitle(Storage().get());
+    queue->paperWidth = CurrentPaperWidth;
+    queue->paperHeight = CurrentPaperHeight;
+    queue->landscape = CurrentOrientation == 2;
+    pdfJob_ = std::make_unique<PdfPrintJob>(*queue);
+}
+
+// The job under way handed to the printer, or dropped with nothing of it printed.
+void TRLSpoolFilter::endJob(bool print)
+{
+    if (!pdfJob_) {
+        print ? target_.EndPrintJob() : target_.DiscardPrintJob();
+        return;
+    }
+    const std::unique_ptr<PdfPrintJob> job = std::move(pdfJob_);
+    print ? job->End() : job->Discard();
 }
 
 void TRLSpoolFilter::NewPage()
@@ -80,7 +105,7 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
     CurrentOrientation = static_cast<std::uint8_t>(orientation);
     if (DocumentStarted) {
         DocumentStarted = false;
-        target_.EndPrintJob();
+        endJob(true);
     }
     const bool landscape = orientation == 2;
     target_.SetPaperSize(landscape, width, height);
@@ -93,7 +118,7 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
         PrinterRect = {-m.OffsetBottom, -m.OffsetLeft, PrinterRect.right - m.OffsetBottom,
                        PrinterRect.bottom - m.OffsetLeft};
     }
-    target_.BeginPrintJob(jobTitle(Storage().get()));
+    beginJob();
     DocumentStarted = true;
     sheetPending_ = false; // a new job starts on a fresh sheet
 }
@@ -101,6 +126,11 @@ void TRLSpoolFilter::SetupPaper(int orientation, double width, double height)
 void TRLSpoolFilter::DrawPage(TRLGraphicSurface& page)
 {
     SetupPaper(page.Orientation(), page.PaperWidth(), page.PaperHeight());
+    if (pdfJob_) {
+        sheetPending_ = false; // every page of a PDF is a sheet of its own
+        pdfJob_->DrawPage(page);
+        return;
+    }
     if (sheetPending_) {
         sheetPending_ = false;
         target_.NewPrintPage();

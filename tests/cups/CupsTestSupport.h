@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -99,6 +100,16 @@ public:
         return found;
     }
 
+    // Waits until no job is waiting or printing, then the new files there are.
+    std::vector<QString> filesOnceDone(int timeoutMs = 60000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!jobsDone() && timer.elapsed() < timeoutMs)
+            QThread::msleep(200);
+        return newFiles();
+    }
+
 private:
     static std::set<QString> files()
     {
@@ -129,6 +140,57 @@ private:
     std::set<QString> before_;
     int lastJob_;
 };
+
+// The bytes of a document the server is receiving now (the largest, when
+// several arrive): it writes a request's document into a file of its spool,
+// named by the request's number in hex, while it reads it. -1 when the spool
+// is not known (RELATA_TEST_CUPS_SPOOL unset) or no document is arriving.
+inline qint64 bytesArriving()
+{
+    const QString spool = qEnvironmentVariable("RELATA_TEST_CUPS_SPOOL");
+    if (spool.isEmpty())
+        return -1;
+    static const QRegularExpression requestFile(QStringLiteral("^[0-9a-f]{8}$"));
+    qint64 largest = -1;
+    for (const QFileInfo& file : QDir(spool).entryInfoList(QDir::Files)) {
+        if (requestFile.match(file.fileName()).hasMatch())
+            largest = std::max(largest, file.size());
+    }
+    return largest;
+}
+
+// The attributes the server keeps for job (its control file in the spool,
+// IPP-encoded), once it has written them; empty when they cannot be read.
+inline QByteArray jobAttributes(int job, int timeoutMs = 10000)
+{
+    const QString spool = qEnvironmentVariable("RELATA_TEST_CUPS_SPOOL");
+    if (spool.isEmpty())
+        return {};
+    QFile control(QDir(spool).filePath(QStringLiteral("c%1").arg(job, 5, 10, QLatin1Char('0'))));
+    QElapsedTimer timer;
+    timer.start();
+    while (!control.exists() && timer.elapsed() < timeoutMs)
+        QThread::msleep(100);
+    return control.open(QIODevice::ReadOnly) ? control.readAll() : QByteArray();
+}
+
+// An IPP attribute as it stands in jobAttributes: its name and value, each
+// after its two-byte length.
+inline QByteArray ippKeyword(const QByteArray& name, const QByteArray& value)
+{
+    QByteArray bytes;
+    bytes += char(name.size() >> 8);
+    bytes += char(name.size() & 0xFF);
+    bytes += name;
+    bytes += char(value.size() >> 8);
+    bytes += char(value.size() & 0xFF);
+    return bytes + value;
+}
+inline QByteArray ippInteger(const QByteArray& name, int value)
+{
+    const char big[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return ippKeyword(name, QByteArray(big, 4));
+}
 
 // What pdfinfo and pdftotext tell of a PDF file's pages.
 struct PdfPage {
@@ -179,6 +241,18 @@ inline std::vector<PdfPage> readPdfPages(const QString& fileName)
         pages[i].textAcross = firstWordRunsAcross(fileName, static_cast<int>(i) + 1);
     }
     return pages;
+}
+
+// The pages of the one job printed since output was made; none, with a
+// failure, when there is not exactly one.
+inline std::vector<PdfPage> pagesOfOneJob(const CupsOutput& output)
+{
+    const std::vector<QString> files = output.waitForFiles(1);
+    if (files.size() != 1) {
+        ADD_FAILURE() << files.size() << " jobs printed, not one";
+        return {};
+    }
+    return readPdfPages(files[0]);
 }
 
 // An A4 sheet in points, either way round.

@@ -7,6 +7,9 @@
 #include "pagemodel/PaperInfo.h"
 #include "tests/pagemodel/PageModelTestSupport.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace relata::testing {
 namespace {
 
@@ -89,11 +92,184 @@ TEST_F(SpoolPrintTest, PrintsOnABackgroundThread)
     filter.ProcessPages(storage, 1, -1, true);
     filter.WaitForRun();
     EXPECT_EQ(filter.LastBackgroundError(), nullptr);
-    const std::vector<QString> files = output.waitForFiles(1);
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<PdfPage> pages = readPdfPages(files[0]);
+    const std::vector<PdfPage> pages = pagesOfOneJob(output);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[1].text.contains(QStringLiteral("Outra em segundo plano"))) << pages[1].text.toStdString();
+}
+
+// The system's printer with the job settings a test chooses.
+class QueueWithSettings : public PrintTarget {
+public:
+    explicit QueueWithSettings(std::function<void(CupsJobSettings&)> change) : change_(std::move(change)) {}
+    void SetPaperSize(bool landscape, double width, double height) override
+    {
+        system().SetPaperSize(landscape, width, height);
+    }
+    PrinterMetrics GetPrinterMetrics() override { return system().GetPrinterMetrics(); }
+    void BeginPrintJob(const std::string& title) override { system().BeginPrintJob(title); }
+    void EndPrintJob() override { system().EndPrintJob(); }
+    void DiscardPrintJob() override { system().DiscardPrintJob(); }
+    void NewPrintPage() override { system().NewPrintPage(); }
+    Canvas& PrinterCanvas() override { return system().PrinterCanvas(); }
+    std::optional<CupsJobSettings> PdfQueue() override
+    {
+        std::optional<CupsJobSettings> settings = system().PdfQueue();
+        if (settings)
+            change_(*settings);
+        return settings;
+    }
+
+private:
+    static PrintTarget& system() { return SystemPrintTarget(); }
+    std::function<void(CupsJobSettings&)> change_;
+};
+
+// The first words of each printed page, in the order they came out.
+std::vector<QString> firstLines(const std::vector<PdfPage>& pages)
+{
+    std::vector<QString> lines;
+    for (const PdfPage& page : pages)
+        lines.push_back(page.text.trimmed().section(QLatin1Char('\n'), 0, 0));
+    return lines;
+}
+
+TEST_F(SpoolPrintTest, CopiesComeOutAsSetsOrSheetBySheetAsTheJobAsks)
+{
+    REQUIRE_CUPS_SERVER();
+    selectTestPrinter();
+    // cups-pdf writes the copies of a collated job, as the server's filters
+    // make them; the sheet-by-sheet copies of an uncollated one are left to
+    // the printer, so there the job's own attributes tell.
+    struct Case {
+        bool collate;
+        const char* handling;
+        std::vector<QString> printed;
+    };
+    const QString one = QStringLiteral("Folha um"), two = QStringLiteral("Folha dois");
+    const Case cases[] = {{true, "separate-documents-collated-copies", {one, two, one, two}},
+                          {false, "separate-documents-uncollated-copies", {one, two}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collate ? "collated" : "uncollated");
+        auto storage = a4Storage("copias");
+        storage->Add(pageSaying(one.toStdString(), 1));
+        storage->Add(pageSaying(two.toStdString(), 1));
+        QueueWithSettings queue([&c](CupsJobSettings& settings) {
+            settings.copies = 2;
+            settings.collate = c.collate;
+        });
+        const CupsOutput output;
+        TRLSpoolFilter filter(queue);
+        filter.ShowProgress = false;
+        filter.ProcessPages(storage, 1, -1, false);
+        const std::vector<QString> files = output.waitForFiles(1);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(firstLines(readPdfPages(files[0])), c.printed);
+        if (qEnvironmentVariableIsEmpty("RELATA_TEST_CUPS_SPOOL"))
+            continue;
+        const QByteArray attributes = jobAttributes(jobNumberOf(files[0]));
+        EXPECT_TRUE(attributes.contains(ippInteger("copies", 2)));
+        EXPECT_TRUE(attributes.contains(ippKeyword("multiple-document-handling", c.handling)));
+    }
+}
+
+// Following a build, the job's first pages reach the print server while the
+// build still has pages to go; a build that then completes prints them all,
+// one that fails prints nothing.
+TEST_F(SpoolPrintTest, AJobReachesTheServerWhileTheBuildGoesOnAndAFailedBuildPrintsNothing)
+{
+    REQUIRE_CUPS_SERVER();
+    if (qEnvironmentVariableIsEmpty("RELATA_TEST_CUPS_SPOOL"))
+        GTEST_SKIP() << "RELATA_TEST_CUPS_SPOOL is not set: source build/cups/env of scripts/cups.sh";
+    selectTestPrinter();
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "build completes" : "build fails");
+        auto storage = a4Storage("enquanto-constroi");
+        storage->BeginGrowing();
+        const CupsOutput output;
+        TRLSpoolFilter filter;
+        filter.ShowProgress = false;
+        filter.ProcessPages(storage, 1, -1, true);
+        storage->Add(pageSaying("Primeira construida", 1));
+        storage->Add(pageSaying("Segunda construida", 1));
+        // The build holds its last page back until the server has bytes of
+        // the job: with a whole job handed over at its end, it never would.
+        QElapsedTimer waited;
+        waited.start();
+        qint64 arrived = bytesArriving();
+        while (arrived <= 0 && waited.elapsed() < 60000) {
+            QThread::msleep(20);
+            arrived = bytesArriving();
+        }
+        EXPECT_GT(arrived, 0) << "no bytes of the job reached the server while the build went on";
+        if (complete)
+            storage->Add(pageSaying("Terceira construida", 1));
+        storage->EndGrowing(complete);
+        filter.WaitForRun();
+        if (complete) {
+            EXPECT_EQ(filter.LastBackgroundError(), nullptr);
+            const std::vector<PdfPage> pages = pagesOfOneJob(output);
+            ASSERT_EQ(pages.size(), 3u);
+            EXPECT_TRUE(pages[2].text.contains(QStringLiteral("Terceira construida"))) << pages[2].text.toStdString();
+        } else {
+            EXPECT_NE(filter.LastBackgroundError(), nullptr);
+            EXPECT_TRUE(output.filesOnceDone().empty()) << "the job of a failed build was printed";
+        }
+    }
+}
+
+// A print server gone by the time the job starts: the job's error names the
+// printer and says why the server cannot be reached.
+TEST_F(SpoolPrintTest, AServerThatCannotBeReachedIsNamedWithTheReason)
+{
+    REQUIRE_CUPS_SERVER();
+    selectTestPrinter();
+    auto storage = a4Storage("sem-servidor");
+    storage->Add(pageSaying("Nunca impressa", 1));
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    // Port 1 on the loopback: nothing listens there. A run on a thread of its
+    // own reads the server afresh.
+    qputenv("CUPS_SERVER", "127.0.0.1:1");
+    TRLSpoolFilter filter;
+    filter.ShowProgress = false;
+    filter.ProcessPages(storage, 1, -1, true);
+    filter.WaitForRun();
+    qputenv("CUPS_SERVER", server);
+    ASSERT_NE(filter.LastBackgroundError(), nullptr);
+    try {
+        std::rethrow_exception(filter.LastBackgroundError());
+    } catch (const PrinterRefusedError& error) {
+        EXPECT_EQ(error.printer(), cupsPrinter().toStdString());
+        EXPECT_NE(error.reason().find("The print server 127.0.0.1:1 cannot be reached: Connection refused"),
+                  std::string::npos)
+            << error.reason();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not the printer's error: " << error.what();
+    }
+}
+
+// A page whose paper the queue has no name for goes as a size of its own.
+TEST_F(SpoolPrintTest, APaperOfItsOwnPrintsOnThatSize)
+{
+    REQUIRE_CUPS_SERVER();
+    selectTestPrinter();
+    auto storage = a4Storage("papel-proprio");
+    auto page = pageSaying("Papel de 150 por 200", 1);
+    page->SetWidth(567); // 150 x 200 mm
+    page->SetHeight(756);
+    page->SetPaperWidth(150);
+    page->SetPaperHeight(200);
+    storage->SetPaperWidth(150);
+    storage->SetPaperHeight(200);
+    storage->Add(page);
+    const CupsOutput output;
+    TRLSpoolFilter filter;
+    filter.ShowProgress = false;
+    filter.ProcessPages(storage, 1, -1, false);
+    const std::vector<PdfPage> pages = pagesOfOneJob(output);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].width, 150 / 25.4 * 72, 2);
+    EXPECT_NEAR(pages[0].height, 200 / 25.4 * 72, 2);
+    EXPECT_TRUE(pages[0].text.contains(QStringLiteral("Papel de 150 por 200"))) << pages[0].text.toStdString();
 }
 
 } // namespace

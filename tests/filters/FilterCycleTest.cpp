@@ -249,6 +249,19 @@ TEST(FilterRegistry, ListsLiveFiltersInOrderAndFindsThemByExtension)
                   (std::vector<TRLCustomSaveFilter*>{&first, &second, &third}));
     }
     EXPECT_EQ(FilterRegistry::Instance().SaveFilters(), (std::vector<TRLCustomSaveFilter*>{&first, &second}));
+    // A writer made for another output's own use is not listed, on this
+    // thread; one made on another thread meanwhile is.
+    {
+        const UnlistedFilters unlisted;
+        RecordingFilter inner;
+        inner.DefaultExtension = ".pdf";
+        std::unique_ptr<RecordingFilter> elsewhere;
+        std::thread([&elsewhere] { elsewhere = std::make_unique<RecordingFilter>(); }).join();
+        EXPECT_EQ(FilterRegistry::Instance().SaveFilters(),
+                  (std::vector<TRLCustomSaveFilter*>{&first, &second, elsewhere.get()}));
+    }
+    RecordingFilter after;
+    EXPECT_EQ(FilterRegistry::Instance().SaveFilters(), (std::vector<TRLCustomSaveFilter*>{&first, &second, &after}));
 
     struct Case {
         const char* fileName;

@@ -20,6 +20,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/SystemLanguage.h"
+#include "tests/support/CountingPrinter.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"
@@ -378,14 +379,20 @@ TEST_F(DialogEntriesTest, SelectionPutsThePageInViewIntoTheFromBox)
     for (int i = 0; i < 4; ++i)
         press("SpeedButtonNext");
     ASSERT_EQ(form->Preview().PageIndex(), 4);
+    // Printed on a counting printer: the test queue of a print server
+    // running for other tests is theirs.
+    testing::CountingPrinter printer;
     QString fromShown;
     whenShown<TRLPrintDialog>([&](TRLPrintDialog& dialog) {
         EXPECT_EQ(child<QLineEdit>(dialog, "EditFromPage")->text(), "1") << "before the choice";
+        auto* filters = child<QComboBox>(dialog, "ComboBoxFilters");
+        filters->setCurrentIndex(filters->findText(QStringLiteral("Contador")));
         child<QRadioButton>(dialog, "RadioButtonPagesSelect")->click();
         fromShown = child<QLineEdit>(dialog, "EditFromPage")->text();
         child<QPushButton>(dialog, "ButtonOk")->click();
     });
     press("SpeedButtonPrint");
+    EXPECT_EQ(printer.target.sheets, 1) << "the one page in view";
     EXPECT_EQ(fromShown, "5");
     EXPECT_EQ(SharedPrintParams().PrintRange, rprSelection);
     EXPECT_EQ(SharedPrintParams().FromPage, 5);

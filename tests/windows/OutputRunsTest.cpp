@@ -23,6 +23,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Cp1252.h"
 #include "platform/PrinterWrapper.h"
+#include "tests/support/CountingPrinter.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"
@@ -49,46 +50,13 @@
 namespace relata {
 namespace {
 
+using testing::CountingPrinter;
+
 using testing::CancelPresser;
 using testing::child;
 using testing::whenShown;
 
 constexpr int kPages = 120;
-
-// A printer that counts what it is given.
-class CountingTarget : public PrintTarget {
-public:
-    void SetPaperSize(bool, double, double) override {}
-    PrinterMetrics GetPrinterMetrics() override { return {96, 96, 794, 1123, 0, 0, 0, 0, 794, 1123}; }
-    void BeginPrintJob(const std::string&) override
-    {
-        ++jobs;
-        ++sheets;
-    }
-    void EndPrintJob() override
-    {
-        ++endedJobs;
-        if (!refusal.empty())
-            throw PrinterRefusedError("relata-closed", refusal);
-    }
-    void DiscardPrintJob() override { ++endedJobs; }
-    void NewPrintPage() override { ++sheets; }
-    Canvas& PrinterCanvas() override { return bitmap.canvas(); }
-
-    int jobs = 0;
-    int endedJobs = 0;
-    int sheets = 0;
-    std::string refusal; // the server's answer when it refuses the job
-    Bitmap bitmap{32, 32};
-};
-
-// A print filter of its own in the print dialog's list, printing on a CountingTarget.
-class CountingPrinter : public TRLSpoolFilter {
-public:
-    CountingPrinter() : TRLSpoolFilter(target) {}
-    std::string ListCaption() const override { return "Contador"; }
-    CountingTarget target;
-};
 
 int countOf(const QString& fileName, const QByteArray& what)
 {
