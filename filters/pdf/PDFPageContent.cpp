@@ -5,6 +5,7 @@
 
 #include "filters/pdf/PDFFilter.h"
 
+#include "filters/DisplayTextOf.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -61,16 +62,6 @@ void appendComponent(ByteBuffer& buffer, std::uint8_t byte)
     char* out = buffer.Reserve(component.bytes.size());
     std::memcpy(out, component.bytes.data(), component.bytes.size());
     buffer.Commit(out + component.length);
-}
-
-// Macros are names in braces; a text without a brace is shown as it stands,
-// so it needs no copy.
-std::string_view displayTextOf(const TRLTextObject& text, std::string& expanded)
-{
-    if (text.Text.find('{') == std::string::npos)
-        return text.Text;
-    expanded = text.DisplayText();
-    return expanded;
 }
 
 bool paints(const TRLMetaPen& pen)
@@ -292,7 +283,7 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
 {
     const PageFont& font = pageFont(text);
     std::string expanded;
-    const std::string_view displayText = displayTextOf(text, expanded);
+    const std::string_view displayText = DisplayTextOf(text, expanded);
     const Rect& bounds = text.BoundsRect;
     contentLine("q");
     writeColorLine(text.Font.Color, " rg");

@@ -1,5 +1,6 @@
 #include "filters/xls/XLSFilter.h"
 
+#include "filters/DisplayTextOf.h"
 #include "filters/xls/XLSBoundaryList.h"
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <deque>
 #include <iostream>
 
 namespace relata {
@@ -116,13 +118,19 @@ TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
     TRLXLSWorksheet& sheet = workbook_.AddSheet();
     XLSBoundaryList cols;
     XLSBoundaryList rows;
-    std::vector<std::string> texts(static_cast<std::size_t>(page.ObjectCount()));
+    // Views of the texts, or of their expansions when they hold macros.
+    std::vector<std::string_view> texts(static_cast<std::size_t>(page.ObjectCount()));
+    std::deque<std::string> expansions;
     for (int i = 0; i < page.ObjectCount(); ++i) {
         const TRLGraphicObject& object = page.Objects(i);
         if (object.Kind() != ObjectKind::Text)
             continue;
         const auto& text = static_cast<const TRLTextObject&>(object);
-        std::string& displayText = texts[static_cast<std::size_t>(i)] = text.DisplayText();
+        std::string_view& displayText = texts[static_cast<std::size_t>(i)];
+        std::string expanded;
+        displayText = DisplayTextOf(text, expanded);
+        if (!expanded.empty())
+            displayText = expansions.emplace_back(std::move(expanded));
         if (displayText.empty())
             continue;
         const Rect& bounds = text.BoundsRect;
@@ -140,7 +148,7 @@ TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
     for (std::size_t k = 0; k < rows.size(); ++k)
         sheet.FindRow(static_cast<std::int32_t>(k), true)->Height = rows[k].Extent;
     for (int i = 0; i < page.ObjectCount(); ++i) {
-        const std::string& displayText = texts[static_cast<std::size_t>(i)];
+        const std::string_view displayText = texts[static_cast<std::size_t>(i)];
         if (!displayText.empty())
             placeText(sheet, static_cast<const TRLTextObject&>(page.Objects(i)), displayText, cols, rows, page);
     }
@@ -148,7 +156,7 @@ TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
     return sheet;
 }
 
-void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
+void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, std::string_view displayText,
                              const XLSBoundaryList& cols, const XLSBoundaryList& rows, const TRLGraphicSurface& page)
 {
     const Rect& bounds = text.BoundsRect;

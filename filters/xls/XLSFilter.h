@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace relata {
 
@@ -50,7 +51,7 @@ private:
     int pageNumber(const TRLGraphicSurface& page) const;
     void checkGrid(const TRLGraphicSurface& page, std::size_t columns, std::size_t rows) const;
     std::string fileLabel() const;
-    void placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
+    void placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, std::string_view displayText,
                    const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
                    const TRLGraphicSurface& page);
 

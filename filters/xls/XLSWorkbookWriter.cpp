@@ -95,6 +95,23 @@ std::uint8_t pitchCode(FontPitch pitch)
     }
 }
 
+// Every workbook text goes through here: the code page's 256 characters
+// are converted once, and each byte becomes its unit with one store.
+char* putUtf16(char* out, std::string_view text)
+{
+    static const std::array<std::uint16_t, 256> unitOf = [] {
+        std::array<std::uint16_t, 256> units{};
+        for (std::size_t byte = 0; byte < units.size(); ++byte)
+            units[byte] = static_cast<std::uint16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)));
+        return units;
+    }();
+    for (const char c : text) {
+        StoreLittleEndian(out, unitOf[static_cast<unsigned char>(c)]);
+        out += 2;
+    }
+    return out;
+}
+
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 // Copies the next count bytes of part, rewound for reading, to output.
@@ -146,22 +163,10 @@ CanvasFont defaultFont()
 
 void WriteXLSUtf16(ByteWriter& out, std::string_view text)
 {
-    // Every workbook text goes through here: the code page's 256 characters
-    // are converted once.
-    static const std::array<char16_t, 256> unitOf = [] {
-        std::array<char16_t, 256> units{};
-        for (std::size_t byte = 0; byte < units.size(); ++byte)
-            units[byte] = static_cast<char16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)));
-        return units;
-    }();
-    char units[512];
+    char units[1024];
     while (!text.empty()) {
         const std::size_t count = std::min(text.size(), sizeof units / 2);
-        for (std::size_t i = 0; i < count; ++i) {
-            const char16_t c = unitOf[static_cast<unsigned char>(text[i])];
-            units[2 * i] = static_cast<char>(c);
-            units[2 * i + 1] = static_cast<char>(c >> 8);
-        }
+        putUtf16(units, text.substr(0, count));
         out.writeBytes(std::string_view(units, 2 * count));
         text.remove_prefix(count);
     }
@@ -602,7 +607,6 @@ void XLSWorkbookWriter::addSharedString(std::string_view text)
     StoreLittleEndian(header, static_cast<std::uint16_t>(text.size()));
     header[2] = 1;
     stringRecord_.append(header, 3);
-    ByteWriter characters;
     while (!text.empty()) {
         const std::size_t room = (XLSRecordDataLimit - dataSize()) / 2;
         if (room == 0) {
@@ -612,9 +616,9 @@ void XLSWorkbookWriter::addSharedString(std::string_view text)
             continue;
         }
         const std::size_t part = std::min(text.size(), room);
-        characters.clear();
-        WriteXLSUtf16(characters, text.substr(0, part));
-        stringRecord_.append(characters.bytes());
+        const std::size_t end = stringRecord_.size();
+        stringRecord_.resize(end + 2 * part);
+        putUtf16(stringRecord_.data() + end, text.substr(0, part));
         text.remove_prefix(part);
     }
 }

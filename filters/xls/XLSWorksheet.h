@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -65,10 +63,21 @@ private:
     // Per column, the ranges that cover it by first row. Ranges never
     // overlap, so in one column their row spans are disjoint and sorted: the
     // index costs one entry per column a range spans, however many rows, and
-    // finds the ranges over any rectangle without visiting its cells.
-    using ColumnSpans = std::pmr::map<std::int32_t, TRLXLSRange*>;
-    using CellIndex = std::pmr::map<std::int32_t, ColumnSpans>;
+    // finds the ranges over any rectangle without visiting its cells. Sorted
+    // vectors, not trees: a page's texts come row after row, so nearly every
+    // entry goes on at the end, and a page indexes hundreds of ranges, for
+    // which a node each costs more than the rest of placing them.
+    struct Span {
+        std::int32_t firstRow = 0;
+        TRLXLSRange* range = nullptr;
+    };
+    struct ColumnSpans {
+        std::int32_t col = 0;
+        std::vector<Span> spans; // by firstRow
+    };
+    using CellIndex = std::vector<ColumnSpans>; // by col
 
+    ColumnSpans* indexedColumn(std::int32_t col, bool create);
     void indexCells(TRLXLSRange* range, bool add);
     std::vector<TRLXLSRange*> overlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) const;
     void removeOverlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
@@ -81,13 +90,7 @@ private:
     // The highest index in cols_ (rows_): an index above it is new without a search.
     std::int32_t highestCol_ = std::numeric_limits<std::int32_t>::min();
     std::int32_t highestRow_ = std::numeric_limits<std::int32_t>::min();
-    // Filled on demand. Its entries live in memory of the sheet's own, which
-    // takes back what a replaced range gave up and is returned at once when
-    // the index is dropped: placing a page's texts indexes hundreds of
-    // ranges, and an allocation and a free for each cost more than the rest of
-    // placing them.
-    std::pmr::unsynchronized_pool_resource cellMemory_;
-    CellIndex cellIndex_{&cellMemory_}; // after cellMemory_
+    CellIndex cellIndex_; // filled on demand
     bool cellIndexValid_ = false;
 };
 
