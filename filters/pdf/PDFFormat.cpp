@@ -147,17 +147,15 @@ constexpr PointsSpelling spellPoints()
 
 constinit const PointsSpelling kPointsSpelling = spellPoints();
 
-void AppendFarPixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels)
+char* WriteFarPixelsAsPoints(char* out, std::int64_t pixels)
 {
     // Up to here the double computation stays within a few units of 2^-20
     // of the exact quarters, far from changing the fourth decimal; every
     // difference of two 32-bit coordinates is below it.
     constexpr std::int64_t kMostPixels = std::int64_t{1} << 32;
-    if (pixels > kMostPixels || pixels < -kMostPixels) {
-        AppendReal(buffer, PixelsToPoints(static_cast<double>(pixels)));
-        return;
-    }
-    buffer.Commit(writeWholePixelsAsPoints(buffer.Reserve(32), pixels));
+    if (pixels > kMostPixels || pixels < -kMostPixels)
+        return WriteReal(out, PixelsToPoints(static_cast<double>(pixels)));
+    return writeWholePixelsAsPoints(out, pixels);
 }
 
 void AppendInteger(std::string& text, std::int64_t number)

@@ -38,23 +38,26 @@ struct PointsSpelling {
     std::array<std::uint8_t, kPointsSpellingSize> lengths{};
 };
 extern const PointsSpelling kPointsSpelling;
-// AppendWholePixelsAsPoints for any number of pixels.
-void AppendFarPixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels);
+// WriteWholePixelsAsPoints for any number of pixels.
+char* WriteFarPixelsAsPoints(char* out, std::int64_t pixels);
 
-// Appends FormatReal(PixelsToPoints(pixels)) for a whole number of pixels:
-// three quarters of it, a number with at most two decimals, written straight
-// from its quarters (the rounding of the double computation never reaches
-// the fourth decimal). Inline: the content streams' hot path.
+// Writes FormatReal(PixelsToPoints(pixels)) for a whole number of pixels at
+// out, which has room for kMaxRealLength bytes, and returns the end: three
+// quarters of it, a number with at most two decimals, written straight from
+// its quarters (the rounding of the double computation never reaches the
+// fourth decimal). Inline: the content streams' hot path.
+inline char* WriteWholePixelsAsPoints(char* out, std::int64_t pixels)
+{
+    if (pixels < kPointsSpellingFirst || pixels >= kPointsSpellingFirst + std::int64_t{kPointsSpellingSize})
+        return WriteFarPixelsAsPoints(out, pixels);
+    const auto at = static_cast<std::size_t>(pixels - kPointsSpellingFirst);
+    std::memcpy(out, kPointsSpelling.texts[at].data(), 8);
+    return out + kPointsSpelling.lengths[at];
+}
+// Appends WriteWholePixelsAsPoints(pixels).
 inline void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels)
 {
-    if (pixels < kPointsSpellingFirst || pixels >= kPointsSpellingFirst + std::int64_t{kPointsSpellingSize}) {
-        AppendFarPixelsAsPoints(buffer, pixels);
-        return;
-    }
-    const auto at = static_cast<std::size_t>(pixels - kPointsSpellingFirst);
-    char* out = buffer.Reserve(8);
-    std::memcpy(out, kPointsSpelling.texts[at].data(), 8);
-    buffer.Commit(out + kPointsSpelling.lengths[at]);
+    buffer.Commit(WriteWholePixelsAsPoints(buffer.Reserve(kMaxRealLength), pixels));
 }
 // Appends the whole number in decimal.
 void AppendInteger(std::string& text, std::int64_t number);

@@ -108,29 +108,52 @@ void TRLPDFFilter::appendPoint(double x, double y)
     appendPixels(pageSize_.height - y);
 }
 
+// The pieces of a point or a rectangle go straight into room reserved for
+// all of them: each is a copy from the table of spellings.
 void TRLPDFFilter::appendPoint(const Point& point)
 {
-    appendPixels(std::int64_t{point.x});
-    content_.Append(' ');
-    appendPixels(std::int64_t{pageSize_.height} - point.y);
+    char* out = content_.Reserve(2 * kMaxRealLength + 1);
+    out = WriteWholePixelsAsPoints(out, std::int64_t{point.x});
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{pageSize_.height} - point.y);
+    content_.Commit(out);
 }
 
 void TRLPDFFilter::appendRect(const Rect& bounds)
 {
-    appendPoint(Point{bounds.left, bounds.bottom});
-    content_.Append(' ');
-    appendPixels(std::int64_t{bounds.right} - bounds.left);
-    content_.Append(' ');
-    appendPixels(std::int64_t{bounds.bottom} - bounds.top);
+    char* out = content_.Reserve(4 * kMaxRealLength + 3);
+    out = WriteWholePixelsAsPoints(out, std::int64_t{bounds.left});
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{pageSize_.height} - bounds.bottom);
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{bounds.right} - bounds.left);
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{bounds.bottom} - bounds.top);
+    content_.Commit(out);
 }
 
+// The objects of a page share a few colours, so the spellings of the last
+// ones are kept.
 void TRLPDFFilter::appendColor(const TRLMetaColor& color)
 {
-    appendComponent(content_, color.Red);
-    content_.Append(' ');
-    appendComponent(content_, color.Green);
-    content_.Append(' ');
-    appendComponent(content_, color.Blue);
+    for (const SpeltColor& spelt : speltColors_) {
+        if (spelt.length > 0 && spelt.color == color) {
+            char* out = content_.Reserve(spelt.text.size());
+            std::memcpy(out, spelt.text.data(), spelt.text.size());
+            content_.Commit(out + spelt.length);
+            return;
+        }
+    }
+    SpeltColor& spelt = speltColors_[nextSpeltColor_++ % speltColors_.size()];
+    colorSpelling_.Clear();
+    appendComponent(colorSpelling_, color.Red);
+    colorSpelling_.Append(' ');
+    appendComponent(colorSpelling_, color.Green);
+    colorSpelling_.Append(' ');
+    appendComponent(colorSpelling_, color.Blue);
+    spelt.color = color;
+    spelt.length = colorSpelling_.View().copy(spelt.text.data(), spelt.text.size());
+    content_.Append(colorSpelling_.View());
 }
 
 void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, std::string_view op)
