@@ -116,6 +116,7 @@ void TRLXLSFilter::checkGrid(const TRLGraphicSurface& page, std::size_t columns,
 TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
 {
     TRLXLSWorksheet& sheet = workbook_.AddSheet();
+    convertedFont_.reset(); // font names are the page's own
     XLSBoundaryList cols;
     XLSBoundaryList rows;
     // Views of the texts, or of their expansions when they hold macros.
@@ -180,7 +181,14 @@ void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, 
         }
         range->Value.resize(XLSCellTextLimit);
     }
-    ToCanvasFont(text.Font, page, range->Font, 1.0);
+    // Texts side by side mostly share their font: its conversion is kept
+    // for the page.
+    if (!convertedFont_ || !(convertedFont_->metaFont == text.Font)) {
+        CanvasFont font;
+        ToCanvasFont(text.Font, page, font, 1.0);
+        convertedFont_.emplace(ConvertedFont{text.Font, std::move(font)});
+    }
+    range->Font = convertedFont_->font;
     range->HorzAlign = horzAlign(text.Alignment, range->HorzAlign);
     range->VertAlign = vertAlign(text.Layout, range->VertAlign);
 }

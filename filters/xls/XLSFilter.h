@@ -9,9 +9,12 @@
 
 #include "filters/CustomSaveFilter.h"
 #include "filters/xls/XLSWorkbook.h"
+#include "pagemodel/MetaRecords.h"
+#include "platform/CanvasTypes.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +58,12 @@ private:
                    const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
                    const TRLGraphicSurface& page);
 
+    // The font of the text placed last on the page, as the cells have it.
+    struct ConvertedFont {
+        TRLMetaFont metaFont;
+        CanvasFont font;
+    };
+    std::optional<ConvertedFont> convertedFont_;
     TRLXLSWorkbook workbook_;
     std::unique_ptr<XLSWorkbookWriter> writer_; // during a run
     bool documentOpen_ = false;
