@@ -21,12 +21,15 @@ void OrderedWork::Post(std::function<void()> job)
     changed_.wait(lock, [&] { return jobs_.size() < kMostWaiting || error_; });
     raiseError();
     jobs_.push_back(std::move(job));
-    changed_.notify_all();
+    if (jobs_.size() >= kBatch)
+        changed_.notify_all();
 }
 
 void OrderedWork::Finish()
 {
     std::unique_lock lock(mutex_);
+    finishing_ = true;
+    changed_.notify_all();
     changed_.wait(lock, [&] { return (jobs_.empty() && !busy_) || error_; });
     raiseError();
 }
@@ -41,7 +44,8 @@ void OrderedWork::raiseError()
 void OrderedWork::doJobs(const std::stop_token& stop)
 {
     std::unique_lock lock(mutex_);
-    while (changed_.wait(lock, stop, [&] { return !jobs_.empty(); })) {
+    // Once begun, a batch is worked through without waiting again.
+    while (changed_.wait(lock, stop, [&] { return !jobs_.empty() && (busy_ || jobs_.size() >= kBatch || finishing_); })) {
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;
@@ -53,10 +57,11 @@ void OrderedWork::doJobs(const std::stop_token& stop)
             error = std::current_exception();
         }
         lock.lock();
-        busy_ = false;
+        busy_ = !jobs_.empty(); // the batch goes on
         if (error) {
             error_ = error;
             jobs_.clear();
+            busy_ = false;
         }
         changed_.notify_all();
     }

@@ -29,7 +29,10 @@ public:
     void Finish();
 
 private:
-    static constexpr std::size_t kMostWaiting = 2;
+    // The thread takes jobs up once kBatch wait (or Finish asks for them),
+    // so that the threads meet once every few jobs, not at each.
+    static constexpr std::size_t kMostWaiting = 4;
+    static constexpr std::size_t kBatch = 2;
 
     void doJobs(const std::stop_token& stop);
     void raiseError();
@@ -37,7 +40,8 @@ private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<std::function<void()>> jobs_;
-    bool busy_ = false; // a job is under way
+    bool busy_ = false;      // a job is under way
+    bool finishing_ = false; // Finish waits: every job is taken up at once
     std::exception_ptr error_;
     std::jthread thread_; // last: it starts once the rest is ready
 };

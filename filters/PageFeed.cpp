@@ -28,8 +28,10 @@ std::shared_ptr<TRLGraphicSurface> PageFeed::Next()
         return nullptr;
     Fetched next = std::move(fetched_.front());
     fetched_.pop_front();
+    const bool resume = fetched_.size() == kResume;
     lock.unlock();
-    changed_.notify_all();
+    if (resume)
+        changed_.notify_all();
     if (next.error)
         std::rethrow_exception(next.error);
     return next.page;
@@ -50,7 +52,8 @@ void PageFeed::fetchPages(const std::stop_token& stop)
         changed_.notify_all();
         if (last)
             break;
-        changed_.wait(lock, stop, [&] { return fetched_.size() < kAhead; });
+        if (fetched_.size() >= kAhead)
+            changed_.wait(lock, stop, [&] { return fetched_.size() <= kResume; });
     }
     std::lock_guard lock(mutex_);
     ended_ = true;

@@ -39,7 +39,10 @@ private:
         std::shared_ptr<TRLGraphicSurface> page;
         std::exception_ptr error;
     };
-    static constexpr std::size_t kAhead = 2;
+    // The fetching stops when kAhead pages wait and goes on when no more
+    // than kResume do: the threads meet once every few pages, not at each.
+    static constexpr std::size_t kAhead = 4;
+    static constexpr std::size_t kResume = 1;
 
     void fetchPages(const std::stop_token& stop);
 
