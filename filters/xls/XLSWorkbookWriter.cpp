@@ -591,49 +591,50 @@ void XLSWorkbookWriter::addSharedString(std::string_view text)
     constexpr std::size_t kHeader = 4;
     if (stringCount_ == 0) {
         startStringRecord(biff::Sst);
-        stringRecord_.append(8, '\0'); // the string counts, known at the end
+        std::memset(stringRecord_.bytes.data() + stringRecord_.size, 0, 8); // the string counts, known at the end
+        stringRecord_.size += 8;
     }
-    const auto dataSize = [&] { return stringRecord_.size() - kHeader; };
+    const auto dataSize = [&] { return stringRecord_.size - kHeader; };
     if (dataSize() >= XLSRecordDataLimit - 4) {
         finishStringRecord();
         startStringRecord(biff::Continue);
     }
     if (stringCount_++ % 8 == 0) {
-        stringBuckets_.push_back({static_cast<std::uint32_t>(strings_->Position() + static_cast<std::int64_t>(stringRecord_.size())),
-                                  static_cast<std::uint16_t>(stringRecord_.size())});
+        stringBuckets_.push_back({static_cast<std::uint32_t>(strings_->Position() + static_cast<std::int64_t>(stringRecord_.size)),
+                                  static_cast<std::uint16_t>(stringRecord_.size)});
     }
     text = text.substr(0, XLSCellTextLimit);
     char header[3];
     StoreLittleEndian(header, static_cast<std::uint16_t>(text.size()));
     header[2] = 1;
-    stringRecord_.append(header, 3);
+    std::memcpy(stringRecord_.bytes.data() + stringRecord_.size, header, 3);
+    stringRecord_.size += 3;
     while (!text.empty()) {
         const std::size_t room = (XLSRecordDataLimit - dataSize()) / 2;
         if (room == 0) {
             finishStringRecord();
             startStringRecord(biff::Continue);
-            stringRecord_ += '\x01';
+            stringRecord_.bytes[stringRecord_.size++] = '\x01';
             continue;
         }
         const std::size_t part = std::min(text.size(), room);
-        const std::size_t end = stringRecord_.size();
-        stringRecord_.resize(end + 2 * part);
-        putUtf16(stringRecord_.data() + end, text.substr(0, part));
+        putUtf16(stringRecord_.bytes.data() + stringRecord_.size, text.substr(0, part));
+        stringRecord_.size += 2 * part;
         text.remove_prefix(part);
     }
 }
 
 void XLSWorkbookWriter::startStringRecord(std::uint16_t id)
 {
-    stringRecord_.assign(4, '\0');
-    StoreLittleEndian(stringRecord_.data(), id);
+    stringRecord_.size = 4;
+    StoreLittleEndian(stringRecord_.bytes.data(), id);
 }
 
 void XLSWorkbookWriter::finishStringRecord()
 {
-    StoreLittleEndian(stringRecord_.data() + 2, static_cast<std::uint16_t>(stringRecord_.size() - 4));
-    strings_->Append(stringRecord_);
-    stringRecord_.clear();
+    StoreLittleEndian(stringRecord_.bytes.data() + 2, static_cast<std::uint16_t>(stringRecord_.size - 4));
+    strings_->Append(stringRecord_.view());
+    stringRecord_.size = 0;
     firstStringRecord_ = false;
 }
 
@@ -647,7 +648,7 @@ void XLSWorkbookWriter::finishSharedStrings(std::int64_t sstPosition)
     StoreLittleEndian(counts, stringCount_);
     StoreLittleEndian(counts + 4, stringCount_);
     if (firstStringRecord_)
-        std::memcpy(stringRecord_.data() + 4, counts, sizeof counts);
+        std::memcpy(stringRecord_.bytes.data() + 4, counts, sizeof counts);
     else
         strings_->Patch(4, std::string_view(counts, sizeof counts));
     finishStringRecord();
