@@ -55,8 +55,8 @@ TRLXLSRange* TRLXLSWorksheet::FindRange(std::int32_t firstCol, std::int32_t firs
 {
     if (!cellIndexValid_) {
         cellIndex_.clear();
-        for (const auto& range : ranges_)
-            indexCells(range.get(), true);
+        for (TRLXLSRange* range : ranges_)
+            indexCells(range, true);
         cellIndexValid_ = true;
     }
     // Ranges never overlap, so the one starting at the first cell is the only
@@ -73,10 +73,17 @@ TRLXLSRange* TRLXLSWorksheet::FindRange(std::int32_t firstCol, std::int32_t firs
     if (!create)
         return nullptr;
     removeOverlapping(firstCol, firstRow, lastCol, lastRow);
-    ranges_.push_back(std::make_unique<TRLXLSRange>(firstCol, firstRow, lastCol, lastRow));
-    indexCells(ranges_.back().get(), true);
+    ranges_.push_back(newRange(firstCol, firstRow, lastCol, lastRow));
+    indexCells(ranges_.back(), true);
     widen(firstCol, firstRow, lastCol, lastRow);
-    return ranges_.back().get();
+    return ranges_.back();
+}
+
+TRLXLSRange* TRLXLSWorksheet::newRange(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1)
+{
+    if (rangeBlocks_.empty() || rangeBlocks_.back().size() == kRangesPerBlock)
+        rangeBlocks_.emplace_back().reserve(kRangesPerBlock);
+    return &rangeBlocks_.back().emplace_back(c0, r0, c1, r1);
 }
 
 void TRLXLSWorksheet::ReleaseCellIndex()
@@ -88,7 +95,8 @@ void TRLXLSWorksheet::ReleaseCellIndex()
 void TRLXLSWorksheet::ReleaseCells()
 {
     ReleaseCellIndex();
-    std::vector<std::unique_ptr<TRLXLSRange>>().swap(ranges_);
+    std::vector<TRLXLSRange*>().swap(ranges_);
+    std::vector<std::vector<TRLXLSRange>>().swap(rangeBlocks_);
     std::vector<TRLXLSCol>().swap(cols_);
     std::vector<TRLXLSRow>().swap(rows_);
     highestCol_ = highestRow_ = std::numeric_limits<std::int32_t>::min();
@@ -164,9 +172,7 @@ void TRLXLSWorksheet::removeOverlapping(std::int32_t c0, std::int32_t r0, std::i
         return;
     for (TRLXLSRange* range : found)
         indexCells(range, false);
-    std::erase_if(ranges_, [&](const auto& range) {
-        return std::binary_search(found.begin(), found.end(), range.get());
-    });
+    std::erase_if(ranges_, [&](TRLXLSRange* range) { return std::binary_search(found.begin(), found.end(), range); });
 }
 
 void TRLXLSWorksheet::widen(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1)

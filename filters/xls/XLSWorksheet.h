@@ -42,7 +42,8 @@ public:
     TRLXLSRange* FindRange(std::int32_t firstCol, std::int32_t firstRow, std::int32_t lastCol, std::int32_t lastRow,
                            bool create);
 
-    const std::vector<std::unique_ptr<TRLXLSRange>>& Ranges() const { return ranges_; }
+    // The ranges in the order they were made; the sheet owns them.
+    const std::vector<TRLXLSRange*>& Ranges() const { return ranges_; }
     const std::vector<TRLXLSCol>& Cols() const { return cols_; }
     const std::vector<TRLXLSRow>& Rows() const { return rows_; }
 
@@ -84,7 +85,15 @@ private:
     void widen(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
 
     TRLXLSWorkbook& workbook_;
-    std::vector<std::unique_ptr<TRLXLSRange>> ranges_;
+    TRLXLSRange* newRange(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
+
+    // The ranges live in blocks that never move, filled one after the other:
+    // a page makes hundreds of ranges, and one allocation each costs more
+    // than placing them. A replaced range stays in its block until the cells
+    // are released.
+    static constexpr std::size_t kRangesPerBlock = 256;
+    std::vector<std::vector<TRLXLSRange>> rangeBlocks_;
+    std::vector<TRLXLSRange*> ranges_;
     std::vector<TRLXLSCol> cols_;
     std::vector<TRLXLSRow> rows_;
     // The highest index in cols_ (rows_): an index above it is new without a search.
