@@ -26,6 +26,7 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -199,6 +200,14 @@ private:
     PDFImageCache imageCache_;
     CanvasFont measureFont_; // the font of the text being measured
     std::vector<PageFont> pageFonts_; // of the page being written
+    struct SpeltColor {
+        TRLMetaColor color;
+        std::array<char, 24> text{}; // "0.9176 0.9176 0.9176" at the longest
+        std::size_t length = 0;      // 0 for an entry not used yet
+    };
+    std::array<SpeltColor, 8> speltColors_; // the colours spelt last
+    std::size_t nextSpeltColor_ = 0;        // the entry the next new colour takes
+    ByteBuffer colorSpelling_;
     ByteBuffer content_;  // the content stream of the page being written
     ByteBuffer deflated_; // content_ compressed
     std::string line_;    // the line being put together

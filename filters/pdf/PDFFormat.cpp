@@ -108,29 +108,54 @@ void AppendReal(ByteBuffer& buffer, double value)
     buffer.Commit(WriteReal(buffer.Reserve(kMaxRealLength), value));
 }
 
-void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels)
+namespace {
+
+// Three quarters of pixels, written from its quarters; room for 32 bytes.
+constexpr char* writeWholePixelsAsPoints(char* out, std::int64_t pixels)
 {
-    // Up to here the double computation stays within a few units of 2^-20
-    // of the exact quarters, far from changing the fourth decimal; every
-    // difference of two 32-bit coordinates is below it.
-    constexpr std::int64_t kMostPixels = std::int64_t{1} << 32;
-    if (pixels > kMostPixels || pixels < -kMostPixels) {
-        AppendReal(buffer, PixelsToPoints(static_cast<double>(pixels)));
-        return;
-    }
-    char* out = buffer.Reserve(32);
     std::int64_t quarters = pixels * 3;
     if (quarters < 0) {
         *out++ = '-';
         quarters = -quarters;
     }
-    out = std::to_chars(out, out + 24, quarters / 4).ptr;
-    // Four bytes each, copied whole, of which the first length count.
-    static constexpr char kFractions[4][4] = {"", ".25", ".5", ".75"};
-    static constexpr int kLengths[4] = {0, 3, 2, 3};
-    const auto quarter = static_cast<std::size_t>(quarters % 4);
-    std::memcpy(out, kFractions[quarter], 4);
-    buffer.Commit(out + kLengths[quarter]);
+    char digits[24];
+    int count = 0;
+    for (std::int64_t whole = quarters / 4; count == 0 || whole > 0; whole /= 10)
+        digits[count++] = static_cast<char>('0' + whole % 10);
+    while (count > 0)
+        *out++ = digits[--count];
+    constexpr const char* kFractions[4] = {"", ".25", ".5", ".75"};
+    for (const char* fraction = kFractions[quarters % 4]; *fraction != 0; ++fraction)
+        *out++ = *fraction;
+    return out;
+}
+
+constexpr PointsSpelling spellPoints()
+{
+    PointsSpelling spelling{};
+    for (std::size_t i = 0; i < spelling.texts.size(); ++i) {
+        char text[32]{};
+        const char* end = writeWholePixelsAsPoints(text, kPointsSpellingFirst + static_cast<std::int64_t>(i));
+        for (std::size_t k = 0; text + k < end; ++k)
+            spelling.texts[i][k] = text[k];
+        spelling.lengths[i] = static_cast<std::uint8_t>(end - text);
+    }
+    return spelling;
+}
+
+} // namespace
+
+constinit const PointsSpelling kPointsSpelling = spellPoints();
+
+char* WriteFarPixelsAsPoints(char* out, std::int64_t pixels)
+{
+    // Up to here the double computation stays within a few units of 2^-20
+    // of the exact quarters, far from changing the fourth decimal; every
+    // difference of two 32-bit coordinates is below it.
+    constexpr std::int64_t kMostPixels = std::int64_t{1} << 32;
+    if (pixels > kMostPixels || pixels < -kMostPixels)
+        return WriteReal(out, PixelsToPoints(static_cast<double>(pixels)));
+    return writeWholePixelsAsPoints(out, pixels);
 }
 
 void AppendInteger(std::string& text, std::int64_t number)

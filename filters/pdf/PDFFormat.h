@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,11 +27,38 @@ constexpr std::size_t kMaxRealLength = 320;
 // Writes FormatReal(value) at out, which has room for kMaxRealLength bytes;
 // returns the end. The writer's hot path: no allocation.
 char* WriteReal(char* out, double value);
-// Appends FormatReal(PixelsToPoints(pixels)) for a whole number of pixels:
-// three quarters of it, a number with at most two decimals, written straight
-// from its quarters (the rounding of the double computation never reaches
-// the fourth decimal).
-void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels);
+// The spelling of three quarters of every whole number of pixels on and
+// around a page (an A3 sheet is 1587 pixels long), made when the program is
+// compiled: a page's content stream is mostly such numbers, and copying
+// eight bytes costs a fraction of working out their digits.
+inline constexpr std::int64_t kPointsSpellingFirst = -2048;
+inline constexpr std::size_t kPointsSpellingSize = 10240;
+struct PointsSpelling {
+    std::array<std::array<char, 8>, kPointsSpellingSize> texts{}; // "-1535.25" at the longest
+    std::array<std::uint8_t, kPointsSpellingSize> lengths{};
+};
+extern const PointsSpelling kPointsSpelling;
+// WriteWholePixelsAsPoints for any number of pixels.
+char* WriteFarPixelsAsPoints(char* out, std::int64_t pixels);
+
+// Writes FormatReal(PixelsToPoints(pixels)) for a whole number of pixels at
+// out, which has room for kMaxRealLength bytes, and returns the end: three
+// quarters of it, a number with at most two decimals, written straight from
+// its quarters (the rounding of the double computation never reaches the
+// fourth decimal). Inline: the content streams' hot path.
+inline char* WriteWholePixelsAsPoints(char* out, std::int64_t pixels)
+{
+    if (pixels < kPointsSpellingFirst || pixels >= kPointsSpellingFirst + std::int64_t{kPointsSpellingSize})
+        return WriteFarPixelsAsPoints(out, pixels);
+    const auto at = static_cast<std::size_t>(pixels - kPointsSpellingFirst);
+    std::memcpy(out, kPointsSpelling.texts[at].data(), 8);
+    return out + kPointsSpelling.lengths[at];
+}
+// Appends WriteWholePixelsAsPoints(pixels).
+inline void AppendWholePixelsAsPoints(ByteBuffer& buffer, std::int64_t pixels)
+{
+    buffer.Commit(WriteWholePixelsAsPoints(buffer.Reserve(kMaxRealLength), pixels));
+}
 // Appends the whole number in decimal.
 void AppendInteger(std::string& text, std::int64_t number);
 void AppendInteger(ByteBuffer& buffer, std::int64_t number);

@@ -5,6 +5,7 @@
 
 #include "filters/pdf/PDFFilter.h"
 
+#include "filters/DisplayTextOf.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -63,16 +64,6 @@ void appendComponent(ByteBuffer& buffer, std::uint8_t byte)
     buffer.Commit(out + component.length);
 }
 
-// Macros are names in braces; a text without a brace is shown as it stands,
-// so it needs no copy.
-std::string_view displayTextOf(const TRLTextObject& text, std::string& expanded)
-{
-    if (text.Text.find('{') == std::string::npos)
-        return text.Text;
-    expanded = text.DisplayText();
-    return expanded;
-}
-
 bool paints(const TRLMetaPen& pen)
 {
     return pen.Style != MetaPenStyleClear;
@@ -117,29 +108,52 @@ void TRLPDFFilter::appendPoint(double x, double y)
     appendPixels(pageSize_.height - y);
 }
 
+// The pieces of a point or a rectangle go straight into room reserved for
+// all of them: each is a copy from the table of spellings.
 void TRLPDFFilter::appendPoint(const Point& point)
 {
-    appendPixels(std::int64_t{point.x});
-    content_.Append(' ');
-    appendPixels(std::int64_t{pageSize_.height} - point.y);
+    char* out = content_.Reserve(2 * kMaxRealLength + 1);
+    out = WriteWholePixelsAsPoints(out, std::int64_t{point.x});
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{pageSize_.height} - point.y);
+    content_.Commit(out);
 }
 
 void TRLPDFFilter::appendRect(const Rect& bounds)
 {
-    appendPoint(Point{bounds.left, bounds.bottom});
-    content_.Append(' ');
-    appendPixels(std::int64_t{bounds.right} - bounds.left);
-    content_.Append(' ');
-    appendPixels(std::int64_t{bounds.bottom} - bounds.top);
+    char* out = content_.Reserve(4 * kMaxRealLength + 3);
+    out = WriteWholePixelsAsPoints(out, std::int64_t{bounds.left});
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{pageSize_.height} - bounds.bottom);
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{bounds.right} - bounds.left);
+    *out++ = ' ';
+    out = WriteWholePixelsAsPoints(out, std::int64_t{bounds.bottom} - bounds.top);
+    content_.Commit(out);
 }
 
+// The objects of a page share a few colours, so the spellings of the last
+// ones are kept.
 void TRLPDFFilter::appendColor(const TRLMetaColor& color)
 {
-    appendComponent(content_, color.Red);
-    content_.Append(' ');
-    appendComponent(content_, color.Green);
-    content_.Append(' ');
-    appendComponent(content_, color.Blue);
+    for (const SpeltColor& spelt : speltColors_) {
+        if (spelt.length > 0 && spelt.color == color) {
+            char* out = content_.Reserve(spelt.text.size());
+            std::memcpy(out, spelt.text.data(), spelt.text.size());
+            content_.Commit(out + spelt.length);
+            return;
+        }
+    }
+    SpeltColor& spelt = speltColors_[nextSpeltColor_++ % speltColors_.size()];
+    colorSpelling_.Clear();
+    appendComponent(colorSpelling_, color.Red);
+    colorSpelling_.Append(' ');
+    appendComponent(colorSpelling_, color.Green);
+    colorSpelling_.Append(' ');
+    appendComponent(colorSpelling_, color.Blue);
+    spelt.color = color;
+    spelt.length = colorSpelling_.View().copy(spelt.text.data(), spelt.text.size());
+    content_.Append(colorSpelling_.View());
 }
 
 void TRLPDFFilter::writeColorLine(const TRLMetaColor& color, std::string_view op)
@@ -292,7 +306,7 @@ void TRLPDFFilter::writeText(const TRLTextObject& text)
 {
     const PageFont& font = pageFont(text);
     std::string expanded;
-    const std::string_view displayText = displayTextOf(text, expanded);
+    const std::string_view displayText = DisplayTextOf(text, expanded);
     const Rect& bounds = text.BoundsRect;
     contentLine("q");
     writeColorLine(text.Font.Color, " rg");

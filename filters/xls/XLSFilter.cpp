@@ -1,5 +1,7 @@
 #include "filters/xls/XLSFilter.h"
 
+#include "filters/DisplayTextOf.h"
+#include "filters/OrderedWork.h"
 #include "filters/xls/XLSBoundaryList.h"
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -15,6 +17,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <deque>
 #include <iostream>
 
 namespace relata {
@@ -73,25 +76,32 @@ std::string TRLXLSFilter::fileLabel() const
 
 void TRLXLSFilter::BeginDocument()
 {
+    sheetWriting_.reset(); // before the sheets and the writer it may still use
     workbook_.ClearSheets();
     // The output is made now, so that a name that cannot be written is told
     // before any page is analysed; it replaces the user's file only when the
     // run ends normally.
     CreateOutput();
     writer_ = std::make_unique<XLSWorkbookWriter>(workbook_, DecimalSeparator, fileLabel());
+    sheetWriting_ = std::make_unique<OrderedWork>();
     textCutTold_ = false;
     documentOpen_ = true;
 }
 
 // During a run the sheet goes to the writer at once and keeps only its title
-// and bounds; outside one (analysing a page on its own) it stays whole.
+// and bounds; outside one (analysing a page on its own) it stays whole. The
+// writer writes it on a thread of its own while the next page is analysed:
+// it needs nothing of the sheet but its cells, and the sheets keep their
+// order.
 void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
 {
     TRLXLSWorksheet& sheet = analysePage(page);
     if (!writer_)
         return;
-    writer_->WriteSheet(sheet);
-    sheet.ReleaseCells();
+    sheetWriting_->Post([writer = writer_.get(), &sheet] {
+        writer->WriteSheet(sheet);
+        sheet.ReleaseCells();
+    });
 }
 
 int TRLXLSFilter::pageNumber(const TRLGraphicSurface& page) const
@@ -114,15 +124,22 @@ void TRLXLSFilter::checkGrid(const TRLGraphicSurface& page, std::size_t columns,
 TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
 {
     TRLXLSWorksheet& sheet = workbook_.AddSheet();
+    convertedFont_.reset(); // font names are the page's own
     XLSBoundaryList cols;
     XLSBoundaryList rows;
-    std::vector<std::string> texts(static_cast<std::size_t>(page.ObjectCount()));
+    // Views of the texts, or of their expansions when they hold macros.
+    std::vector<std::string_view> texts(static_cast<std::size_t>(page.ObjectCount()));
+    std::deque<std::string> expansions;
     for (int i = 0; i < page.ObjectCount(); ++i) {
         const TRLGraphicObject& object = page.Objects(i);
         if (object.Kind() != ObjectKind::Text)
             continue;
         const auto& text = static_cast<const TRLTextObject&>(object);
-        std::string& displayText = texts[static_cast<std::size_t>(i)] = text.DisplayText();
+        std::string_view& displayText = texts[static_cast<std::size_t>(i)];
+        std::string expanded;
+        displayText = DisplayTextOf(text, expanded);
+        if (!expanded.empty())
+            displayText = expansions.emplace_back(std::move(expanded));
         if (displayText.empty())
             continue;
         const Rect& bounds = text.BoundsRect;
@@ -140,7 +157,7 @@ TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
     for (std::size_t k = 0; k < rows.size(); ++k)
         sheet.FindRow(static_cast<std::int32_t>(k), true)->Height = rows[k].Extent;
     for (int i = 0; i < page.ObjectCount(); ++i) {
-        const std::string& displayText = texts[static_cast<std::size_t>(i)];
+        const std::string_view displayText = texts[static_cast<std::size_t>(i)];
         if (!displayText.empty())
             placeText(sheet, static_cast<const TRLTextObject&>(page.Objects(i)), displayText, cols, rows, page);
     }
@@ -148,7 +165,7 @@ TRLXLSWorksheet& TRLXLSFilter::analysePage(TRLGraphicSurface& page)
     return sheet;
 }
 
-void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
+void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, std::string_view displayText,
                              const XLSBoundaryList& cols, const XLSBoundaryList& rows, const TRLGraphicSurface& page)
 {
     const Rect& bounds = text.BoundsRect;
@@ -172,7 +189,14 @@ void TRLXLSFilter::placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, 
         }
         range->Value.resize(XLSCellTextLimit);
     }
-    ToCanvasFont(text.Font, page, range->Font, 1.0);
+    // Texts side by side mostly share their font: its conversion is kept
+    // for the page.
+    if (!convertedFont_ || !(convertedFont_->metaFont == text.Font)) {
+        CanvasFont font;
+        ToCanvasFont(text.Font, page, font, 1.0);
+        convertedFont_.emplace(ConvertedFont{text.Font, std::move(font)});
+    }
+    range->Font = convertedFont_->font;
     range->HorzAlign = horzAlign(text.Alignment, range->HorzAlign);
     range->VertAlign = vertAlign(text.Layout, range->VertAlign);
 }
@@ -182,13 +206,18 @@ void TRLXLSFilter::EndDocument()
     if (!documentOpen_)
         return;
     documentOpen_ = false;
-    // The working files go with the writer, whatever happens.
+    // The working files go with the writer, whatever happens; the sheet
+    // writing stops before them.
     const std::unique_ptr<XLSWorkbookWriter> writer = std::move(writer_);
+    std::unique_ptr<OrderedWork> sheetWriting = std::move(sheetWriting_);
     if (RunFailing()) {
+        sheetWriting.reset();
         CloseOutput(); // thrown away: the user's file stays as it was
         return;
     }
     try {
+        sheetWriting->Finish();
+        sheetWriting.reset();
         writer->WriteCompoundDocument(Output(), fileLabel());
     } catch (...) {
         DiscardOutput();

@@ -9,14 +9,19 @@
 
 #include "filters/CustomSaveFilter.h"
 #include "filters/xls/XLSWorkbook.h"
+#include "pagemodel/MetaRecords.h"
+#include "platform/CanvasTypes.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace relata {
 
 class TRLTextObject;
+class OrderedWork;
 class XLSWorkbookWriter;
 
 enum TRLXLSFilterOption : std::uint8_t {
@@ -50,12 +55,19 @@ private:
     int pageNumber(const TRLGraphicSurface& page) const;
     void checkGrid(const TRLGraphicSurface& page, std::size_t columns, std::size_t rows) const;
     std::string fileLabel() const;
-    void placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, const std::string& displayText,
+    void placeText(TRLXLSWorksheet& sheet, const TRLTextObject& text, std::string_view displayText,
                    const class XLSBoundaryList& cols, const class XLSBoundaryList& rows,
                    const TRLGraphicSurface& page);
 
+    // The font of the text placed last on the page, as the cells have it.
+    struct ConvertedFont {
+        TRLMetaFont metaFont;
+        CanvasFont font;
+    };
+    std::optional<ConvertedFont> convertedFont_;
     TRLXLSWorkbook workbook_;
     std::unique_ptr<XLSWorkbookWriter> writer_; // during a run
+    std::unique_ptr<OrderedWork> sheetWriting_; // the writer's sheets, during a run; after writer_
     bool documentOpen_ = false;
     bool textCutTold_ = false; // the run's warning about a cut text is given
 };

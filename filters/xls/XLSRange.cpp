@@ -67,12 +67,16 @@ bool toDouble(std::string_view text, double& value)
 
 } // namespace
 
-CanvasFont DefaultXLSFont()
+const CanvasFont& DefaultXLSFont()
 {
-    CanvasFont font;
-    font.name = "Arial";
-    font.color = clBlack;
-    font.setSize(10);
+    // Made once: every range starts from it.
+    static const CanvasFont font = [] {
+        CanvasFont made;
+        made.name = "Arial";
+        made.color = clBlack;
+        made.setSize(10);
+        return made;
+    }();
     return font;
 }
 

@@ -45,7 +45,7 @@ struct XLSValueRecognition {
 };
 
 // The font every range starts with: Arial, 10 points, black.
-CanvasFont DefaultXLSFont();
+const CanvasFont& DefaultXLSFont();
 
 class TRLXLSRange {
 public:

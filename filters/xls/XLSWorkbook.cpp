@@ -4,7 +4,6 @@
 #include "pagemodel/TextUtils.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace relata {
 namespace {
@@ -59,6 +58,8 @@ std::string TRLXLSWorkbook::NewSheetTitle() const
 
 // Every new sheet is checked against all before it: the titles' last
 // characters, where numbered titles differ, rule most of them out first.
+// Below 128 only the letters have a case, which differs in one bit; the
+// bytes above are left to SameText.
 bool TRLXLSWorkbook::hasTitle(const std::string& title) const
 {
     const auto maybeSame = [&](const std::string& other) {
@@ -66,7 +67,8 @@ bool TRLXLSWorkbook::hasTitle(const std::string& title) const
             return other.size() == title.size();
         const auto a = static_cast<unsigned char>(other.back());
         const auto b = static_cast<unsigned char>(title.back());
-        return a == b || a >= 0x80 || b >= 0x80 || std::tolower(a) == std::tolower(b);
+        const auto lower = static_cast<unsigned char>(a | 0x20);
+        return a == b || a >= 0x80 || b >= 0x80 || ((a ^ b) == 0x20 && lower >= 'a' && lower <= 'z');
     };
     return std::any_of(sheets_.begin(), sheets_.end(), [&](const auto& sheet) {
         return maybeSame(sheet->Title) && SameText(sheet->Title, title);

@@ -95,6 +95,23 @@ std::uint8_t pitchCode(FontPitch pitch)
     }
 }
 
+// Every workbook text goes through here: the code page's 256 characters
+// are converted once, and each byte becomes its unit with one store.
+char* putUtf16(char* out, std::string_view text)
+{
+    static const std::array<std::uint16_t, 256> unitOf = [] {
+        std::array<std::uint16_t, 256> units{};
+        for (std::size_t byte = 0; byte < units.size(); ++byte)
+            units[byte] = static_cast<std::uint16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)));
+        return units;
+    }();
+    for (const char c : text) {
+        StoreLittleEndian(out, unitOf[static_cast<unsigned char>(c)]);
+        out += 2;
+    }
+    return out;
+}
+
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 // Copies the next count bytes of part, rewound for reading, to output.
@@ -146,22 +163,10 @@ CanvasFont defaultFont()
 
 void WriteXLSUtf16(ByteWriter& out, std::string_view text)
 {
-    // Every workbook text goes through here: the code page's 256 characters
-    // are converted once.
-    static const std::array<char16_t, 256> unitOf = [] {
-        std::array<char16_t, 256> units{};
-        for (std::size_t byte = 0; byte < units.size(); ++byte)
-            units[byte] = static_cast<char16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)));
-        return units;
-    }();
-    char units[512];
+    char units[1024];
     while (!text.empty()) {
         const std::size_t count = std::min(text.size(), sizeof units / 2);
-        for (std::size_t i = 0; i < count; ++i) {
-            const char16_t c = unitOf[static_cast<unsigned char>(text[i])];
-            units[2 * i] = static_cast<char>(c);
-            units[2 * i + 1] = static_cast<char>(c >> 8);
-        }
+        putUtf16(units, text.substr(0, count));
         out.writeBytes(std::string_view(units, 2 * count));
         text.remove_prefix(count);
     }
@@ -586,50 +591,50 @@ void XLSWorkbookWriter::addSharedString(std::string_view text)
     constexpr std::size_t kHeader = 4;
     if (stringCount_ == 0) {
         startStringRecord(biff::Sst);
-        stringRecord_.append(8, '\0'); // the string counts, known at the end
+        std::memset(stringRecord_.bytes.data() + stringRecord_.size, 0, 8); // the string counts, known at the end
+        stringRecord_.size += 8;
     }
-    const auto dataSize = [&] { return stringRecord_.size() - kHeader; };
+    const auto dataSize = [&] { return stringRecord_.size - kHeader; };
     if (dataSize() >= XLSRecordDataLimit - 4) {
         finishStringRecord();
         startStringRecord(biff::Continue);
     }
     if (stringCount_++ % 8 == 0) {
-        stringBuckets_.push_back({static_cast<std::uint32_t>(strings_->Position() + static_cast<std::int64_t>(stringRecord_.size())),
-                                  static_cast<std::uint16_t>(stringRecord_.size())});
+        stringBuckets_.push_back({static_cast<std::uint32_t>(strings_->Position() + static_cast<std::int64_t>(stringRecord_.size)),
+                                  static_cast<std::uint16_t>(stringRecord_.size)});
     }
     text = text.substr(0, XLSCellTextLimit);
     char header[3];
     StoreLittleEndian(header, static_cast<std::uint16_t>(text.size()));
     header[2] = 1;
-    stringRecord_.append(header, 3);
-    ByteWriter characters;
+    std::memcpy(stringRecord_.bytes.data() + stringRecord_.size, header, 3);
+    stringRecord_.size += 3;
     while (!text.empty()) {
         const std::size_t room = (XLSRecordDataLimit - dataSize()) / 2;
         if (room == 0) {
             finishStringRecord();
             startStringRecord(biff::Continue);
-            stringRecord_ += '\x01';
+            stringRecord_.bytes[stringRecord_.size++] = '\x01';
             continue;
         }
         const std::size_t part = std::min(text.size(), room);
-        characters.clear();
-        WriteXLSUtf16(characters, text.substr(0, part));
-        stringRecord_.append(characters.bytes());
+        putUtf16(stringRecord_.bytes.data() + stringRecord_.size, text.substr(0, part));
+        stringRecord_.size += 2 * part;
         text.remove_prefix(part);
     }
 }
 
 void XLSWorkbookWriter::startStringRecord(std::uint16_t id)
 {
-    stringRecord_.assign(4, '\0');
-    StoreLittleEndian(stringRecord_.data(), id);
+    stringRecord_.size = 4;
+    StoreLittleEndian(stringRecord_.bytes.data(), id);
 }
 
 void XLSWorkbookWriter::finishStringRecord()
 {
-    StoreLittleEndian(stringRecord_.data() + 2, static_cast<std::uint16_t>(stringRecord_.size() - 4));
-    strings_->Append(stringRecord_);
-    stringRecord_.clear();
+    StoreLittleEndian(stringRecord_.bytes.data() + 2, static_cast<std::uint16_t>(stringRecord_.size - 4));
+    strings_->Append(stringRecord_.view());
+    stringRecord_.size = 0;
     firstStringRecord_ = false;
 }
 
@@ -643,7 +648,7 @@ void XLSWorkbookWriter::finishSharedStrings(std::int64_t sstPosition)
     StoreLittleEndian(counts, stringCount_);
     StoreLittleEndian(counts + 4, stringCount_);
     if (firstStringRecord_)
-        std::memcpy(stringRecord_.data() + 4, counts, sizeof counts);
+        std::memcpy(stringRecord_.bytes.data() + 4, counts, sizeof counts);
     else
         strings_->Patch(4, std::string_view(counts, sizeof counts));
     finishStringRecord();

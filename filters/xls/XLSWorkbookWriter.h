@@ -185,7 +185,11 @@ private:
     std::vector<std::int64_t> boundSheetPositions_; // of the dword each BOUNDSHEET gets its sheet's position in
     // The shared strings: how many, the record being filled, the EXTSST entries.
     std::uint32_t stringCount_ = 0;
-    std::string stringRecord_;
+    struct StringRecord { // header and data; a string never goes past the record data limit
+        std::array<char, 4 + XLSRecordDataLimit> bytes{};
+        std::size_t size = 0;
+        std::string_view view() const { return {bytes.data(), size}; }
+    } stringRecord_;
     bool firstStringRecord_ = true;
     std::vector<StringBucket> stringBuckets_;
     // Per row of the sheet being written: its ranges, sorted by first column.

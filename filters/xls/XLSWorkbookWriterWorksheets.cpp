@@ -197,9 +197,17 @@ std::vector<std::uint32_t> XLSWorkbookWriter::writeRowBlocks(const TRLXLSWorkshe
         for (std::int32_t r = ranges[i]->FirstRow; r <= ranges[i]->LastRow; ++r)
             rowRanges_[static_cast<std::size_t>(r - sheet.MinRow)].push_back(static_cast<std::uint32_t>(i));
     }
+    // A row holds a few ranges, mostly in order already: sorted by
+    // insertion, which keeps equal columns in range order as a stable sort
+    // does, without the buffer a stable sort takes.
     for (auto& row : rowRanges_) {
-        std::stable_sort(row.begin(), row.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return ranges[a]->FirstCol < ranges[b]->FirstCol; });
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            const std::uint32_t moving = row[i];
+            std::size_t at = i;
+            for (; at > 0 && ranges[moving]->FirstCol < ranges[row[at - 1]]->FirstCol; --at)
+                row[at] = row[at - 1];
+            row[at] = moving;
+        }
     }
     rowHeights_.assign(rowCount, -1);
     for (const TRLXLSRow& row : sheet.Rows()) {

@@ -5,6 +5,11 @@
 #include <algorithm>
 
 namespace relata {
+namespace {
+
+constexpr auto startsBefore = [](const auto& span, std::int32_t row) { return span.firstRow < row; };
+
+} // namespace
 
 int TRLXLSWorksheet::SheetIndex() const
 {
@@ -50,15 +55,16 @@ TRLXLSRange* TRLXLSWorksheet::FindRange(std::int32_t firstCol, std::int32_t firs
 {
     if (!cellIndexValid_) {
         cellIndex_.clear();
-        for (const auto& range : ranges_)
-            indexCells(range.get(), true);
+        for (TRLXLSRange* range : ranges_)
+            indexCells(range, true);
         cellIndexValid_ = true;
     }
     // Ranges never overlap, so the one starting at the first cell is the only
     // candidate for an exact match.
-    if (const auto column = cellIndex_.find(firstCol); column != cellIndex_.end()) {
-        if (const auto found = column->second.find(firstRow); found != column->second.end()) {
-            TRLXLSRange* range = found->second;
+    if (const ColumnSpans* column = indexedColumn(firstCol, false)) {
+        const auto found = std::lower_bound(column->spans.begin(), column->spans.end(), firstRow, startsBefore);
+        if (found != column->spans.end() && found->firstRow == firstRow) {
+            TRLXLSRange* range = found->range;
             if (range->FirstCol == firstCol && range->FirstRow == firstRow && range->LastCol == lastCol
                 && range->LastRow == lastRow)
                 return range;
@@ -67,39 +73,69 @@ TRLXLSRange* TRLXLSWorksheet::FindRange(std::int32_t firstCol, std::int32_t firs
     if (!create)
         return nullptr;
     removeOverlapping(firstCol, firstRow, lastCol, lastRow);
-    ranges_.push_back(std::make_unique<TRLXLSRange>(firstCol, firstRow, lastCol, lastRow));
-    indexCells(ranges_.back().get(), true);
+    ranges_.push_back(newRange(firstCol, firstRow, lastCol, lastRow));
+    indexCells(ranges_.back(), true);
     widen(firstCol, firstRow, lastCol, lastRow);
-    return ranges_.back().get();
+    return ranges_.back();
+}
+
+TRLXLSRange* TRLXLSWorksheet::newRange(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1)
+{
+    if (rangeBlocks_.empty() || rangeBlocks_.back().size() == kRangesPerBlock)
+        rangeBlocks_.emplace_back().reserve(kRangesPerBlock);
+    return &rangeBlocks_.back().emplace_back(c0, r0, c1, r1);
 }
 
 void TRLXLSWorksheet::ReleaseCellIndex()
 {
-    // The entries go before the memory they live in.
-    CellIndex(&cellMemory_).swap(cellIndex_);
-    cellMemory_.release();
+    CellIndex().swap(cellIndex_);
     cellIndexValid_ = false;
 }
 
 void TRLXLSWorksheet::ReleaseCells()
 {
     ReleaseCellIndex();
-    std::vector<std::unique_ptr<TRLXLSRange>>().swap(ranges_);
+    std::vector<TRLXLSRange*>().swap(ranges_);
+    std::vector<std::vector<TRLXLSRange>>().swap(rangeBlocks_);
     std::vector<TRLXLSCol>().swap(cols_);
     std::vector<TRLXLSRow>().swap(rows_);
     highestCol_ = highestRow_ = std::numeric_limits<std::int32_t>::min();
 }
 
+// A page's columns come mostly in order too: the last one is tried first.
+TRLXLSWorksheet::ColumnSpans* TRLXLSWorksheet::indexedColumn(std::int32_t col, bool create)
+{
+    if (!cellIndex_.empty() && cellIndex_.back().col == col)
+        return &cellIndex_.back();
+    const auto at = std::lower_bound(cellIndex_.begin(), cellIndex_.end(), col,
+                                     [](const ColumnSpans& column, std::int32_t c) { return column.col < c; });
+    if (at != cellIndex_.end() && at->col == col)
+        return &*at;
+    if (!create)
+        return nullptr;
+    return &*cellIndex_.insert(at, ColumnSpans{col, {}});
+}
+
+// A column left without spans stays in the index: it finds nothing.
 void TRLXLSWorksheet::indexCells(TRLXLSRange* range, bool add)
 {
     for (std::int32_t col = range->FirstCol; col <= range->LastCol; ++col) {
-        if (add) {
-            cellIndex_.try_emplace(col).first->second.insert_or_assign(range->FirstRow, range);
-        } else if (const auto column = cellIndex_.find(col); column != cellIndex_.end()) {
-            column->second.erase(range->FirstRow);
-            if (column->second.empty())
-                cellIndex_.erase(column);
+        ColumnSpans* column = indexedColumn(col, add);
+        if (!column)
+            continue;
+        std::vector<Span>& spans = column->spans;
+        if (add && (spans.empty() || spans.back().firstRow < range->FirstRow)) {
+            spans.push_back(Span{range->FirstRow, range});
+            continue;
         }
+        const auto at = std::lower_bound(spans.begin(), spans.end(), range->FirstRow, startsBefore);
+        const bool known = at != spans.end() && at->firstRow == range->FirstRow;
+        if (add && known)
+            at->range = range;
+        else if (add)
+            spans.insert(at, Span{range->FirstRow, range});
+        else if (known)
+            spans.erase(at);
     }
 }
 
@@ -110,13 +146,17 @@ std::vector<TRLXLSRange*> TRLXLSWorksheet::overlapping(std::int32_t c0, std::int
                                                        std::int32_t r1) const
 {
     std::vector<TRLXLSRange*> found;
-    for (auto column = cellIndex_.lower_bound(c0); column != cellIndex_.end() && column->first <= c1; ++column) {
-        const ColumnSpans& spans = column->second;
-        for (auto span = spans.upper_bound(r1); span != spans.begin();) {
+    auto column = std::lower_bound(cellIndex_.begin(), cellIndex_.end(), c0,
+                                   [](const ColumnSpans& spans, std::int32_t c) { return spans.col < c; });
+    for (; column != cellIndex_.end() && column->col <= c1; ++column) {
+        const std::vector<Span>& spans = column->spans;
+        auto span = std::upper_bound(spans.begin(), spans.end(), r1,
+                                     [](std::int32_t r, const Span& s) { return r < s.firstRow; });
+        while (span != spans.begin()) {
             --span;
-            if (span->second->LastRow < r0)
+            if (span->range->LastRow < r0)
                 break;
-            found.push_back(span->second);
+            found.push_back(span->range);
         }
     }
     // A range over several columns is found in each of them.
@@ -132,9 +172,7 @@ void TRLXLSWorksheet::removeOverlapping(std::int32_t c0, std::int32_t r0, std::i
         return;
     for (TRLXLSRange* range : found)
         indexCells(range, false);
-    std::erase_if(ranges_, [&](const auto& range) {
-        return std::binary_search(found.begin(), found.end(), range.get());
-    });
+    std::erase_if(ranges_, [&](TRLXLSRange* range) { return std::binary_search(found.begin(), found.end(), range); });
 }
 
 void TRLXLSWorksheet::widen(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1)

@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -44,7 +42,8 @@ public:
     TRLXLSRange* FindRange(std::int32_t firstCol, std::int32_t firstRow, std::int32_t lastCol, std::int32_t lastRow,
                            bool create);
 
-    const std::vector<std::unique_ptr<TRLXLSRange>>& Ranges() const { return ranges_; }
+    // The ranges in the order they were made; the sheet owns them.
+    const std::vector<TRLXLSRange*>& Ranges() const { return ranges_; }
     const std::vector<TRLXLSCol>& Cols() const { return cols_; }
     const std::vector<TRLXLSRow>& Rows() const { return rows_; }
 
@@ -65,29 +64,42 @@ private:
     // Per column, the ranges that cover it by first row. Ranges never
     // overlap, so in one column their row spans are disjoint and sorted: the
     // index costs one entry per column a range spans, however many rows, and
-    // finds the ranges over any rectangle without visiting its cells.
-    using ColumnSpans = std::pmr::map<std::int32_t, TRLXLSRange*>;
-    using CellIndex = std::pmr::map<std::int32_t, ColumnSpans>;
+    // finds the ranges over any rectangle without visiting its cells. Sorted
+    // vectors, not trees: a page's texts come row after row, so nearly every
+    // entry goes on at the end, and a page indexes hundreds of ranges, for
+    // which a node each costs more than the rest of placing them.
+    struct Span {
+        std::int32_t firstRow = 0;
+        TRLXLSRange* range = nullptr;
+    };
+    struct ColumnSpans {
+        std::int32_t col = 0;
+        std::vector<Span> spans; // by firstRow
+    };
+    using CellIndex = std::vector<ColumnSpans>; // by col
 
+    ColumnSpans* indexedColumn(std::int32_t col, bool create);
     void indexCells(TRLXLSRange* range, bool add);
     std::vector<TRLXLSRange*> overlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) const;
     void removeOverlapping(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
     void widen(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
 
     TRLXLSWorkbook& workbook_;
-    std::vector<std::unique_ptr<TRLXLSRange>> ranges_;
+    TRLXLSRange* newRange(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
+
+    // The ranges live in blocks that never move, filled one after the other:
+    // a page makes hundreds of ranges, and one allocation each costs more
+    // than placing them. A replaced range stays in its block until the cells
+    // are released.
+    static constexpr std::size_t kRangesPerBlock = 256;
+    std::vector<std::vector<TRLXLSRange>> rangeBlocks_;
+    std::vector<TRLXLSRange*> ranges_;
     std::vector<TRLXLSCol> cols_;
     std::vector<TRLXLSRow> rows_;
     // The highest index in cols_ (rows_): an index above it is new without a search.
     std::int32_t highestCol_ = std::numeric_limits<std::int32_t>::min();
     std::int32_t highestRow_ = std::numeric_limits<std::int32_t>::min();
-    // Filled on demand. Its entries live in memory of the sheet's own, which
-    // takes back what a replaced range gave up and is returned at once when
-    // the index is dropped: placing a page's texts indexes hundreds of
-    // ranges, and an allocation and a free for each cost more than the rest of
-    // placing them.
-    std::pmr::unsynchronized_pool_resource cellMemory_;
-    CellIndex cellIndex_{&cellMemory_}; // after cellMemory_
+    CellIndex cellIndex_; // filled on demand
     bool cellIndexValid_ = false;
 };
 

@@ -247,3 +247,56 @@ TEST_F(XlsAnalysisTest, APageWithMoreThan1024PositionsKeepsEveryText)
 
 } // namespace
 } // namespace relata
+
+namespace relata {
+namespace {
+
+struct Bounds {
+    std::int32_t c0, r0, c1, r1;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Bounds& b)
+    {
+        return out << b.c0 << ',' << b.r0 << '-' << b.c1 << ',' << b.r1;
+    }
+};
+
+// The sheet's cell index against the plain rule it stands for: a new range
+// takes the place of every range it overlaps, an equal one is found again.
+// Ranges come in every order (below, above and between those placed, over
+// several columns and rows, partly over others), as pages of any layout give.
+TEST(XlsCellIndexTest, FindRangeAgreesWithAPlainListOfRanges)
+{
+    const auto overlaps = [](const Bounds& a, const Bounds& b) {
+        return a.c0 <= b.c1 && b.c0 <= a.c1 && a.r0 <= b.r1 && b.r0 <= a.r1;
+    };
+    TRLXLSWorkbook workbook;
+    TRLXLSWorksheet& sheet = workbook.AddSheet();
+    std::vector<Bounds> plain;
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int32_t>((seed >> 8) % below);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::int32_t c0 = next(12);
+        const std::int32_t r0 = next(40);
+        const Bounds bounds{c0, r0, c0 + (next(4) == 0 ? next(4) : 0), r0 + (next(5) == 0 ? next(3) : 0)};
+        const bool known = std::find(plain.begin(), plain.end(), bounds) != plain.end();
+        const bool create = next(4) != 0;
+        TRLXLSRange* range = sheet.FindRange(bounds.c0, bounds.r0, bounds.c1, bounds.r1, create);
+        ASSERT_EQ(range != nullptr, known || create) << "step " << step;
+        if (!known && create) {
+            std::erase_if(plain, [&](const Bounds& other) { return overlaps(other, bounds); });
+            plain.push_back(bounds);
+        }
+        if (step % 100 == 99)
+            sheet.ReleaseCellIndex(); // rebuilt from the ranges at the next look-up
+        std::vector<Bounds> indexed;
+        for (const auto& held : sheet.Ranges())
+            indexed.push_back({held->FirstCol, held->FirstRow, held->LastCol, held->LastRow});
+        ASSERT_EQ(indexed, plain) << "step " << step;
+    }
+}
+
+} // namespace
+} // namespace relata
