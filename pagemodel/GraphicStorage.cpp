@@ -40,6 +40,7 @@ TRLGraphicStorage::TRLGraphicStorage(PrivateKey) {}
 TRLGraphicStorage::~TRLGraphicStorage()
 {
     cachedPages_.clear();
+    awaitingReader_.clear();
 }
 
 // --- pages ----------------------------------------------------------------
@@ -51,20 +52,49 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (growing_ && !holdsIndex(*surface)) {
             // The reader of a growing storage stores the page when it takes
             // it, so the building thread only hands it over. A page nobody
             // takes is stored when memory lets it go, as a changed page is.
+            makeRoomForAwaitedPage(lock);
             surface->pageIndex_ = static_cast<int>(pageOffsets_.size());
             pageOffsets_.push_back(kNotStored);
             surface->SetModified(true);
+            awaitingReader_.push_back(surface);
         } else {
             storePage(*surface);
+            addToMemory(surface);
         }
-        addToMemory(surface);
     }
     pageAdded_.notify_all();
+}
+
+void TRLGraphicStorage::makeRoomForAwaitedPage(std::unique_lock<std::mutex>& lock)
+{
+    const auto roomLeft = [&] { return static_cast<int>(awaitingReader_.size()) < MostPagesAwaitingReader; };
+    if (roomLeft())
+        return;
+    if (readerKeepsUp_ && !pageTaken_.wait_for(lock, ReaderPatience, roomLeft))
+        readerKeepsUp_ = false;
+    if (roomLeft())
+        return;
+    const std::shared_ptr<TRLGraphicSurface> oldest = std::move(awaitingReader_.front());
+    awaitingReader_.pop_front();
+    storePage(*oldest);
+    addToMemory(oldest);
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::takeAwaitedPage(int index)
+{
+    const auto found = std::find_if(awaitingReader_.begin(), awaitingReader_.end(),
+                                    [&](const auto& page) { return page->pageIndex_ == index; });
+    if (found == awaitingReader_.end())
+        return nullptr;
+    const std::shared_ptr<TRLGraphicSurface> page = *found;
+    awaitingReader_.erase(found);
+    addToMemory(page);
+    return page;
 }
 
 bool TRLGraphicStorage::holdsIndex(const TRLGraphicSurface& surface) const
@@ -89,6 +119,7 @@ void TRLGraphicStorage::BeginGrowing()
     std::lock_guard lock(mutex_);
     growing_ = true;
     abandoned_ = false;
+    readerKeepsUp_ = false;
 }
 
 void TRLGraphicStorage::EndGrowing(bool complete)
@@ -99,6 +130,7 @@ void TRLGraphicStorage::EndGrowing(bool complete)
         abandoned_ = !complete;
     }
     pageAdded_.notify_all();
+    pageTaken_.notify_all();
 }
 
 bool TRLGraphicStorage::IsGrowing() const
@@ -115,7 +147,12 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
         pageAdded_.wait(lock, [&] { return !growing_ || index < static_cast<int>(pageOffsets_.size()); });
         if (abandoned_ && index >= static_cast<int>(pageOffsets_.size()))
             throw EAbort();
-        page = getPage(index);
+        readerKeepsUp_ = true;
+        page = takeAwaitedPage(index);
+        if (page)
+            pageTaken_.notify_all();
+        else
+            page = getPage(index);
         if (!page || !awaitsStoring(*page))
             return page;
     }
@@ -143,9 +180,11 @@ void TRLGraphicStorage::WaitForEnd()
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::getPage(int index)
 {
-    for (const auto& page : cachedPages_) {
-        if (page->pageIndex_ == index)
-            return page;
+    for (const auto& pages : {&cachedPages_, &awaitingReader_}) {
+        for (const auto& page : *pages) {
+            if (page->pageIndex_ == index)
+                return page;
+        }
     }
     if (index < 0 || index >= static_cast<int>(pageOffsets_.size()))
         return nullptr;
@@ -189,19 +228,23 @@ void TRLGraphicStorage::forgetCachedPage(const TRLGraphicSurface& surface)
 {
     std::lock_guard lock(mutex_);
     std::erase_if(cachedPages_, [&](const auto& page) { return page.get() == &surface; });
+    std::erase_if(awaitingReader_, [&](const auto& page) { return page.get() == &surface; });
 }
 
 void TRLGraphicStorage::flushPages()
 {
-    for (const auto& page : cachedPages_) {
-        if (page->Modified())
-            storePage(*page);
+    for (const auto& pages : {&cachedPages_, &awaitingReader_}) {
+        for (const auto& page : *pages) {
+            if (page->Modified())
+                storePage(*page);
+        }
     }
 }
 
 void TRLGraphicStorage::clear()
 {
     cachedPages_.clear();
+    awaitingReader_.clear();
     pageOffsets_.clear();
     properties_.clear();
     abandoned_ = false;

@@ -1,7 +1,9 @@
 #pragma once
 // The pages of one report run. At most five pages live in memory (first in,
 // first out); every page is also kept as a page record in a temporary cache
-// file, from which it is read back when asked for again. The storage also
+// file, from which it is read back when asked for again. A storage that grows
+// while a reader takes its pages also holds, apart from those five, the pages
+// handed over and not taken yet (see BeginGrowing). The storage also
 // carries named properties of the whole run (page numbers, title, paper),
 // read by the consumers and by the pages' text macros, and it writes and
 // reads the report page file (".rpf").
@@ -19,6 +21,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,6 +47,8 @@ public:
     static constexpr int MaxCachedPages = 5;
     static constexpr int FileVersion = 3;
     static constexpr std::int64_t kNotStored = -1; // a page offset before the page is stored
+    static constexpr int MostPagesAwaitingReader = 32;
+    static constexpr std::chrono::milliseconds ReaderPatience{250};
 
     // An empty storage.
     static std::shared_ptr<TRLGraphicStorage> Create();
@@ -68,6 +73,13 @@ public:
     // ends the wait; when the build did not complete (an error, a cancel),
     // whoever waits for a missing page gets an EAbort instead of a short run
     // that would look complete.
+    // A page added meanwhile stays in memory until the reader takes it (and
+    // stores it then), so that it is never written and read back in between;
+    // up to MostPagesAwaitingReader of them. With that many waiting, Add waits
+    // for the reader to take one; a reader that takes none for
+    // ReaderPatience (gone, or held up) is waited for no more until it takes
+    // a page again: the oldest page waiting is then stored at once, and the
+    // reader gets it back from the cache file.
     void BeginGrowing();
     void EndGrowing(bool complete);
     bool IsGrowing() const;
@@ -151,6 +163,12 @@ private:
     std::int32_t recordLength(int index);
     void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);
     void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
+    // Room for one more page awaiting the reader: waits for the reader, or
+    // stores the oldest page waiting and moves it to the memory cache.
+    void makeRoomForAwaitedPage(std::unique_lock<std::mutex>& lock);
+    // The page of index among those awaiting the reader, taken out of them
+    // into the memory cache; none when it is not there.
+    std::shared_ptr<TRLGraphicSurface> takeAwaitedPage(int index);
     void flushPages();
     void clear();
     void writePageFile(QIODevice& stream, const QString& streamName);
@@ -161,9 +179,12 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable pageAdded_;
+    std::condition_variable pageTaken_;
     bool growing_ = false;
     bool abandoned_ = false;
+    bool readerKeepsUp_ = false; // the reader took a page since Add last lost patience
     std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
+    std::deque<std::shared_ptr<TRLGraphicSurface>> awaitingReader_; // handed over, oldest first
     std::vector<std::int64_t> pageOffsets_;
     std::unique_ptr<QFile> cacheFile_;
     std::int64_t cacheSize_ = 0;
