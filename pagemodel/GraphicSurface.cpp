@@ -243,14 +243,14 @@ TRLPolygonObject& TRLGraphicSurface::Polygon(const TRLMetaPointArray& points)
     return object;
 }
 
-TRLTextObject& TRLGraphicSurface::TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string_view text,
+TRLTextObject& TRLGraphicSurface::TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string text,
                                              std::uint8_t alignment, std::uint8_t layout, std::uint16_t flags)
 {
     startDrawing();
     TRLTextObject& object = TRLTextObject::Create(*this);
     object.BoundsRect = rect;
     object.Origin = {x, y};
-    object.Text = std::string(text);
+    object.Text = std::move(text);
     object.Alignment = alignment;
     object.Layout = layout;
     object.TextFlags = flags;

@@ -108,7 +108,7 @@ public:
     // Bounds: the points' bounding box widened by 1 on every side.
     TRLPolygonObject& Polygon(const TRLMetaPointArray& points);
     // alignment and layout are codes (MetaTextAlignment, MetaTextLayout).
-    TRLTextObject& TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string_view text,
+    TRLTextObject& TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string text,
                               std::uint8_t alignment, std::uint8_t layout, std::uint16_t flags);
     // An already encoded picture ("NIL", "BMP" + file, "ICO" + file) of the
     // given size in page pixels, at (x, y).
