@@ -9,6 +9,10 @@
 
 #include <QDateTime>
 
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+
 namespace relata {
 namespace {
 
@@ -25,6 +29,28 @@ QString generalFloat(double value, const QLocale& locale)
 }
 
 } // namespace
+
+// A field's display format with the texts it gave. A shop's prices repeat
+// (a hundred thousand products have some thousands of prices), and looking
+// a text up costs a small part of formatting it again. The table starts
+// afresh when it grows large, so memory stays bounded on lists of any length.
+struct Dataset::DisplayFormat {
+    DisplayFormat(const QString& format, const QLocale& locale) : format(format, locale) {}
+
+    const std::string& text(double value)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        if (const auto found = texts.find(bits); found != texts.end())
+            return found->second;
+        if (texts.size() >= kMostTexts)
+            texts.clear();
+        return texts.emplace(bits, format.formatCp1252(value)).first->second;
+    }
+
+    static constexpr std::size_t kMostTexts = 1 << 16;
+    NumberFormat format;
+    std::unordered_map<std::uint64_t, std::string> texts; // by the value's bits
+};
 
 Dataset::Dataset(const Database& database, QString name) : database_(database), name_(std::move(name)) {}
 
@@ -121,7 +147,7 @@ std::string Dataset::displayText(int index, const QLocale& locale) const
     if (const auto* number = std::get_if<double>(&v)) {
         if (field(index).displayFormat.isEmpty())
             return toCp1252(generalFloat(*number, locale));
-        return displayFormat(index, locale).formatCp1252(*number);
+        return displayFormat(index, locale).text(*number);
     }
     if (const auto* date = std::get_if<QDate>(&v))
         return toCp1252(shortDateText(*date, locale));
@@ -140,7 +166,7 @@ QString Dataset::unicodeText(int index) const
     return text;
 }
 
-const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) const
+Dataset::DisplayFormat& Dataset::displayFormat(int index, const QLocale& locale) const
 {
     // read once per field and locale: a price column formats a number per record
     if (formats_.empty() || !(formatsLocale_ == locale)) {
@@ -148,9 +174,9 @@ const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) con
         formats_.resize(fields_.size());
         formatsLocale_ = locale;
     }
-    std::unique_ptr<NumberFormat>& format = formats_.at(static_cast<std::size_t>(index));
+    std::unique_ptr<DisplayFormat>& format = formats_.at(static_cast<std::size_t>(index));
     if (!format)
-        format = std::make_unique<NumberFormat>(field(index).displayFormat, locale);
+        format = std::make_unique<DisplayFormat>(field(index).displayFormat, locale);
     return *format;
 }
 
