@@ -12,7 +12,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace relata {
 namespace {
@@ -26,6 +29,33 @@ std::string cacheLabel()
 std::string cacheReadProblem(const QFile& file)
 {
     return Message(MessageKey::MsgPageCacheCannotRead, {cacheLabel(), file.errorString().toStdString()});
+}
+
+// Copies size bytes at offset of the file from to the file to, at its
+// position, inside the system (copy_file_range): the bytes never pass through
+// this process. False when the system copies nothing between these two (not
+// both files, different file systems, too old a kernel): nothing was copied
+// then. Throws FileError naming the output when it refuses bytes.
+bool copyWithinSystem(int from, std::int64_t offset, int to, std::int64_t size, const std::string& name)
+{
+    off_t at = offset;
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(size - done), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        const bool unsupported = copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                                 || errno == EOPNOTSUPP || errno == EBADF;
+        if (done == 0 && unsupported)
+            return false;
+        const std::string reason = copied == 0 ? "the page cache ended early" : std::strerror(errno);
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, reason}));
+    }
+    return true;
 }
 
 } // namespace
@@ -360,13 +390,30 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
     surface.LoadFromStream(reader);
 }
 
-void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
+void TRLGraphicStorage::checkCacheSpan(std::int64_t offset, std::int64_t size) const
 {
     if (offset < 0 || size < 0 || offset > cacheSize_ - size)
         throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
+}
+
+void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
+{
+    checkCacheSpan(offset, size);
     entry.resize(static_cast<std::size_t>(size));
     if (!cacheFile_->seek(offset) || cacheFile_->read(entry.data(), size) != size)
         throw FileError(cacheReadProblem(*cacheFile_));
+}
+
+bool TRLGraphicStorage::copyCacheEntry(std::int64_t offset, std::int64_t size, QFileDevice& output,
+                                       const std::string& outputName)
+{
+    checkCacheSpan(offset, size);
+    const std::int64_t position = output.pos();
+    if (!copyWithinSystem(cacheFile_->handle(), offset, output.handle(), size, outputName))
+        return false;
+    if (!output.seek(position + size))
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {outputName, output.errorString().toStdString()}));
+    return true;
 }
 
 // --- properties -----------------------------------------------------------

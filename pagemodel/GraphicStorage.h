@@ -33,6 +33,7 @@
 #include <vector>
 
 class QFile;
+class QFileDevice;
 class QIODevice;
 
 namespace relata {
@@ -161,7 +162,12 @@ private:
     bool awaitsStoring(const TRLGraphicSurface& surface) const;
     void retrievePage(TRLGraphicSurface& surface, int index);
     std::int32_t recordLength(int index);
+    // Throws when [offset, offset + size) is not within the cache file.
+    void checkCacheSpan(std::int64_t offset, std::int64_t size) const;
     void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);
+    // The cache entry copied to output at its position within the system;
+    // false when the system cannot copy into output (nothing copied then).
+    bool copyCacheEntry(std::int64_t offset, std::int64_t size, QFileDevice& output, const std::string& outputName);
     void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
     // Room for one more page awaiting the reader: waits for the reader, or
     // stores the oldest page waiting and moves it to the memory cache.

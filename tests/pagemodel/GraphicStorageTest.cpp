@@ -295,6 +295,34 @@ TEST_F(GraphicStorageTest, PageFileReadsBackIntoAStorageThatWritesTheSameBytes)
     EXPECT_EQ(a.readAll(), b.readAll());
 }
 
+// A file takes the pages straight from the cache file; the bytes, and where
+// the file stands afterwards, are those a buffer gets.
+TEST_F(GraphicStorageTest, AFileGetsThePageFileABufferGets)
+{
+    auto storage = storageOf(12);
+    QByteArray expected("before");
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::Append);
+        storage->SaveToStream(buffer);
+        buffer.write("after");
+    }
+    QFile file(path("lista.rpf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("before");
+    storage->SaveToStream(file);
+    EXPECT_EQ(file.pos(), expected.size() - 5);
+    file.write("after");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected);
+
+    storage->SaveToFile(path("again.rpf"));
+    QFile again(path("again.rpf"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), savedBytes(*storage));
+}
+
 TEST_F(GraphicStorageTest, EveryTruncationOfAPageFileIsOneClearError)
 {
     const QByteArray bytes = savedBytes(*storageOf(3));
