@@ -103,15 +103,34 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
 void TRLGraphicStorage::makeRoomForAwaitedPage(std::unique_lock<std::mutex>& lock)
 {
     const auto roomLeft = [&] { return static_cast<int>(awaitingReader_.size()) < MostPagesAwaitingReader; };
-    if (roomLeft())
-        return;
-    if (readerKeepsUp_ && !pageTaken_.wait_for(lock, ReaderPatience, roomLeft))
-        readerKeepsUp_ = false;
+    while (!roomLeft() && readerKeepsUp_) {
+        // Waiting for the reader anyway, the building thread stores the
+        // pages it will take, the newest first, so that it need not.
+        const auto unstored = std::find_if(awaitingReader_.rbegin(), awaitingReader_.rend(),
+                                           [&](const auto& page) { return awaitsStoring(*page); });
+        if (unstored != awaitingReader_.rend()) {
+            const std::shared_ptr<TRLGraphicSurface> page = *unstored;
+            struct Storing {
+                TRLGraphicStorage& storage;
+                ~Storing()
+                {
+                    storage.storingIndex_ = -1;
+                    storage.pageStored_.notify_all();
+                }
+            } storing{*this};
+            storingIndex_ = page->pageIndex_;
+            storeOutsideLock(*page, lock);
+            continue;
+        }
+        if (!pageTaken_.wait_for(lock, ReaderPatience, roomLeft))
+            readerKeepsUp_ = false;
+    }
     if (roomLeft())
         return;
     const std::shared_ptr<TRLGraphicSurface> oldest = std::move(awaitingReader_.front());
     awaitingReader_.pop_front();
-    storePage(*oldest);
+    if (awaitsStoring(*oldest))
+        storePage(*oldest);
     addToMemory(oldest);
 }
 
@@ -178,26 +197,37 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
         if (abandoned_ && index >= static_cast<int>(pageOffsets_.size()))
             throw EAbort();
         readerKeepsUp_ = true;
+        // A page the building thread is storing is the reader's once stored:
+        // it is never read and written at once.
+        pageStored_.wait(lock, [&] { return storingIndex_ != index; });
         page = takeAwaitedPage(index);
         if (page)
             pageTaken_.notify_all();
         else
             page = getPage(index);
-        if (!page || !awaitsStoring(*page))
-            return page;
+        if (page && awaitsStoring(*page))
+            storeOutsideLock(*page, lock);
     }
-    // The record is made outside the lock (a page handed over no longer
-    // changes), so the building thread goes on adding pages meanwhile.
+    return page;
+}
+
+// The record is made outside the lock (a page handed over no longer
+// changes), so that the other thread goes on meanwhile.
+void TRLGraphicStorage::storeOutsideLock(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock)
+{
     thread_local std::string buffer;
     ByteWriter writer(std::move(buffer));
-    writeRecord(*page, writer);
-    {
-        std::lock_guard lock(mutex_);
-        if (awaitsStoring(*page)) // unless memory let it go, and stored it, meanwhile
-            placeRecord(*page, writer.bytes());
+    lock.unlock();
+    try {
+        writeRecord(page, writer);
+    } catch (...) {
+        lock.lock();
+        throw;
     }
+    lock.lock();
+    if (awaitsStoring(page)) // unless it was stored meanwhile
+        placeRecord(page, writer.bytes());
     buffer = writer.take();
-    return page;
 }
 
 void TRLGraphicStorage::WaitForEnd()

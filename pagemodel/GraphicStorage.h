@@ -76,8 +76,9 @@ public:
     // that would look complete.
     // A page added meanwhile stays in memory until the reader takes it (and
     // stores it then), so that it is never written and read back in between;
-    // up to MostPagesAwaitingReader of them. With that many waiting, Add waits
-    // for the reader to take one; a reader that takes none for
+    // up to MostPagesAwaitingReader of them. With that many waiting, Add
+    // stores them (so that the reader need not) and waits for the reader to
+    // take one; a reader that takes none for
     // ReaderPatience (gone, or held up) is waited for no more until it takes
     // a page again: the oldest page waiting is then stored at once, and the
     // reader gets it back from the cache file.
@@ -175,6 +176,9 @@ private:
     // The page of index among those awaiting the reader, taken out of them
     // into the memory cache; none when it is not there.
     std::shared_ptr<TRLGraphicSurface> takeAwaitedPage(int index);
+    // Stores page unless it is stored meanwhile, making its record without
+    // the lock, which lock holds before and after.
+    void storeOutsideLock(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock);
     void flushPages();
     void clear();
     void writePageFile(QIODevice& stream, const QString& streamName);
@@ -186,6 +190,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable pageAdded_;
     std::condition_variable pageTaken_;
+    std::condition_variable pageStored_;
+    int storingIndex_ = -1; // the page the building thread is storing for the reader
     bool growing_ = false;
     bool abandoned_ = false;
     bool readerKeepsUp_ = false; // the reader took a page since Add last lost patience

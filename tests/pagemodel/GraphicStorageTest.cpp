@@ -718,8 +718,9 @@ TEST_F(GraphicStorageTest, AGrowingStorageHoldsPagesForItsReaderAndStoresTheRest
     EXPECT_EQ(savedBytes(*storage), expected);
 }
 
-// A reader that keeps up makes the builder wait for it rather than store
-// pages itself; however the two threads meet, every page arrives whole.
+// A reader that keeps up makes the builder wait for it, storing meanwhile the
+// pages the reader will take; however the two threads meet, every page
+// arrives whole and is stored once.
 TEST_F(GraphicStorageTest, AGrowingStorageGivesAReaderThatKeepsUpEveryPage)
 {
     constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
@@ -741,6 +742,11 @@ TEST_F(GraphicStorageTest, AGrowingStorageGivesAReaderThatKeepsUpEveryPage)
         storage->Add(page);
     storage->EndGrowing(true);
     reader.join();
+    // Whichever thread stored a page, it was stored once: the cache holds
+    // the page file's entries and nothing else.
+    const QByteArray saved = savedBytes(*storage);
+    const qint64 header = 18 + 4 + 4 + 4 * kPages;
+    EXPECT_EQ(QFileInfo(storage->CacheFileName()).size(), saved.size() - header);
     ASSERT_EQ(taken.size(), added.size());
     for (std::size_t i = 0; i < added.size(); ++i) {
         EXPECT_TRUE(samePage(*taken[i], *added[i])) << "page " << i;
