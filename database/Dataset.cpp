@@ -11,7 +11,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
 
 namespace relata {
 namespace {
@@ -32,24 +31,45 @@ QString generalFloat(double value, const QLocale& locale)
 
 // A field's display format with the texts it gave. A shop's prices repeat
 // (a hundred thousand products have some thousands of prices), and looking
-// a text up costs a small part of formatting it again. The table starts
-// afresh when it grows large, so memory stays bounded on lists of any length.
+// a text up costs a small part of formatting it again. The table is one
+// block, open-addressed by the value's bits, so that a look-up touches one
+// place in memory; it starts afresh when half full, so memory stays bounded
+// on lists of any length.
 struct Dataset::DisplayFormat {
     DisplayFormat(const QString& format, const QLocale& locale) : format(format, locale) {}
 
-    const std::string& text(double value)
+    std::string text(double value)
     {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        if (const auto found = texts.find(bits); found != texts.end())
-            return found->second;
-        if (texts.size() >= kMostTexts)
-            texts.clear();
-        return texts.emplace(bits, format.formatCp1252(value)).first->second;
+        std::size_t slot = static_cast<std::size_t>((bits * std::uint64_t{0x9E3779B97F4A7C15}) >> 32) & kMask;
+        for (;; slot = (slot + 1) & kMask) {
+            Entry& entry = entries[slot];
+            if (entry.used && entry.bits == bits)
+                return entry.text;
+            if (!entry.used)
+                break;
+        }
+        std::string formatted = format.formatCp1252(value);
+        if (used == kSlots / 2) {
+            entries.assign(kSlots, Entry{});
+            used = 0;
+            return formatted;
+        }
+        entries[slot] = {bits, true, formatted};
+        ++used;
+        return formatted;
     }
 
-    static constexpr std::size_t kMostTexts = 1 << 16;
+    struct Entry {
+        std::uint64_t bits = 0;
+        bool used = false;
+        std::string text;
+    };
+    static constexpr std::size_t kSlots = std::size_t{1} << 15;
+    static constexpr std::size_t kMask = kSlots - 1;
     NumberFormat format;
-    std::unordered_map<std::uint64_t, std::string> texts; // by the value's bits
+    std::vector<Entry> entries = std::vector<Entry>(kSlots);
+    std::size_t used = 0;
 };
 
 Dataset::Dataset(const Database& database, QString name) : database_(database), name_(std::move(name)) {}
