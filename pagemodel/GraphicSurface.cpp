@@ -140,6 +140,7 @@ void TRLGraphicSurface::Clear()
     objectMemory_.release();
     fontNames_.clear();
     lastFontIndex_ = -1;
+    metaFont_.reset(); // its name index went with the names
     macros_.clear();
     modified_ = true;
 }
@@ -212,12 +213,26 @@ int TRLGraphicSurface::TextHeight(std::string_view text) const
     return MeasureTextHeight(font_, text);
 }
 
+const TRLMetaBrush& TRLGraphicSurface::metaBrush()
+{
+    if (!metaBrush_)
+        metaBrush_ = FromCanvasBrush(brush_);
+    return *metaBrush_;
+}
+
+const TRLMetaFont& TRLGraphicSurface::metaFont()
+{
+    if (!metaFont_)
+        metaFont_ = FromCanvasFont(font_, *this);
+    return *metaFont_;
+}
+
 TRLFillRectObject& TRLGraphicSurface::FillRect(const Rect& rect)
 {
     startDrawing();
     TRLFillRectObject& object = TRLFillRectObject::Create(*this);
     object.BoundsRect = rect;
-    object.Brush = FromCanvasBrush(brush_);
+    object.Brush = metaBrush();
     return object;
 }
 
@@ -228,7 +243,7 @@ TRLRectangleObject& TRLGraphicSurface::Rectangle(std::int32_t left, std::int32_t
     TRLRectangleObject& object = TRLRectangleObject::Create(*this);
     object.BoundsRect = {left, top, right, bottom};
     object.Pen = FromCanvasPen(pen_);
-    object.Brush = FromCanvasBrush(brush_);
+    object.Brush = metaBrush();
     return object;
 }
 
@@ -238,7 +253,7 @@ TRLPolygonObject& TRLGraphicSurface::Polygon(const TRLMetaPointArray& points)
     TRLPolygonObject& object = TRLPolygonObject::Create(*this);
     object.BoundsRect = boundingBoxWidened(points);
     object.Pen = FromCanvasPen(pen_);
-    object.Brush = FromCanvasBrush(brush_);
+    object.Brush = metaBrush();
     object.Points = points;
     return object;
 }
@@ -254,8 +269,8 @@ TRLTextObject& TRLGraphicSurface::TextRectEx(const Rect& rect, std::int32_t x, s
     object.Alignment = alignment;
     object.Layout = layout;
     object.TextFlags = flags;
-    object.Brush = FromCanvasBrush(brush_);
-    object.Font = FromCanvasFont(font_, *this);
+    object.Brush = metaBrush();
+    object.Font = metaFont();
     return object;
 }
 
