@@ -41,7 +41,8 @@ struct Dataset::DisplayFormat {
     std::string text(double value)
     {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        std::size_t slot = static_cast<std::size_t>((bits * std::uint64_t{0x9E3779B97F4A7C15}) >> 32) & kMask;
+        // Fibonacci hashing, taking the product's top bits, which every bit of the value reaches.
+        std::size_t slot = static_cast<std::size_t>((bits * std::uint64_t{0x9E3779B97F4A7C15}) >> (64 - kSlotBits));
         for (;; slot = (slot + 1) & kMask) {
             Entry& entry = entries[slot];
             if (entry.used && entry.bits == bits)
@@ -65,7 +66,8 @@ struct Dataset::DisplayFormat {
         bool used = false;
         std::string text;
     };
-    static constexpr std::size_t kSlots = std::size_t{1} << 15;
+    static constexpr int kSlotBits = 15;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     static constexpr std::size_t kMask = kSlots - 1;
     NumberFormat format;
     std::vector<Entry> entries = std::vector<Entry>(kSlots);

@@ -5,6 +5,7 @@
 #include "pagemodel/GraphicSurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace relata {
@@ -33,9 +34,11 @@ PrintContext::ControlCache& PrintContext::cacheOf(const void* control)
             }
         }
         const std::size_t mask = cache_.size() - 1;
-        // Fibonacci hashing: controls allocated one after the other spread out.
-        std::size_t slot = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(control) >> 4)
-                                                    * std::uint64_t{0x9E3779B97F4A7C15} >> 32) & mask;
+        // Fibonacci hashing (the product's top bits): controls allocated one
+        // after the other spread out.
+        const int bits = std::countr_zero(cache_.size());
+        std::size_t slot = static_cast<std::size_t>(std::uint64_t{reinterpret_cast<std::uintptr_t>(control)}
+                                                    * std::uint64_t{0x9E3779B97F4A7C15} >> (64 - bits)) & mask;
         for (;; slot = (slot + 1) & mask) {
             ControlCache& entry = cache_[slot];
             if (entry.control == control)
