@@ -48,7 +48,7 @@ public:
     static constexpr int MaxCachedPages = 5;
     static constexpr int FileVersion = 3;
     static constexpr std::int64_t kNotStored = -1; // a page offset before the page is stored
-    static constexpr int MostPagesAwaitingReader = 32;
+    static constexpr int MostPagesAwaitingReader = 8;
     static constexpr std::chrono::milliseconds ReaderPatience{250};
 
     // An empty storage.
