@@ -66,7 +66,7 @@ struct Dataset::DisplayFormat {
         bool used = false;
         std::string text;
     };
-    static constexpr int kSlotBits = 15;
+    static constexpr int kSlotBits = 16;
     static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     static constexpr std::size_t kMask = kSlots - 1;
     NumberFormat format;

@@ -254,7 +254,7 @@ TEST_F(DatabaseTest, PricesShowTheirFormatsTextHoweverOftenTheyRepeat)
 {
     writeSqliteDatabase(path("loja.db"),
                         {"create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
-                         "insert into prod with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000) "
+                         "insert into prod with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
                          "select i, 'p', case i % 5 when 0 then (i % 97) * 0.01 when 1 then -0.0 when 2 then 0.0 "
                          "else i * 1.005 - 7 end from n"});
     auto database = Database::open(sqliteAlias(path("loja.db")));
@@ -267,7 +267,7 @@ TEST_F(DatabaseTest, PricesShowTheirFormatsTextHoweverOftenTheyRepeat)
         const double price = std::get<double>(query.value(2));
         ASSERT_EQ(query.displayText(2, brazil), format.formatCp1252(price)) << "row " << rows << ": " << price;
     }
-    EXPECT_EQ(rows, 60000);
+    EXPECT_EQ(rows, 100000);
 }
 
 TEST_F(DatabaseTest, EmptyResultIsAtEofAtOnce)
