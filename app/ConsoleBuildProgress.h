@@ -17,6 +17,7 @@ public:
     explicit ConsoleBuildProgress(QTextStream* out = nullptr) : out_(out) {}
 
     void start(std::int64_t recordCount) override;
+    bool needsRecordCount() const override { return out_ != nullptr; }
     void step(int pageNumber) override;
     bool cancelled() override { return cancelRequested_.load(); }
     void finish() override;

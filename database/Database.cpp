@@ -178,9 +178,11 @@ std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString&
         throw EngineError(aliasPlace(alias) + ": cannot open the database file: " + reason + ".");
     }
     if (alias.driver != DatabaseDriver::Postgres) {
-        // SQLite may sort a large ORDER BY with a helper thread; it changes
+        // SQLite may sort a large ORDER BY with helper threads; it changes
         // no result, and the writer's core is idle until the first page.
-        QSqlQuery(connection->database()).exec(QStringLiteral("PRAGMA threads = 1"));
+        // Four of them sort and merge a million products' rows in little more
+        // than half the time one takes; more gain nothing to be seen.
+        QSqlQuery(connection->database()).exec(QStringLiteral("PRAGMA threads = 4"));
     }
     if (alias.driver == DatabaseDriver::Sqlite) {
         // Every read goes once through the tables, front to back: SQLite's

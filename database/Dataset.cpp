@@ -9,6 +9,9 @@
 
 #include <QDateTime>
 
+#include <bit>
+#include <cstdint>
+
 namespace relata {
 namespace {
 
@@ -25,6 +28,51 @@ QString generalFloat(double value, const QLocale& locale)
 }
 
 } // namespace
+
+// A field's display format with the texts it gave. A shop's prices repeat
+// (a hundred thousand products have some thousands of prices), and looking
+// a text up costs a small part of formatting it again. The table is one
+// block, open-addressed by the value's bits, so that a look-up touches one
+// place in memory; it starts afresh when half full, so memory stays bounded
+// on lists of any length.
+struct Dataset::DisplayFormat {
+    DisplayFormat(const QString& format, const QLocale& locale) : format(format, locale) {}
+
+    std::string text(double value)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        // Fibonacci hashing, taking the product's top bits, which every bit of the value reaches.
+        std::size_t slot = static_cast<std::size_t>((bits * std::uint64_t{0x9E3779B97F4A7C15}) >> (64 - kSlotBits));
+        for (;; slot = (slot + 1) & kMask) {
+            Entry& entry = entries[slot];
+            if (entry.used && entry.bits == bits)
+                return entry.text;
+            if (!entry.used)
+                break;
+        }
+        std::string formatted = format.formatCp1252(value);
+        if (used == kSlots / 2) {
+            entries.assign(kSlots, Entry{});
+            used = 0;
+            return formatted;
+        }
+        entries[slot] = {bits, true, formatted};
+        ++used;
+        return formatted;
+    }
+
+    struct Entry {
+        std::uint64_t bits = 0;
+        bool used = false;
+        std::string text;
+    };
+    static constexpr int kSlotBits = 16;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+    static constexpr std::size_t kMask = kSlots - 1;
+    NumberFormat format;
+    std::vector<Entry> entries = std::vector<Entry>(kSlots);
+    std::size_t used = 0;
+};
 
 Dataset::Dataset(const Database& database, QString name) : database_(database), name_(std::move(name)) {}
 
@@ -121,7 +169,7 @@ std::string Dataset::displayText(int index, const QLocale& locale) const
     if (const auto* number = std::get_if<double>(&v)) {
         if (field(index).displayFormat.isEmpty())
             return toCp1252(generalFloat(*number, locale));
-        return displayFormat(index, locale).formatCp1252(*number);
+        return displayFormat(index, locale).text(*number);
     }
     if (const auto* date = std::get_if<QDate>(&v))
         return toCp1252(shortDateText(*date, locale));
@@ -140,7 +188,7 @@ QString Dataset::unicodeText(int index) const
     return text;
 }
 
-const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) const
+Dataset::DisplayFormat& Dataset::displayFormat(int index, const QLocale& locale) const
 {
     // read once per field and locale: a price column formats a number per record
     if (formats_.empty() || !(formatsLocale_ == locale)) {
@@ -148,9 +196,9 @@ const NumberFormat& Dataset::displayFormat(int index, const QLocale& locale) con
         formats_.resize(fields_.size());
         formatsLocale_ = locale;
     }
-    std::unique_ptr<NumberFormat>& format = formats_.at(static_cast<std::size_t>(index));
+    std::unique_ptr<DisplayFormat>& format = formats_.at(static_cast<std::size_t>(index));
     if (!format)
-        format = std::make_unique<NumberFormat>(field(index).displayFormat, locale);
+        format = std::make_unique<DisplayFormat>(field(index).displayFormat, locale);
     return *format;
 }
 

@@ -92,7 +92,8 @@ private:
     void readRecord();
     void readValue(const BoundField& field, FieldValue& value) const;
     FieldValue convert(const BoundField& field) const;
-    const NumberFormat& displayFormat(int index, const QLocale& locale) const;
+    struct DisplayFormat;
+    DisplayFormat& displayFormat(int index, const QLocale& locale) const;
 
     const Database& database_;
     QString name_;
@@ -104,7 +105,7 @@ private:
     qint64 position_ = 0; // records moved past since the statement ran
     mutable qint64 recordCount_ = -1;
     // Display formats read for formatsLocale_, by field; filled as asked for.
-    mutable std::vector<std::unique_ptr<NumberFormat>> formats_;
+    mutable std::vector<std::unique_ptr<DisplayFormat>> formats_;
     mutable QLocale formatsLocale_;
 };
 

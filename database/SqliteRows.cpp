@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace relata {
 namespace {
 
@@ -23,18 +26,36 @@ bool isContinuation(unsigned char byte)
 // for anything SQLite reads in a way of its own (malformed or overlong
 // sequences, surrogates, characters beyond 16 bits, NUL), which the caller
 // then takes through SQLite's UTF-16 as Qt does.
-bool wellFormedUtf8ToCp1252(const unsigned char* text, int size, std::string& out)
+// The length of the run of plain ASCII characters (1 to 127) at text, looked
+// at eight bytes at a time.
+int plainRun(const unsigned char* text, int size)
 {
-    // most texts are plain ASCII, copied as they stand
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kLowBits = 0x0101010101010101u;
     int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        // a byte of 128 or more, or a zero byte
+        if ((word & kHighBits) != 0 || ((word - kLowBits) & ~word & kHighBits) != 0)
+            break;
+    }
     while (i < size && text[i] >= 0x01 && text[i] < 0x80)
         ++i;
+    return i;
+}
+
+bool wellFormedUtf8ToCp1252(const unsigned char* text, int size, std::string& out)
+{
+    // most texts are plain ASCII, copied as they stand, in runs
+    int i = plainRun(text, size);
     out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(i));
     while (i < size) {
         const unsigned char lead = text[i];
         if (lead >= 0x01 && lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
+            const int run = plainRun(text + i, size - i);
+            out.append(reinterpret_cast<const char*>(text + i), static_cast<std::size_t>(run));
+            i += run;
         } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && isContinuation(text[i + 1])) {
             out.push_back(unicodeToCp1252(char32_t(lead & 0x1F) << 6 | char32_t(text[i + 1] & 0x3F)));
             i += 2;
@@ -124,10 +145,19 @@ QVariant SqliteRows::value(int column) const
 
 bool SqliteRows::text(int column, std::string& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+    // One call for the column's value instead of three for its type, text
+    // and size; the value is read under the connection's lock, as SQLite
+    // asks for a value taken that way.
+    sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement_));
+    sqlite3_mutex_enter(lock);
+    sqlite3_value* value = sqlite3_column_value(statement_, column);
+    const bool isText = sqlite3_value_type(value) == SQLITE_TEXT;
+    const unsigned char* utf8 = isText ? sqlite3_value_text(value) : nullptr;
+    const int size = isText ? sqlite3_value_bytes(value) : 0;
+    sqlite3_mutex_leave(lock);
+    if (!isText)
         return false;
-    const auto* utf8 = sqlite3_column_text(statement_, column);
-    if (!wellFormedUtf8ToCp1252(utf8, sqlite3_column_bytes(statement_, column), out))
+    if (!wellFormedUtf8ToCp1252(utf8, size, out))
         out = toCp1252(utf16Text(statement_, column));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ByteStream.h"
 #include "pagemodel/GraphicSurface.h"
+#include "pagemodel/RecordPacker.h"
 #include "pagemodel/PageModelErrors.h"
 #include "pagemodel/Units.h"
 
@@ -83,14 +84,20 @@ TRLGraphicObject* TRLGraphicObject::CreateOfKind(std::uint8_t kind, TRLGraphicSu
     return nullptr;
 }
 
+char* TRLGraphicObject::PackBase(char* at) const
+{
+    at = PackInt32(at, BoundsRect.left);
+    at = PackInt32(at, BoundsRect.top);
+    at = PackInt32(at, BoundsRect.right);
+    at = PackInt32(at, BoundsRect.bottom);
+    at = PackInt32(at, GroupId);
+    return PackInt32(at, Tag);
+}
+
 void TRLGraphicObject::SaveToStream(ByteWriter& writer) const
 {
-    writer.writeInt32(BoundsRect.left);
-    writer.writeInt32(BoundsRect.top);
-    writer.writeInt32(BoundsRect.right);
-    writer.writeInt32(BoundsRect.bottom);
-    writer.writeInt32(GroupId);
-    writer.writeInt32(Tag);
+    RecordPacker packer;
+    packer.writeTo(writer, PackBase(packer.begin()));
 }
 
 void TRLGraphicObject::LoadFromStream(ByteReader& reader)
@@ -142,8 +149,10 @@ TRLPixelObject& TRLPixelObject::Create(TRLGraphicSurface& surface)
 
 void TRLPixelObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaColor(writer, Color);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaColor(at, Color);
+    packer.writeTo(writer, at);
 }
 
 void TRLPixelObject::LoadFromStream(ByteReader& reader)
@@ -168,11 +177,13 @@ TRLLineObject& TRLLineObject::Create(TRLGraphicSurface& surface)
 
 void TRLLineObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaPoint(writer, FromPoint);
-    SaveMetaPoint(writer, ToPoint);
-    SaveMetaPen(writer, Pen);
-    SaveMetaBrush(writer, Brush);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaPoint(at, FromPoint);
+    at = PackMetaPoint(at, ToPoint);
+    at = PackMetaPen(at, Pen);
+    at = PackMetaBrush(at, Brush);
+    packer.writeTo(writer, at);
 }
 
 void TRLLineObject::LoadFromStream(ByteReader& reader)
@@ -219,9 +230,11 @@ TRLRectangleObject& TRLRectangleObject::Create(TRLGraphicSurface& surface)
 
 void TRLRectangleObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaPen(writer, Pen);
-    SaveMetaBrush(writer, Brush);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaPen(at, Pen);
+    at = PackMetaBrush(at, Brush);
+    packer.writeTo(writer, at);
 }
 
 void TRLRectangleObject::LoadFromStream(ByteReader& reader)
@@ -257,14 +270,17 @@ TRLTextObject& TRLTextObject::Create(TRLGraphicSurface& surface)
 // the text, and brush and font last.
 void TRLTextObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    writer.writeUInt8(Alignment);
-    writer.writeUInt8(Layout);
-    SaveMetaPoint(writer, Origin);
-    writer.writeUInt16(TextFlags);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackUInt8(at, Alignment);
+    at = PackUInt8(at, Layout);
+    at = PackMetaPoint(at, Origin);
+    at = PackUInt16(at, TextFlags);
+    packer.writeTo(writer, at);
     writer.writeCountedString(Text);
-    SaveMetaBrush(writer, Brush);
-    SaveMetaFont(writer, Font);
+    at = PackMetaBrush(packer.begin(), Brush);
+    at = PackMetaFont(at, Font);
+    packer.writeTo(writer, at);
 }
 
 void TRLTextObject::LoadFromStream(ByteReader& reader)
@@ -354,8 +370,10 @@ TRLFillRectObject& TRLFillRectObject::Create(TRLGraphicSurface& surface)
 
 void TRLFillRectObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaBrush(writer, Brush);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaBrush(at, Brush);
+    packer.writeTo(writer, at);
 }
 
 void TRLFillRectObject::LoadFromStream(ByteReader& reader)
@@ -380,9 +398,11 @@ TRLEllipseObject& TRLEllipseObject::Create(TRLGraphicSurface& surface)
 
 void TRLEllipseObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaPen(writer, Pen);
-    SaveMetaBrush(writer, Brush);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaPen(at, Pen);
+    at = PackMetaBrush(at, Brush);
+    packer.writeTo(writer, at);
 }
 
 void TRLEllipseObject::LoadFromStream(ByteReader& reader)
@@ -416,9 +436,11 @@ TRLPolygonObject& TRLPolygonObject::Create(TRLGraphicSurface& surface)
 
 void TRLPolygonObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaPen(writer, Pen);
-    SaveMetaBrush(writer, Brush);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaPen(at, Pen);
+    at = PackMetaBrush(at, Brush);
+    packer.writeTo(writer, at);
     SaveMetaPointArray(writer, Points);
 }
 
@@ -462,8 +484,10 @@ TRLPolylineObject& TRLPolylineObject::Create(TRLGraphicSurface& surface)
 
 void TRLPolylineObject::SaveToStream(ByteWriter& writer) const
 {
-    TRLGraphicObject::SaveToStream(writer);
-    SaveMetaPen(writer, Pen);
+    RecordPacker packer;
+    char* at = PackBase(packer.begin());
+    at = PackMetaPen(at, Pen);
+    packer.writeTo(writer, at);
     SaveMetaPointArray(writer, Points);
 }
 

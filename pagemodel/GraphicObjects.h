@@ -79,6 +79,10 @@ public:
 protected:
     explicit TRLGraphicObject(TRLGraphicSurface& surface);
 
+    // Packs the fields SaveToStream writes first (see RecordPacker.h), for
+    // the kinds to pack their own after them.
+    char* PackBase(char* at) const;
+
     template <class T>
     static T& CreateOn(TRLGraphicSurface& surface);
 

@@ -12,7 +12,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace relata {
 namespace {
@@ -28,6 +31,33 @@ std::string cacheReadProblem(const QFile& file)
     return Message(MessageKey::MsgPageCacheCannotRead, {cacheLabel(), file.errorString().toStdString()});
 }
 
+// Copies size bytes at offset of the file from to the file to, at its
+// position, inside the system (copy_file_range): the bytes never pass through
+// this process. False when the system copies nothing between these two (not
+// both files, different file systems, too old a kernel): nothing was copied
+// then. Throws FileError naming the output when it refuses bytes.
+bool copyWithinSystem(int from, std::int64_t offset, int to, std::int64_t size, const std::string& name)
+{
+    off_t at = offset;
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(size - done), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        const bool unsupported = copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                                 || errno == EOPNOTSUPP || errno == EBADF;
+        if (done == 0 && unsupported)
+            return false;
+        const std::string reason = copied == 0 ? "the page cache ended early" : std::strerror(errno);
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, reason}));
+    }
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<TRLGraphicStorage> TRLGraphicStorage::Create()
@@ -40,6 +70,7 @@ TRLGraphicStorage::TRLGraphicStorage(PrivateKey) {}
 TRLGraphicStorage::~TRLGraphicStorage()
 {
     cachedPages_.clear();
+    awaitingReader_.clear();
 }
 
 // --- pages ----------------------------------------------------------------
@@ -51,20 +82,68 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (growing_ && !holdsIndex(*surface)) {
             // The reader of a growing storage stores the page when it takes
             // it, so the building thread only hands it over. A page nobody
             // takes is stored when memory lets it go, as a changed page is.
+            makeRoomForAwaitedPage(lock);
             surface->pageIndex_ = static_cast<int>(pageOffsets_.size());
             pageOffsets_.push_back(kNotStored);
             surface->SetModified(true);
+            awaitingReader_.push_back(surface);
         } else {
             storePage(*surface);
+            addToMemory(surface);
         }
-        addToMemory(surface);
     }
     pageAdded_.notify_all();
+}
+
+void TRLGraphicStorage::makeRoomForAwaitedPage(std::unique_lock<std::mutex>& lock)
+{
+    const auto roomLeft = [&] { return static_cast<int>(awaitingReader_.size()) < MostPagesAwaitingReader; };
+    while (!roomLeft() && readerKeepsUp_) {
+        // Waiting for the reader anyway, the building thread stores the
+        // pages it will take, the newest first, so that it need not.
+        const auto unstored = std::find_if(awaitingReader_.rbegin(), awaitingReader_.rend(),
+                                           [&](const auto& page) { return awaitsStoring(*page); });
+        if (unstored != awaitingReader_.rend()) {
+            const std::shared_ptr<TRLGraphicSurface> page = *unstored;
+            struct Storing {
+                TRLGraphicStorage& storage;
+                ~Storing()
+                {
+                    storage.storingIndex_ = -1;
+                    storage.pageStored_.notify_all();
+                }
+            } storing{*this};
+            storingIndex_ = page->pageIndex_;
+            storeOutsideLock(*page, lock);
+            continue;
+        }
+        if (!pageTaken_.wait_for(lock, ReaderPatience, roomLeft))
+            readerKeepsUp_ = false;
+    }
+    if (roomLeft())
+        return;
+    const std::shared_ptr<TRLGraphicSurface> oldest = std::move(awaitingReader_.front());
+    awaitingReader_.pop_front();
+    if (awaitsStoring(*oldest))
+        storePage(*oldest);
+    addToMemory(oldest);
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::takeAwaitedPage(int index)
+{
+    const auto found = std::find_if(awaitingReader_.begin(), awaitingReader_.end(),
+                                    [&](const auto& page) { return page->pageIndex_ == index; });
+    if (found == awaitingReader_.end())
+        return nullptr;
+    const std::shared_ptr<TRLGraphicSurface> page = *found;
+    awaitingReader_.erase(found);
+    addToMemory(page);
+    return page;
 }
 
 bool TRLGraphicStorage::holdsIndex(const TRLGraphicSurface& surface) const
@@ -89,6 +168,7 @@ void TRLGraphicStorage::BeginGrowing()
     std::lock_guard lock(mutex_);
     growing_ = true;
     abandoned_ = false;
+    readerKeepsUp_ = false;
 }
 
 void TRLGraphicStorage::EndGrowing(bool complete)
@@ -99,6 +179,7 @@ void TRLGraphicStorage::EndGrowing(bool complete)
         abandoned_ = !complete;
     }
     pageAdded_.notify_all();
+    pageTaken_.notify_all();
 }
 
 bool TRLGraphicStorage::IsGrowing() const
@@ -115,22 +196,38 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
         pageAdded_.wait(lock, [&] { return !growing_ || index < static_cast<int>(pageOffsets_.size()); });
         if (abandoned_ && index >= static_cast<int>(pageOffsets_.size()))
             throw EAbort();
-        page = getPage(index);
-        if (!page || !awaitsStoring(*page))
-            return page;
+        readerKeepsUp_ = true;
+        // A page the building thread is storing is the reader's once stored:
+        // it is never read and written at once.
+        pageStored_.wait(lock, [&] { return storingIndex_ != index; });
+        page = takeAwaitedPage(index);
+        if (page)
+            pageTaken_.notify_all();
+        else
+            page = getPage(index);
+        if (page && awaitsStoring(*page))
+            storeOutsideLock(*page, lock);
     }
-    // The record is made outside the lock (a page handed over no longer
-    // changes), so the building thread goes on adding pages meanwhile.
+    return page;
+}
+
+// The record is made outside the lock (a page handed over no longer
+// changes), so that the other thread goes on meanwhile.
+void TRLGraphicStorage::storeOutsideLock(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock)
+{
     thread_local std::string buffer;
     ByteWriter writer(std::move(buffer));
-    writeRecord(*page, writer);
-    {
-        std::lock_guard lock(mutex_);
-        if (awaitsStoring(*page)) // unless memory let it go, and stored it, meanwhile
-            placeRecord(*page, writer.bytes());
+    lock.unlock();
+    try {
+        writeRecord(page, writer);
+    } catch (...) {
+        lock.lock();
+        throw;
     }
+    lock.lock();
+    if (awaitsStoring(page)) // unless it was stored meanwhile
+        placeRecord(page, writer.bytes());
     buffer = writer.take();
-    return page;
 }
 
 void TRLGraphicStorage::WaitForEnd()
@@ -143,9 +240,11 @@ void TRLGraphicStorage::WaitForEnd()
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::getPage(int index)
 {
-    for (const auto& page : cachedPages_) {
-        if (page->pageIndex_ == index)
-            return page;
+    for (const auto& pages : {&cachedPages_, &awaitingReader_}) {
+        for (const auto& page : *pages) {
+            if (page->pageIndex_ == index)
+                return page;
+        }
     }
     if (index < 0 || index >= static_cast<int>(pageOffsets_.size()))
         return nullptr;
@@ -189,19 +288,23 @@ void TRLGraphicStorage::forgetCachedPage(const TRLGraphicSurface& surface)
 {
     std::lock_guard lock(mutex_);
     std::erase_if(cachedPages_, [&](const auto& page) { return page.get() == &surface; });
+    std::erase_if(awaitingReader_, [&](const auto& page) { return page.get() == &surface; });
 }
 
 void TRLGraphicStorage::flushPages()
 {
-    for (const auto& page : cachedPages_) {
-        if (page->Modified())
-            storePage(*page);
+    for (const auto& pages : {&cachedPages_, &awaitingReader_}) {
+        for (const auto& page : *pages) {
+            if (page->Modified())
+                storePage(*page);
+        }
     }
 }
 
 void TRLGraphicStorage::clear()
 {
     cachedPages_.clear();
+    awaitingReader_.clear();
     pageOffsets_.clear();
     properties_.clear();
     abandoned_ = false;
@@ -317,13 +420,30 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
     surface.LoadFromStream(reader);
 }
 
-void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
+void TRLGraphicStorage::checkCacheSpan(std::int64_t offset, std::int64_t size) const
 {
     if (offset < 0 || size < 0 || offset > cacheSize_ - size)
         throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
+}
+
+void TRLGraphicStorage::readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry)
+{
+    checkCacheSpan(offset, size);
     entry.resize(static_cast<std::size_t>(size));
     if (!cacheFile_->seek(offset) || cacheFile_->read(entry.data(), size) != size)
         throw FileError(cacheReadProblem(*cacheFile_));
+}
+
+bool TRLGraphicStorage::copyCacheEntry(std::int64_t offset, std::int64_t size, QFileDevice& output,
+                                       const std::string& outputName)
+{
+    checkCacheSpan(offset, size);
+    const std::int64_t position = output.pos();
+    if (!copyWithinSystem(cacheFile_->handle(), offset, output.handle(), size, outputName))
+        return false;
+    if (!output.seek(position + size))
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {outputName, output.errorString().toStdString()}));
+    return true;
 }
 
 // --- properties -----------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // The pages of one report run. At most five pages live in memory (first in,
 // first out); every page is also kept as a page record in a temporary cache
-// file, from which it is read back when asked for again. The storage also
+// file, from which it is read back when asked for again. A storage that grows
+// while a reader takes its pages also holds, apart from those five, the pages
+// handed over and not taken yet (see BeginGrowing). The storage also
 // carries named properties of the whole run (page numbers, title, paper),
 // read by the consumers and by the pages' text macros, and it writes and
 // reads the report page file (".rpf").
@@ -19,6 +21,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,6 +33,7 @@
 #include <vector>
 
 class QFile;
+class QFileDevice;
 class QIODevice;
 
 namespace relata {
@@ -44,6 +48,8 @@ public:
     static constexpr int MaxCachedPages = 5;
     static constexpr int FileVersion = 3;
     static constexpr std::int64_t kNotStored = -1; // a page offset before the page is stored
+    static constexpr int MostPagesAwaitingReader = 8;
+    static constexpr std::chrono::milliseconds ReaderPatience{250};
 
     // An empty storage.
     static std::shared_ptr<TRLGraphicStorage> Create();
@@ -68,6 +74,14 @@ public:
     // ends the wait; when the build did not complete (an error, a cancel),
     // whoever waits for a missing page gets an EAbort instead of a short run
     // that would look complete.
+    // A page added meanwhile stays in memory until the reader takes it (and
+    // stores it then), so that it is never written and read back in between;
+    // up to MostPagesAwaitingReader of them. With that many waiting, Add
+    // stores them (so that the reader need not) and waits for the reader to
+    // take one; a reader that takes none for
+    // ReaderPatience (gone, or held up) is waited for no more until it takes
+    // a page again: the oldest page waiting is then stored at once, and the
+    // reader gets it back from the cache file.
     void BeginGrowing();
     void EndGrowing(bool complete);
     bool IsGrowing() const;
@@ -149,8 +163,22 @@ private:
     bool awaitsStoring(const TRLGraphicSurface& surface) const;
     void retrievePage(TRLGraphicSurface& surface, int index);
     std::int32_t recordLength(int index);
+    // Throws when [offset, offset + size) is not within the cache file.
+    void checkCacheSpan(std::int64_t offset, std::int64_t size) const;
     void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);
+    // The cache entry copied to output at its position within the system;
+    // false when the system cannot copy into output (nothing copied then).
+    bool copyCacheEntry(std::int64_t offset, std::int64_t size, QFileDevice& output, const std::string& outputName);
     void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
+    // Room for one more page awaiting the reader: waits for the reader, or
+    // stores the oldest page waiting and moves it to the memory cache.
+    void makeRoomForAwaitedPage(std::unique_lock<std::mutex>& lock);
+    // The page of index among those awaiting the reader, taken out of them
+    // into the memory cache; none when it is not there.
+    std::shared_ptr<TRLGraphicSurface> takeAwaitedPage(int index);
+    // Stores page unless it is stored meanwhile, making its record without
+    // the lock, which lock holds before and after.
+    void storeOutsideLock(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock);
     void flushPages();
     void clear();
     void writePageFile(QIODevice& stream, const QString& streamName);
@@ -161,9 +189,14 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable pageAdded_;
+    std::condition_variable pageTaken_;
+    std::condition_variable pageStored_;
+    int storingIndex_ = -1; // the page the building thread is storing for the reader
     bool growing_ = false;
     bool abandoned_ = false;
+    bool readerKeepsUp_ = false; // the reader took a page since Add last lost patience
     std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
+    std::deque<std::shared_ptr<TRLGraphicSurface>> awaitingReader_; // handed over, oldest first
     std::vector<std::int64_t> pageOffsets_;
     std::unique_ptr<QFile> cacheFile_;
     std::int64_t cacheSize_ = 0;

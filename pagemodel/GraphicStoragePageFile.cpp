@@ -269,15 +269,23 @@ void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamNa
     }
     writeAll(stream, name, head.bytes());
 
+    // A file output takes the entries straight from the cache file; its own
+    // position then moves on with them, so that it stays where the file is.
+    auto* file = qobject_cast<QFileDevice*>(&stream);
+    bool direct = file != nullptr && file->handle() >= 0 && file->flush();
     std::string entry;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::int64_t size = 4 + std::int64_t{lengths[i]};
         {
             std::lock_guard lock(mutex_);
             if (generation_ != generation)
                 throw FileError(Message(MessageKey::MsgPagesReplacedWhileSaving, {name}));
-            readCacheEntry(offsets[i], 4 + std::int64_t{lengths[i]}, entry);
+            direct = direct && copyCacheEntry(offsets[i], size, *file, name);
+            if (!direct)
+                readCacheEntry(offsets[i], size, entry);
         }
-        writeAll(stream, name, entry);
+        if (!direct)
+            writeAll(stream, name, entry);
     }
 }
 

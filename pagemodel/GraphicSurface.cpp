@@ -140,6 +140,7 @@ void TRLGraphicSurface::Clear()
     objectMemory_.release();
     fontNames_.clear();
     lastFontIndex_ = -1;
+    metaFont_.reset(); // its name index went with the names
     macros_.clear();
     modified_ = true;
 }
@@ -212,12 +213,26 @@ int TRLGraphicSurface::TextHeight(std::string_view text) const
     return MeasureTextHeight(font_, text);
 }
 
+const TRLMetaBrush& TRLGraphicSurface::metaBrush()
+{
+    if (!metaBrush_)
+        metaBrush_ = FromCanvasBrush(brush_);
+    return *metaBrush_;
+}
+
+const TRLMetaFont& TRLGraphicSurface::metaFont()
+{
+    if (!metaFont_)
+        metaFont_ = FromCanvasFont(font_, *this);
+    return *metaFont_;
+}
+
 TRLFillRectObject& TRLGraphicSurface::FillRect(const Rect& rect)
 {
     startDrawing();
     TRLFillRectObject& object = TRLFillRectObject::Create(*this);
     object.BoundsRect = rect;
-    object.Brush = FromCanvasBrush(brush_);
+    object.Brush = metaBrush();
     return object;
 }
 
@@ -228,7 +243,7 @@ TRLRectangleObject& TRLGraphicSurface::Rectangle(std::int32_t left, std::int32_t
     TRLRectangleObject& object = TRLRectangleObject::Create(*this);
     object.BoundsRect = {left, top, right, bottom};
     object.Pen = FromCanvasPen(pen_);
-    object.Brush = FromCanvasBrush(brush_);
+    object.Brush = metaBrush();
     return object;
 }
 
@@ -238,24 +253,24 @@ TRLPolygonObject& TRLGraphicSurface::Polygon(const TRLMetaPointArray& points)
     TRLPolygonObject& object = TRLPolygonObject::Create(*this);
     object.BoundsRect = boundingBoxWidened(points);
     object.Pen = FromCanvasPen(pen_);
-    object.Brush = FromCanvasBrush(brush_);
+    object.Brush = metaBrush();
     object.Points = points;
     return object;
 }
 
-TRLTextObject& TRLGraphicSurface::TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string_view text,
+TRLTextObject& TRLGraphicSurface::TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string text,
                                              std::uint8_t alignment, std::uint8_t layout, std::uint16_t flags)
 {
     startDrawing();
     TRLTextObject& object = TRLTextObject::Create(*this);
     object.BoundsRect = rect;
     object.Origin = {x, y};
-    object.Text = std::string(text);
+    object.Text = std::move(text);
     object.Alignment = alignment;
     object.Layout = layout;
     object.TextFlags = flags;
-    object.Brush = FromCanvasBrush(brush_);
-    object.Font = FromCanvasFont(font_, *this);
+    object.Brush = metaBrush();
+    object.Font = metaFont();
     return object;
 }
 

@@ -62,8 +62,20 @@ public:
     const CanvasBrush& Brush() const { return brush_; }
     const CanvasFont& Font() const { return font_; }
     void SetPen(const CanvasPen& pen) { pen_ = pen; }
-    void SetBrush(const CanvasBrush& brush) { brush_ = brush; }
-    void SetFont(const CanvasFont& font) { font_ = font; }
+    void SetBrush(const CanvasBrush& brush)
+    {
+        if (brush == brush_)
+            return;
+        brush_ = brush;
+        metaBrush_.reset();
+    }
+    void SetFont(const CanvasFont& font)
+    {
+        if (font == font_)
+            return;
+        font_ = font;
+        metaFont_.reset();
+    }
 
     bool Opened() const { return opened_; }
     // Changed since the page was last stored or loaded.
@@ -108,7 +120,7 @@ public:
     // Bounds: the points' bounding box widened by 1 on every side.
     TRLPolygonObject& Polygon(const TRLMetaPointArray& points);
     // alignment and layout are codes (MetaTextAlignment, MetaTextLayout).
-    TRLTextObject& TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string_view text,
+    TRLTextObject& TextRectEx(const Rect& rect, std::int32_t x, std::int32_t y, std::string text,
                               std::uint8_t alignment, std::uint8_t layout, std::uint16_t flags);
     // An already encoded picture ("NIL", "BMP" + file, "ICO" + file) of the
     // given size in page pixels, at (x, y).
@@ -199,6 +211,9 @@ private:
     }
     void startDrawing();
     void loadObjects(ByteReader& reader);
+    // The object records of the drawing state's brush and font.
+    const TRLMetaBrush& metaBrush();
+    const TRLMetaFont& metaFont();
 
     std::weak_ptr<TRLGraphicStorage> storage_;
     int pageIndex_ = -1;
@@ -209,6 +224,10 @@ private:
     CanvasPen pen_;
     CanvasBrush brush_;
     CanvasFont font_;
+    // Made from brush_ and font_ when an object first needs them: a page's
+    // objects mostly share a few, and a font's record looks up its name.
+    std::optional<TRLMetaBrush> metaBrush_;
+    std::optional<TRLMetaFont> metaFont_;
     bool opened_ = false;
     std::atomic<bool> modified_ = false;
     std::vector<std::string> fontNames_;

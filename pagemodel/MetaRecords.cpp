@@ -13,43 +13,40 @@ void TRLMetaPen::ScaleWidth(double factor)
         Width = std::max(1, RoundToInt32(Width * factor));
 }
 
+namespace {
+
+template <class Record, class Pack>
+void save(ByteWriter& writer, const Record& record, Pack pack)
+{
+    RecordPacker packer;
+    packer.writeTo(writer, pack(packer.begin(), record));
+}
+
+} // namespace
+
 void SaveMetaColor(ByteWriter& writer, const TRLMetaColor& color)
 {
-    writer.writeUInt8(color.Red);
-    writer.writeUInt8(color.Green);
-    writer.writeUInt8(color.Blue);
+    save(writer, color, PackMetaColor);
 }
 
 void SaveMetaPen(ByteWriter& writer, const TRLMetaPen& pen)
 {
-    SaveMetaColor(writer, pen.Color);
-    writer.writeUInt8(pen.Mode);
-    writer.writeUInt8(pen.Style);
-    writer.writeInt32(pen.Width);
+    save(writer, pen, PackMetaPen);
 }
 
 void SaveMetaBrush(ByteWriter& writer, const TRLMetaBrush& brush)
 {
-    SaveMetaColor(writer, brush.Color);
-    writer.writeUInt8(brush.Style);
+    save(writer, brush, PackMetaBrush);
 }
 
 void SaveMetaFont(ByteWriter& writer, const TRLMetaFont& font)
 {
-    writer.writeInt32(font.PixelsPerInch);
-    writer.writeUInt8(font.Charset);
-    SaveMetaColor(writer, font.Color);
-    writer.writeInt32(font.Height);
-    writer.writeInt32(font.NameIndex);
-    writer.writeUInt8(font.Pitch);
-    writer.writeInt32(font.Size);
-    writer.writeUInt8(font.Style);
+    save(writer, font, PackMetaFont);
 }
 
 void SaveMetaPoint(ByteWriter& writer, const Point& point)
 {
-    writer.writeInt32(point.x);
-    writer.writeInt32(point.y);
+    save(writer, point, PackMetaPoint);
 }
 
 void SaveMetaPointArray(ByteWriter& writer, const TRLMetaPointArray& points)

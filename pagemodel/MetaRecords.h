@@ -4,6 +4,7 @@
 // Every code is the canvas enumeration's ordinal plus one, so 0 never occurs in
 // a valid record.
 
+#include "pagemodel/RecordPacker.h"
 #include "platform/Geometry.h"
 
 #include <compare>
@@ -90,7 +91,47 @@ struct TRLMetaFont {
 using TRLMetaPointArray = std::vector<Point>;
 
 // Byte layouts inside an object body: colour 3 bytes, pen 9, brush 4, font 22,
-// point 8.
+// point 8. The Pack functions hold the layouts; the Save functions write
+// what they pack.
+inline char* PackMetaColor(char* at, const TRLMetaColor& color)
+{
+    at = PackUInt8(at, color.Red);
+    at = PackUInt8(at, color.Green);
+    return PackUInt8(at, color.Blue);
+}
+
+inline char* PackMetaPen(char* at, const TRLMetaPen& pen)
+{
+    at = PackMetaColor(at, pen.Color);
+    at = PackUInt8(at, pen.Mode);
+    at = PackUInt8(at, pen.Style);
+    return PackInt32(at, pen.Width);
+}
+
+inline char* PackMetaBrush(char* at, const TRLMetaBrush& brush)
+{
+    at = PackMetaColor(at, brush.Color);
+    return PackUInt8(at, brush.Style);
+}
+
+inline char* PackMetaFont(char* at, const TRLMetaFont& font)
+{
+    at = PackInt32(at, font.PixelsPerInch);
+    at = PackUInt8(at, font.Charset);
+    at = PackMetaColor(at, font.Color);
+    at = PackInt32(at, font.Height);
+    at = PackInt32(at, font.NameIndex);
+    at = PackUInt8(at, font.Pitch);
+    at = PackInt32(at, font.Size);
+    return PackUInt8(at, font.Style);
+}
+
+inline char* PackMetaPoint(char* at, const Point& point)
+{
+    at = PackInt32(at, point.x);
+    return PackInt32(at, point.y);
+}
+
 void SaveMetaColor(ByteWriter& writer, const TRLMetaColor& color);
 void SaveMetaPen(ByteWriter& writer, const TRLMetaPen& pen);
 void SaveMetaBrush(ByteWriter& writer, const TRLMetaBrush& brush);

@@ -10,8 +10,8 @@ TRLBand::~TRLBand() = default;
 
 void TRLBand::Print(PrintContext& context, const Rect& bounds) const
 {
-    std::vector<PreparedControl> prepared;
-    prepared.reserve(controls_.size());
+    std::vector<PreparedControl>& prepared = context.preparedControls();
+    prepared.clear();
     for (const auto& control : controls_)
         prepared.push_back(control->Visible ? control->Prepare(context) : PreparedControl{});
 

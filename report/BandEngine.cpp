@@ -80,7 +80,7 @@ bool BandEngine::run()
                                       QString::fromStdString(report_.Name), context_->notFoundText());
         records_->first();
     }
-    progress_.start(records_ ? records_->recordCount() : 0);
+    progress_.start(records_ && progress_.needsRecordCount() ? records_->recordCount() : 0);
 
     Frame& reportFrame = frames_.emplace_back();
     reportFrame.plan = &planFor(report_, true);

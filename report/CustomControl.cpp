@@ -18,7 +18,7 @@ PreparedControl TRLCustomControl::Prepare(PrintContext&) const
     return prepared;
 }
 
-void TRLCustomControl::Print(PrintContext& context, const PreparedControl& prepared, Point origin) const
+void TRLCustomControl::Print(PrintContext& context, PreparedControl& prepared, Point origin) const
 {
     TRLGraphicSurface& page = context.page();
     NewGroupId();

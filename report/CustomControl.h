@@ -39,8 +39,9 @@ public:
     // Fixes the contents for this print, starting afresh from the design box.
     virtual PreparedControl Prepare(PrintContext& context) const;
     // Puts the control's objects on context.page(), moved from band
-    // coordinates by origin (the band's top-left corner on the page).
-    void Print(PrintContext& context, const PreparedControl& prepared, Point origin) const;
+    // coordinates by origin (the band's top-left corner on the page). The
+    // page's objects may take over what prepared holds (its text).
+    void Print(PrintContext& context, PreparedControl& prepared, Point origin) const;
 
     std::string Name;
     std::int32_t Left = 0;
@@ -53,7 +54,7 @@ public:
 
 protected:
     // The text or shape, after the background step took its group id.
-    virtual void PrintContents(PrintContext& context, const PreparedControl& prepared, Point origin) const = 0;
+    virtual void PrintContents(PrintContext& context, PreparedControl& prepared, Point origin) const = 0;
 };
 
 // rect moved by origin.

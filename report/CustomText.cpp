@@ -46,8 +46,13 @@ std::string overflowMark(const TRLGraphicSurface& page, int boxWidth, int blank)
 
 PreparedControl TRLCustomText::Prepare(PrintContext& context) const
 {
+    return PrepareText(context, Text(context));
+}
+
+PreparedControl TRLCustomText::PrepareText(PrintContext& context, std::string text) const
+{
     PreparedControl prepared = TRLCustomControl::Prepare(context);
-    prepared.text = Text(context);
+    prepared.text = std::move(text);
     if (!AutoSize)
         return prepared;
     TRLGraphicSurface& page = context.page();
@@ -75,11 +80,11 @@ PreparedControl TRLCustomText::Prepare(PrintContext& context) const
     return prepared;
 }
 
-void TRLCustomText::PrintContents(PrintContext& context, const PreparedControl& prepared, Point origin) const
+void TRLCustomText::PrintContents(PrintContext& context, PreparedControl& prepared, Point origin) const
 {
     TRLGraphicSurface& page = context.page();
     page.SetFont(Font);
-    std::string text = prepared.text;
+    std::string text = std::move(prepared.text);
     int textWidth = prepared.textWidth;
     int textHeight = prepared.textHeight;
     if (!alignedLeft(Alignment) || !laidOutAtTop(Layout) || (prepared.number && !AutoSize))
@@ -108,7 +113,7 @@ void TRLCustomText::PrintContents(PrintContext& context, const PreparedControl& 
 
     page.SetBrush({Color, BrushStyle::Clear});
     const std::uint16_t flags = AutoSize ? TextFlagsDefault : TextFlagKeepWhole;
-    page.TextRectEx(OffsetRect(box, origin), x + origin.x, y + origin.y, text, MetaTextAlignment(Alignment),
+    page.TextRectEx(OffsetRect(box, origin), x + origin.x, y + origin.y, std::move(text), MetaTextAlignment(Alignment),
                     MetaTextLayout(Layout), flags);
 }
 

@@ -15,6 +15,8 @@ public:
     // The text, and with AutoSize the box resized to the text followed by one
     // blank, keeping the edge (or centre) that the alignment and layout hold.
     PreparedControl Prepare(PrintContext& context) const override;
+    // Prepare for a text already known.
+    PreparedControl PrepareText(PrintContext& context, std::string text) const;
 
     // The text this control shows on the page being composed, Windows-1252.
     virtual std::string Text(PrintContext& context) const = 0;
@@ -27,8 +29,8 @@ public:
 protected:
     // One text object: clear brush, the control's font, the origin keeping
     // half a blank from the aligned edge; clipped to its box unless the
-    // control sizes itself.
-    void PrintContents(PrintContext& context, const PreparedControl& prepared, Point origin) const override;
+    // control sizes itself. The object takes the prepared text.
+    void PrintContents(PrintContext& context, PreparedControl& prepared, Point origin) const override;
 };
 
 } // namespace relata

@@ -5,20 +5,27 @@
 
 namespace relata {
 
-std::string TRLDBText::Text(PrintContext& context) const
+namespace {
+
+std::string textOf(const FieldBinding& binding)
 {
-    const FieldBinding binding = context.bindField(this, Name, DataSource, DataField);
     if (binding.source == nullptr || !binding.source->active() || binding.source->eof())
         return {};
     return binding.source->displayText(binding.field);
 }
 
+} // namespace
+
+std::string TRLDBText::Text(PrintContext& context) const
+{
+    return textOf(context.bindField(this, Name, DataSource, DataField));
+}
+
 PreparedControl TRLDBText::Prepare(PrintContext& context) const
 {
-    PreparedControl prepared = TRLCustomText::Prepare(context);
     const FieldBinding binding = context.bindField(this, Name, DataSource, DataField);
-    if (binding.source != nullptr && binding.field >= 0)
-        prepared.number = binding.source->isNumeric(binding.field);
+    PreparedControl prepared = PrepareText(context, textOf(binding));
+    prepared.number = binding.numeric;
     return prepared;
 }
 

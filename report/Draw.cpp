@@ -7,7 +7,7 @@
 
 namespace relata {
 
-void TRLDraw::PrintContents(PrintContext& context, const PreparedControl& prepared, Point origin) const
+void TRLDraw::PrintContents(PrintContext& context, PreparedControl& prepared, Point origin) const
 {
     TRLGraphicSurface& page = context.page();
     const Rect box = OffsetRect(prepared.box, origin);

@@ -17,7 +17,7 @@ public:
 protected:
     // dkRectangle: one polygon through the corners of the box, drawn inside
     // it (the right and bottom corners one pen width in).
-    void PrintContents(PrintContext& context, const PreparedControl& prepared, Point origin) const override;
+    void PrintContents(PrintContext& context, PreparedControl& prepared, Point origin) const override;
 };
 
 } // namespace relata

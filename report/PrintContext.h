@@ -3,11 +3,13 @@
 // and its number, the build date, the data, and what is worked out once per
 // build and reused on every record (a data text's field, a font's blank).
 
+#include "report/CustomControl.h"
+
 #include <QString>
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace relata {
 
@@ -19,6 +21,7 @@ class TRLGraphicSurface;
 struct FieldBinding {
     ReportRecordSource* source = nullptr; // nullptr: no data source named, the text is empty
     int field = -1;
+    bool numeric = false; // a number field (ReportRecordSource::isNumeric)
 };
 
 class PrintContext {
@@ -46,19 +49,29 @@ public:
     // control and build (each control keeps one font).
     int blankWidth(const void* control);
 
+    // A list a band fills with its controls' prepared contents, kept from
+    // one band to the next so that printing a band allocates no list.
+    std::vector<PreparedControl>& preparedControls() { return prepared_; }
+
 private:
     struct ControlCache {
+        const void* control = nullptr; // nullptr: a free slot
         FieldBinding binding;
         bool bound = false;
         int blankWidth = -1;
     };
+    ControlCache& cacheOf(const void* control);
 
     ReportDataSources& data_;
     std::string dateText_;
     QString notFoundText_;
     TRLGraphicSurface* page_ = nullptr;
     int pageNumber_ = 0;
-    std::unordered_map<const void*, ControlCache> cache_;
+    // Open addressing by the control's address, a power of two in size and
+    // at most half full: every control asks for its entry on every record.
+    std::vector<ControlCache> cache_;
+    std::size_t cacheUsed_ = 0;
+    std::vector<PreparedControl> prepared_;
 };
 
 } // namespace relata

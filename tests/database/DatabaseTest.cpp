@@ -3,6 +3,7 @@
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/Table.h"
+#include "platform/NumberFormat.h"
 #include "tests/support/SqliteFixture.h"
 
 #include <QFile>
@@ -244,6 +245,29 @@ TEST_F(DatabaseTest, WalksForwardConvertingValuesAsRead)
     query.next();
     EXPECT_EQ(std::get<double>(query.value(2)), 1234.5);
     EXPECT_EQ(query.asString(2), "1234.5");
+}
+
+// A price's display text is looked up before it is formatted again: every
+// text is the format's own, for values met again, for zero of either sign,
+// and after more distinct values than the look-up keeps.
+TEST_F(DatabaseTest, PricesShowTheirFormatsTextHoweverOftenTheyRepeat)
+{
+    writeSqliteDatabase(path("loja.db"),
+                        {"create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
+                         "insert into prod with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                         "select i, 'p', case i % 5 when 0 then (i % 97) * 0.01 when 1 then -0.0 when 2 then 0.0 "
+                         "else i * 1.005 - 7 end from n"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Query query(*database, "QryTeste", {"select codigo, nome, preco from prod"}, kProductFields);
+    query.open();
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    const NumberFormat format(u"###,##0.00", brazil);
+    int rows = 0;
+    for (; !query.eof(); query.next(), ++rows) {
+        const double price = std::get<double>(query.value(2));
+        ASSERT_EQ(query.displayText(2, brazil), format.formatCp1252(price)) << "row " << rows << ": " << price;
+    }
+    EXPECT_EQ(rows, 100000);
 }
 
 TEST_F(DatabaseTest, EmptyResultIsAtEofAtOnce)

@@ -39,7 +39,14 @@ TEST(SqliteRows, ValuesAreTheOnesQtReads)
                "insert into v values (13, cast(x'eda080' as text))",
                "insert into v values (14, cast(x'c3a7a7' as text))",
                "insert into v values (15, cast(x'efbfbf' as text))",
-               "insert into v values (16, 1e300)"});
+               "insert into v values (16, 1e300)",
+               // runs of plain characters longer than eight bytes, read eight at a time, ended by each of
+               // what ends a run: an accent, a NUL, a malformed sequence, the text's end
+               "insert into v values (17, 'ARGAMASSA COLANTE AC-I CINZA 20KG')",
+               "insert into v values (18, 'TORNEIRA DE METAL CROMADA PARA COZINHA, REGISTRO 1/2 POLEGADA ç')",
+               "insert into v values (19, 'ABCDEFGHIJ' || char(0) || 'KLMNOPQRSTUVWXYZ')",
+               "insert into v values (20, cast(x'3132333435363738393031bf3132333435363738' as text))",
+               "insert into v values (21, 'Pão de forma integral fatiado 500 g - pacote com 20 fatias €')"});
 
     DatabaseAlias alias;
     alias.name = "LOJASYS";
@@ -80,7 +87,7 @@ TEST(SqliteRows, ValuesAreTheOnesQtReads)
                     EXPECT_EQ(number, expected.toDouble());
                 }
             }
-            EXPECT_EQ(rows, 16);
+            EXPECT_EQ(rows, 21);
             EXPECT_FALSE(cursor->next());
             // both run again from the start
             cursor->rewind();

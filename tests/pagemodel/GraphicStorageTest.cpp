@@ -295,6 +295,34 @@ TEST_F(GraphicStorageTest, PageFileReadsBackIntoAStorageThatWritesTheSameBytes)
     EXPECT_EQ(a.readAll(), b.readAll());
 }
 
+// A file takes the pages straight from the cache file; the bytes, and where
+// the file stands afterwards, are those a buffer gets.
+TEST_F(GraphicStorageTest, AFileGetsThePageFileABufferGets)
+{
+    auto storage = storageOf(12);
+    QByteArray expected("before");
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::Append);
+        storage->SaveToStream(buffer);
+        buffer.write("after");
+    }
+    QFile file(path("lista.rpf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("before");
+    storage->SaveToStream(file);
+    EXPECT_EQ(file.pos(), expected.size() - 5);
+    file.write("after");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected);
+
+    storage->SaveToFile(path("again.rpf"));
+    QFile again(path("again.rpf"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), savedBytes(*storage));
+}
+
 TEST_F(GraphicStorageTest, EveryTruncationOfAPageFileIsOneClearError)
 {
     const QByteArray bytes = savedBytes(*storageOf(3));
@@ -656,6 +684,73 @@ TEST_F(GraphicStorageTest, AGrowingStorageKeepsEveryPageWhetherReadOrNot)
         storage->EndGrowing(true);
         EXPECT_EQ(savedBytes(*storage), expected) << pagesRead << " pages read";
         EXPECT_EQ(storage->GetPage(0)->ObjectCount(), 1) << "the first page, long gone from memory, reads back";
+    }
+}
+
+// Pages handed over to a reader stay in memory until it takes them, as many
+// as the storage holds for it; beyond that the oldest go to the cache file
+// and come back from there, the same pages.
+TEST_F(GraphicStorageTest, AGrowingStorageHoldsPagesForItsReaderAndStoresTheRest)
+{
+    constexpr int kHeld = TRLGraphicStorage::MostPagesAwaitingReader;
+    constexpr int kPages = kHeld + 8; // the first 8 go to the cache file
+    const QByteArray expected = savedBytes(*storageOf(kPages));
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetFirstPageNumber(1);
+    storage->SetTitle("Lista de Pre\xE7os");
+    storage->BeginGrowing();
+    std::vector<std::shared_ptr<TRLGraphicSurface>> added;
+    for (int i = 0; i < kPages; ++i) {
+        added.push_back(numberedPage(i));
+        storage->Add(added.back()); // nobody reads: never waits
+    }
+    for (int i = 0; i < kPages; ++i) {
+        const auto page = storage->WaitForPage(i);
+        ASSERT_NE(page, nullptr) << "page " << i;
+        EXPECT_TRUE(samePage(*page, *added[static_cast<std::size_t>(i)])) << "page " << i;
+        // Those read back push the rest of the first 8 out of the memory cache.
+        EXPECT_EQ(page == added[static_cast<std::size_t>(i)], i >= kPages - kHeld)
+            << "page " << i << " read back from the file or not";
+        EXPECT_FALSE(page->Modified()) << "page " << i << " is stored once taken";
+    }
+    storage->SetLastPageNumber(kPages);
+    storage->EndGrowing(true);
+    EXPECT_EQ(savedBytes(*storage), expected);
+}
+
+// A reader that keeps up makes the builder wait for it, storing meanwhile the
+// pages the reader will take; however the two threads meet, every page
+// arrives whole and is stored once.
+TEST_F(GraphicStorageTest, AGrowingStorageGivesAReaderThatKeepsUpEveryPage)
+{
+    constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
+    auto storage = TRLGraphicStorage::Create();
+    storage->BeginGrowing();
+    std::vector<std::shared_ptr<TRLGraphicSurface>> added;
+    for (int i = 0; i < kPages; ++i)
+        added.push_back(numberedPage(i % 7));
+    std::vector<std::shared_ptr<TRLGraphicSurface>> taken;
+    std::thread reader([&] {
+        for (int i = 0;; ++i) {
+            auto page = storage->WaitForPage(i);
+            if (!page)
+                break;
+            taken.push_back(std::move(page));
+        }
+    });
+    for (const auto& page : added)
+        storage->Add(page);
+    storage->EndGrowing(true);
+    reader.join();
+    // Whichever thread stored a page, it was stored once: the cache holds
+    // the page file's entries and nothing else.
+    const QByteArray saved = savedBytes(*storage);
+    const qint64 header = 18 + 4 + 4 + 4 * kPages;
+    EXPECT_EQ(QFileInfo(storage->CacheFileName()).size(), saved.size() - header);
+    ASSERT_EQ(taken.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        EXPECT_TRUE(samePage(*taken[i], *added[i])) << "page " << i;
+        EXPECT_TRUE(samePage(*storage->GetPage(static_cast<int>(i)), *added[i])) << "page " << i << " afterwards";
     }
 }
 

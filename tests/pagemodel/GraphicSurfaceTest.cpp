@@ -57,6 +57,46 @@ std::string loadError(const std::string& record)
     return "no error";
 }
 
+// Each object takes the drawing state's brush and font as they are when it is
+// made, whatever came before; a cleared page finds its font names afresh.
+TEST(GraphicSurface, ObjectsTakeTheBrushAndFontOfTheirMoment)
+{
+    CanvasFont arial;
+    CanvasFont verdana = arial;
+    verdana.name = "Verdana";
+    verdana.style = fsBold;
+    CanvasFont arialRed = arial;
+    arialRed.color = clRed;
+    const CanvasBrush white{clWhite, BrushStyle::Solid};
+    const CanvasBrush clear{clWhite, BrushStyle::Clear};
+    const CanvasBrush grey{clGray, BrushStyle::Solid};
+    struct Step {
+        CanvasFont font;
+        CanvasBrush brush;
+        int nameIndex;
+    };
+    const Step steps[] = {{arial, white, 0}, {arial, white, 0}, {verdana, clear, 1},
+                          {arialRed, clear, 0}, {arial, grey, 0}, {verdana, grey, 1}};
+    TRLGraphicSurface page;
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& step : steps) {
+            page.SetFont(step.font);
+            page.SetBrush(step.brush);
+            const auto& text = page.TextRectEx({0, 0, 10, 10}, 0, 0, "x", 1, 1, 5);
+            const auto& fill = page.FillRect({0, 0, 10, 10});
+            TRLMetaFont expected = FromCanvasFont(step.font, page);
+            EXPECT_EQ(expected.NameIndex, step.nameIndex) << step.font.name << ", round " << round;
+            EXPECT_EQ(text.Font, expected) << step.font.name << ", round " << round;
+            EXPECT_EQ(text.Brush, FromCanvasBrush(step.brush)) << "round " << round;
+            EXPECT_EQ(fill.Brush, FromCanvasBrush(step.brush)) << "round " << round;
+        }
+        page.Clear();
+        page.SetFont(verdana); // after Clear the first name found is index 0 again
+        EXPECT_EQ(page.TextRectEx({0, 0, 10, 10}, 0, 0, "x", 1, 1, 5).Font.NameIndex, 0);
+        page.Clear();
+    }
+}
+
 TEST(GraphicSurface, EmptyPageIsA38ByteRecord)
 {
     TRLGraphicSurface page;
