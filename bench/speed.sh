@@ -76,6 +76,24 @@ product_tables() {
   rm -f "$work/xx.xlsx" "$work/lista.xlsx"
 }
 
+# The whole list printed by the tool into the test queue, where one is set
+# (see Printing below): seconds until the job is handed on, and peak memory.
+# The server's own work on the job is not ours; the job is cancelled after
+# each run so that a million products' 14,500 sheets do not keep it busy.
+print_run() {
+  local n=$1 s m
+  [ -n "${CUPS_SERVER:-}" ] && [ -n "${RELATA_TEST_CUPS_PRINTER:-}" ] || return 0
+  read -r s m < <(measure_then_cancel "$bin/listaprecos-export" -q --printer "$RELATA_TEST_CUPS_PRINTER")
+  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "listaprecos print" "$s" "$m" "" ""
+}
+
+measure_then_cancel() {
+  local result
+  result="$(measure "$@")"
+  cancel -a "$RELATA_TEST_CUPS_PRINTER" 2>/dev/null || true
+  echo "$result"
+}
+
 printf '%-10s %-22s %9s %9s %9s %9s\n' products output seconds 'peak MiB' 'out MiB' 'x python'
 for n in "${sizes[@]}"; do
   shop="$work/shop$n.db"
@@ -84,9 +102,15 @@ for n in "${sizes[@]}"; do
   export RELATA_ALIASES="$work/aliases.ini"
 
   read -r rl_s rl_m < <(measure "$python" "$root/bench/scripts/pricelist_reportlab.py" "$shop" "$work/rl.pdf")
-  read -r xw_s xw_m < <(measure "$python" "$root/bench/scripts/pricelist_xlwt.py" "$shop" "$work/xw.xls")
+  # xlwt keeps the whole workbook in memory: a million products take it over
+  # six minutes a run and 1.7 GB, so by default it runs up to SPEED_XLWT_MAX.
+  xw_s=- xw_m=-
+  if [ "$n" -le "${SPEED_XLWT_MAX:-100000}" ]; then
+    read -r xw_s xw_m < <(measure "$python" "$root/bench/scripts/pricelist_xlwt.py" "$shop" "$work/xw.xls")
+  fi
   printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "reportlab pdf" "$rl_s" "$rl_m" "$(size "$work/rl.pdf")" ""
-  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" "$(size "$work/xw.xls")" ""
+  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" \
+    "$([ -f "$work/xw.xls" ] && size "$work/xw.xls" || echo -)" ""
   for format in "${formats[@]}"; do
     case "$format" in
       pdf+compress) args=(--compress -f pdf "$work/lista.pdf") ;;
@@ -98,11 +122,12 @@ for n in "${sizes[@]}"; do
       xls) ref=$xw_s ;;
       *)   ref=$rl_s ;;
     esac
-    ratio=$(awk -v r="$ref" -v s="$s" 'BEGIN { if (s > 0) printf "%.1f", r / s; else print "-" }')
+    ratio=$(awk -v r="$ref" -v s="$s" 'BEGIN { if (s > 0 && r != "-") printf "%.1f", r / s; else print "-" }')
     printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "listaprecos $format" "$s" "$m" "$(size "$work"/lista*)" "$ratio"
     rm -f "$work"/lista*
   done
   product_tables "$n"
+  print_run "$n"
   rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"
 done
 
