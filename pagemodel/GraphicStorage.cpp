@@ -89,7 +89,7 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
             // takes is stored when memory lets it go, as a changed page is.
             makeRoomForAwaitedPage(lock);
             surface->pageIndex_ = static_cast<int>(pageOffsets_.size());
-            pageOffsets_.push_back(kNotStored);
+            appendOffset(kNotStored);
             surface->SetModified(true);
             awaitingReader_.push_back(surface);
         } else {
@@ -262,8 +262,13 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::getPage(int index)
 
 int TRLGraphicStorage::PageCount() const
 {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(pageOffsets_.size());
+    return pageCount_.load(std::memory_order_acquire);
+}
+
+void TRLGraphicStorage::appendOffset(std::int64_t offset)
+{
+    pageOffsets_.push_back(offset);
+    pageCount_.store(static_cast<int>(pageOffsets_.size()), std::memory_order_release);
 }
 
 void TRLGraphicStorage::FlushPages()
@@ -306,6 +311,7 @@ void TRLGraphicStorage::clear()
     cachedPages_.clear();
     awaitingReader_.clear();
     pageOffsets_.clear();
+    pageCount_.store(0, std::memory_order_release);
     properties_.clear();
     abandoned_ = false;
     ++generation_;
@@ -384,7 +390,7 @@ void TRLGraphicStorage::placeRecord(TRLGraphicSurface& surface, std::string_view
     const int index = surface.pageIndex_;
     if (index < 0 || index >= static_cast<int>(pageOffsets_.size())) {
         surface.pageIndex_ = static_cast<int>(pageOffsets_.size());
-        pageOffsets_.push_back(position);
+        appendOffset(position);
     } else {
         pageOffsets_[static_cast<std::size_t>(index)] = position;
     }

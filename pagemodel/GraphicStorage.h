@@ -12,15 +12,16 @@
 // report, the preview and each filter hold it while they use it; the storage
 // is freed when its last holder lets go.
 //
-// Threads: every operation takes one lock inside the storage, so the preview
-// may fetch pages while a background save reads others. A page handed out by
-// GetPage stays valid for as long as its user holds it, even after the memory
-// cache has let it go.
+// Threads: every operation takes one lock inside the storage (PageCount
+// alone reads without it), so the preview may fetch pages while a background
+// save reads others. A page handed out by GetPage stays valid for as long as
+// its user holds it, even after the memory cache has let it go.
 
 #include "pagemodel/NameValueList.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -154,6 +155,7 @@ private:
 
     void ensureCacheFile();
     std::int64_t appendRecord(std::string_view lengthAndRecord);
+    void appendOffset(std::int64_t offset); // keeps pageCount_ with it
     void storePage(TRLGraphicSurface& surface);
     // The cache entry of a page: int32 record length, then the page record.
     static void writeRecord(const TRLGraphicSurface& surface, ByteWriter& writer);
@@ -198,6 +200,9 @@ private:
     std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
     std::deque<std::shared_ptr<TRLGraphicSurface>> awaitingReader_; // handed over, oldest first
     std::vector<std::int64_t> pageOffsets_;
+    // pageOffsets_'s size, read without the lock: the build asks for it at
+    // every record, and waited for the lock whenever the reader held it.
+    std::atomic<int> pageCount_ = 0;
     std::unique_ptr<QFile> cacheFile_;
     std::int64_t cacheSize_ = 0;
     std::uint64_t generation_ = 0; // counts the times the cache file was emptied

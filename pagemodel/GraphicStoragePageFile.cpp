@@ -349,7 +349,7 @@ void TRLGraphicStorage::readPageFile(QIODevice& stream, const QString& sourceNam
         for (std::string& line : lines)
             properties.addLine(std::move(line));
         for (const PageSpan& span : spans)
-            pageOffsets_.push_back(appendRecord(readPageEntry(reader, span, properties)));
+            appendOffset(appendRecord(readPageEntry(reader, span, properties)));
         properties_ = std::move(properties);
     } catch (...) {
         clear();
