@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -97,6 +98,7 @@ void Dataset::close()
     cursor_.reset();
     fields_.clear();
     values_.clear();
+    valueRead_.clear();
     formats_.clear();
     eof_ = true;
     position_ = 0;
@@ -205,18 +207,18 @@ Dataset::DisplayFormat& Dataset::displayFormat(int index, const QLocale& locale)
 void Dataset::readRecord()
 {
     values_.resize(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (eof_)
-            values_[i] = std::monostate();
-        else
-            readValue(fields_[i], values_[i]);
-    }
+    valueRead_.assign(fields_.size(), eof_ ? 1 : 0);
+    if (eof_)
+        std::fill(values_.begin(), values_.end(), FieldValue{});
 }
 
-void Dataset::readValue(const BoundField& field, FieldValue& value) const
+void Dataset::readValue(std::size_t index) const
 {
     // The cursor's quick reads give what convert() makes of the same value;
     // a text goes into the string the field held before, reusing its room.
+    const BoundField& field = fields_[index];
+    FieldValue& value = values_[index];
+    valueRead_[index] = 1;
     const bool isText = field.def.type == FieldType::String || field.def.type == FieldType::Other;
     if (isText) {
         std::string* text = std::get_if<std::string>(&value);

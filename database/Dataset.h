@@ -1,7 +1,7 @@
 #pragma once
 // A read-only dataset: the rows of one statement, walked forward from the
 // first record to the end, with the current record's field values converted
-// as they are read (text to Windows-1252, a character outside it becoming
+// when first asked for (text to Windows-1252, a character outside it becoming
 // '?'). Query and Table are its two kinds.
 //
 // Only the current record is held; the rows stay in the database's cursor.
@@ -55,7 +55,14 @@ public:
     int fieldIndex(QStringView fieldName) const;
 
     // The current record's value (null at eof).
-    const FieldValue& value(int index) const { return values_.at(static_cast<std::size_t>(index)); }
+    const FieldValue& value(int index) const
+    {
+        const auto i = static_cast<std::size_t>(index);
+        FieldValue& v = values_.at(i);
+        if (!valueRead_[i])
+            readValue(i);
+        return v;
+    }
     bool isNull(int index) const;
     // The plain value as text: strings as read, numbers in C notation,
     // dates as yyyy-MM-dd, null empty.
@@ -90,7 +97,7 @@ protected:
 
 private:
     void readRecord();
-    void readValue(const BoundField& field, FieldValue& value) const;
+    void readValue(std::size_t index) const;
     FieldValue convert(const BoundField& field) const;
     struct DisplayFormat;
     DisplayFormat& displayFormat(int index, const QLocale& locale) const;
@@ -100,7 +107,10 @@ private:
     QString statement_;
     std::unique_ptr<SqlCursor> cursor_;
     std::vector<BoundField> fields_;
-    std::vector<FieldValue> values_;
+    // The current record's values, each converted when first asked for: a
+    // list shows only some of the columns its statement selects.
+    mutable std::vector<FieldValue> values_;
+    mutable std::vector<char> valueRead_; // by field: values_ holds this record's value
     bool eof_ = true;
     qint64 position_ = 0; // records moved past since the statement ran
     mutable qint64 recordCount_ = -1;

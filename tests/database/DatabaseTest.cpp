@@ -247,6 +247,38 @@ TEST_F(DatabaseTest, WalksForwardConvertingValuesAsRead)
     EXPECT_EQ(query.asString(2), "1234.5");
 }
 
+// A field is read from the cursor when first asked for: one skipped on some
+// records, or asked for again, still gives its own record's value, never one
+// left from an earlier record.
+TEST_F(DatabaseTest, FieldsSkippedOnSomeRecordsGiveTheirOwnRecordsValues)
+{
+    writeSqliteDatabase(path("loja.db"),
+                        {"create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
+                         "insert into prod values ('1', 'Um', 1.5)", "insert into prod values ('2', null, null)",
+                         "insert into prod values ('3', 'Tres', 3)", "insert into prod values ('4', 'Quatro', 4.25)"});
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    Query query(*database, "QryTeste", {"select codigo, nome, preco from prod", "order by codigo"}, kProductFields);
+    query.open();
+    struct Read {
+        int field;
+        std::string text; // asString
+    };
+    // by record: the fields asked for, in the order asked
+    const std::vector<std::vector<Read>> reads = {
+        {{1, "Um"}},
+        {{2, ""}, {0, "2"}, {2, ""}},
+        {{0, "3"}},
+        {{2, "4.25"}, {1, "Quatro"}, {1, "Quatro"}},
+    };
+    for (std::size_t record = 0; record < reads.size(); ++record, query.next()) {
+        ASSERT_FALSE(query.eof()) << "record " << record;
+        for (const Read& read : reads[record])
+            EXPECT_EQ(query.asString(read.field), read.text) << "record " << record << ", field " << read.field;
+    }
+    EXPECT_TRUE(query.eof());
+    EXPECT_TRUE(query.isNull(0) && query.isNull(1) && query.isNull(2));
+}
+
 // A price's display text is looked up before it is formatted again: every
 // text is the format's own, for values met again, for zero of either sign,
 // and after more distinct values than the look-up keeps.
