@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "platform/HashSlot.h"
 #include "platform/NumberFormat.h"
 #include "platform/RegionalFormat.h"
 #include "database/SqlCursor.h"
@@ -42,8 +43,7 @@ struct Dataset::DisplayFormat {
     std::string text(double value)
     {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        // Fibonacci hashing, taking the product's top bits, which every bit of the value reaches.
-        std::size_t slot = static_cast<std::size_t>((bits * std::uint64_t{0x9E3779B97F4A7C15}) >> (64 - kSlotBits));
+        std::size_t slot = HashSlot(bits, kSlotBits);
         for (;; slot = (slot + 1) & kMask) {
             Entry& entry = entries[slot];
             if (entry.used && entry.bits == bits)

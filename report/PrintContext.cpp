@@ -3,10 +3,12 @@
 #include "report/FieldLookup.h"
 #include "report/ReportRecordSource.h"
 #include "pagemodel/GraphicSurface.h"
+#include "platform/HashSlot.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 namespace relata {
 
@@ -23,32 +25,33 @@ void PrintContext::setPage(TRLGraphicSurface& page, int pageNumber)
 
 PrintContext::ControlCache& PrintContext::cacheOf(const void* control)
 {
-    for (;;) {
-        if (2 * (cacheUsed_ + 1) > cache_.size()) {
-            std::vector<ControlCache> entries(std::max<std::size_t>(64, 2 * cache_.size()));
-            std::swap(entries, cache_);
-            cacheUsed_ = 0;
-            for (ControlCache& entry : entries) {
-                if (entry.control != nullptr)
-                    cacheOf(entry.control) = entry;
-            }
-        }
-        const std::size_t mask = cache_.size() - 1;
-        // Fibonacci hashing (the product's top bits): controls allocated one
-        // after the other spread out.
-        const int bits = std::countr_zero(cache_.size());
-        std::size_t slot = static_cast<std::size_t>(std::uint64_t{reinterpret_cast<std::uintptr_t>(control)}
-                                                    * std::uint64_t{0x9E3779B97F4A7C15} >> (64 - bits)) & mask;
-        for (;; slot = (slot + 1) & mask) {
-            ControlCache& entry = cache_[slot];
-            if (entry.control == control)
-                return entry;
-            if (entry.control == nullptr) {
-                entry.control = control;
-                ++cacheUsed_;
-                return entry;
-            }
-        }
+    if (2 * (cacheUsed_ + 1) > cache_.size())
+        growCache();
+    ControlCache& entry = cache_[slotOf(control)];
+    if (entry.control == nullptr) {
+        entry.control = control;
+        ++cacheUsed_;
+    }
+    return entry;
+}
+
+// The control's slot, or the free one where it goes.
+std::size_t PrintContext::slotOf(const void* control) const
+{
+    const std::size_t mask = cache_.size() - 1;
+    std::size_t slot = HashSlot(reinterpret_cast<std::uintptr_t>(control), std::countr_zero(cache_.size()));
+    while (cache_[slot].control != nullptr && cache_[slot].control != control)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void PrintContext::growCache()
+{
+    const std::vector<ControlCache> entries =
+        std::exchange(cache_, std::vector<ControlCache>(std::max<std::size_t>(64, 2 * cache_.size())));
+    for (const ControlCache& entry : entries) {
+        if (entry.control != nullptr)
+            cache_[slotOf(entry.control)] = entry;
     }
 }
 

@@ -61,6 +61,8 @@ private:
         int blankWidth = -1;
     };
     ControlCache& cacheOf(const void* control);
+    std::size_t slotOf(const void* control) const;
+    void growCache(); // twice the slots, or the first 64
 
     ReportDataSources& data_;
     std::string dateText_;
