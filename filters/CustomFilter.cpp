@@ -154,9 +154,29 @@ bool TRLCustomFilter::isPrintFilter() const
     return dynamic_cast<const TRLCustomPrintFilter*>(this) != nullptr;
 }
 
+bool TRLCustomFilter::drewLastPage(int n) const
+{
+    if (n >= LastPage)
+        return true;
+    if (!growing_)
+        return false;
+    // Running to the end of a build, the run has its last page once the
+    // build has completed with page n; a build that was given up has none.
+    const std::shared_ptr<TRLGraphicStorage>& storage = Storage();
+    if (!storage || storage->IsGrowing() || n < storage->PageCount())
+        return false;
+    try {
+        storage->WaitForEnd(); // at once: the growing is over
+    } catch (const EAbort&) {
+        return false;
+    }
+    return true;
+}
+
 void TRLCustomFilter::runCycle(bool onOwnThread)
 {
     runFailing_ = false;
+    runCancelled_ = false;
     std::unique_ptr<FilterProgress> progress;
     // The number of pages of a storage still growing is not known; its
     // builder shows the progress.
@@ -209,11 +229,13 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
                         throw EAbort();
                 });
             }
-            if (Canceled)
+            if (Canceled && !drewLastPage(n)) {
+                runCancelled_ = true;
                 break;
+            }
         }
         // Pages of a build that then fails are not a document to keep.
-        if (growing_ && Storage() && !Canceled)
+        if (growing_ && Storage() && !runCancelled_)
             Storage()->WaitForEnd();
     } catch (...) {
         runFailing_ = true;

@@ -31,6 +31,8 @@ public:
 
     // The cycle, in slot order. EndDocument runs once after every
     // BeginDocument that returned normally, also after an error or a cancel.
+    // Canceled is read after each page: a cancel seen before the last page
+    // cuts the run short (RunCancelled), one seen after it stops nothing.
     virtual void BeginDocument() = 0;
     virtual void EndDocument() = 0;
     virtual void NewPage() = 0;
@@ -82,6 +84,10 @@ protected:
     // True while the run ends through an error: a writer's EndDocument then
     // completes the document's form, and the output is discarded.
     bool RunFailing() const { return runFailing_; }
+    // True while the run ends through a cancel that came before its last
+    // page: the pages written are not the document asked for. A save throws
+    // them away; a print keeps the sheets it has sent (they are on paper).
+    bool RunCancelled() const { return runCancelled_; }
     // True while the run follows a build that grows its storage.
     bool FollowingBuild() const { return growing_; }
 
@@ -89,12 +95,15 @@ private:
     void runCycle(bool onOwnThread);
     void runPages(FilterProgress* progress, bool onOwnThread);
     bool isPrintFilter() const;
+    // True once page n is the run's last: a cancel then has nothing to stop.
+    bool drewLastPage(int n) const;
 
     std::string name_;
     std::string displayName_;
     std::shared_ptr<TRLGraphicStorage> storage_;
     std::atomic<bool> running_ = false;
     bool runFailing_ = false;
+    bool runCancelled_ = false;
     bool growing_ = false; // the run's storage was still growing when it began
     std::unique_ptr<QThread> thread_;
     mutable std::mutex errorMutex_;

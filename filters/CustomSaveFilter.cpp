@@ -33,7 +33,7 @@ QIODevice& TRLCustomSaveFilter::Output()
 void TRLCustomSaveFilter::CloseOutput()
 {
     std::unique_ptr<SafeFileWriter> output = std::move(output_);
-    if (output && !RunFailing())
+    if (output && !DiscardingOutput())
         output->Commit();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A filter that writes a file. The file is written under a temporary name
-// beside the target and replaces it only when the run ends normally (a
-// cancelled run ends normally with the pages written so far); after an error
-// the target the user had is left untouched.
+// beside the target and replaces it only when the run ends with its whole
+// document; after an error, or a cancel before the last page (a document of
+// the pages done so far would pass for the whole list), the target the user
+// had is left untouched and nothing of the run stays behind.
 
 #include "filters/CustomFilter.h"
 
@@ -40,7 +41,11 @@ protected:
     // cannot be created.
     QIODevice& CreateOutput();
     QIODevice& Output();
-    // Closes the output: it replaces FileName unless the run is failing, in
+    // True while EndDocument ends a run whose output is thrown away: one
+    // failing, or cut short by a cancel. A writer then skips completing its
+    // document.
+    bool DiscardingOutput() const { return RunFailing() || RunCancelled(); }
+    // Closes the output: it replaces FileName unless DiscardingOutput(), in
     // which case it is thrown away.
     void CloseOutput();
     // Throws the output away, leaving FileName as it was: for a writer whose

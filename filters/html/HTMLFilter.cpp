@@ -133,7 +133,7 @@ void TRLHTMLFilter::EndDocument()
     if (!working_)
         return;
     try {
-        if (!RunFailing()) {
+        if (!DiscardingOutput()) {
             writeWorkLine({});
             writeWorkLine(kPageEnd);
             ++pageCount_;
@@ -145,7 +145,7 @@ void TRLHTMLFilter::EndDocument()
         releaseDocument();
         throw;
     }
-    // After an error the new files are thrown away with the set.
+    // After an error or a cancel the new files are thrown away with the set.
     releaseDocument();
 }
 

@@ -12,9 +12,9 @@
 // the pages go first to a working file between page markers and are copied
 // into the page files at the end.
 //
-// Page and picture files are put in place together when the run ends
-// normally (a cancelled run ends normally with the pages written so far);
-// after an error none of them is, and the files that were there stay.
+// Page and picture files are put in place together when the run ends with
+// its whole document; after an error or a cancel before the last page none
+// of them is, and the files that were there stay.
 
 #include "filters/CustomSaveFilter.h"
 #include "pagemodel/MetaRecords.h"

@@ -113,9 +113,9 @@ void TRLPDFFilter::EndDocument()
 {
     if (!pdf_)
         return;
-    if (RunFailing()) {
-        // The run ends through an error: the file will not replace the
-        // user's, so completing its form would be wasted work.
+    if (DiscardingOutput()) {
+        // The run ends through an error or a cancel: the file will not
+        // replace the user's, so completing its form would be wasted work.
         releaseOutput();
         CloseOutput();
         return;

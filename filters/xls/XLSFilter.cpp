@@ -210,7 +210,7 @@ void TRLXLSFilter::EndDocument()
     // writing stops before them.
     const std::unique_ptr<XLSWorkbookWriter> writer = std::move(writer_);
     std::unique_ptr<OrderedWork> sheetWriting = std::move(sheetWriting_);
-    if (RunFailing()) {
+    if (DiscardingOutput()) {
         sheetWriting.reset();
         CloseOutput(); // thrown away: the user's file stays as it was
         return;

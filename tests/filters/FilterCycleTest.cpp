@@ -154,40 +154,56 @@ TEST(FilterCycle, BackgroundRunMakesTheSameCallsAndKeepsItsErrorToItself)
     EXPECT_EQ(storage.use_count(), 1) << "the filter let go of the storage";
 }
 
-TEST(FilterCycle, AFailedSaveLeavesTheUsersFileAndACancelledOneReplacesIt)
+// A save cut short by a cancel is no document: like a failed one it leaves
+// the user's file as it was. A cancel that comes as the last page is done
+// stops nothing.
+TEST(FilterCycle, AFailedOrCancelledSaveLeavesTheUsersFileAndALateCancelStopsNothing)
 {
-    QTemporaryDir folder;
-    const QString target = folder.filePath("lista.rec");
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old file\n");
-    }
-    auto storage = storageWithPages(3);
-    auto contents = [&] {
-        QFile file(target);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+    struct Case {
+        const char* name;
+        int failOnPage;
+        int cancelOnPage;
+        Calls calls;
+        std::string file;
     };
-
-    RecordingFilter failing;
-    failing.ShowProgress = false;
-    failing.FileName = target;
-    failing.failOnPage = 2;
-    EXPECT_THROW(failing.ProcessPages(storage, 1, -1, false), Exception);
-    EXPECT_EQ(contents(), "old file\n");
-
-    RecordingFilter canceled;
-    canceled.ShowProgress = false;
-    canceled.FileName = target;
-    canceled.cancelOnPage = 1;
-    canceled.ProcessPages(storage, 1, -1, false);
-    EXPECT_EQ(contents(), "begin\npage 1\nend\n");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"});
+    const Case cases[] = {
+        {"failed on page 2", 2, 0, {"Begin", "Draw1", "New", "Draw2", "End"}, "old file\n"},
+        {"cancelled on page 1", 0, 1, {"Begin", "Draw1", "End"}, "old file\n"},
+        {"cancelled on page 2", 0, 2, {"Begin", "Draw1", "New", "Draw2", "End"}, "old file\n"},
+        {"cancelled on the last page", 0, 3, {"Begin", "Draw1", "New", "Draw2", "New", "Draw3", "End"},
+         "begin\npage 1\npage 2\npage 3\nend\n"},
+    };
+    auto storage = storageWithPages(3);
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString target = folder.filePath("lista.rec");
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old file\n");
+        }
+        RecordingFilter filter;
+        filter.ShowProgress = false;
+        filter.FileName = target;
+        filter.failOnPage = c.failOnPage;
+        filter.cancelOnPage = c.cancelOnPage;
+        if (c.failOnPage != 0) {
+            EXPECT_THROW(filter.ProcessPages(storage, 1, -1, false), Exception) << c.name;
+        } else {
+            filter.ProcessPages(storage, 1, -1, false);
+        }
+        EXPECT_EQ(filter.calls, c.calls) << c.name;
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(file.readAll().toStdString(), c.file) << c.name;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"}) << c.name;
+    }
 }
 
 // A run may follow a build that is still adding pages: it waits for each
 // page, learns the last one when the build ends, and keeps nothing of a
-// build that fails, whether before its first page or after some.
+// build that fails, whether before its first page or after some, nor of a
+// run cancelled while the build goes on.
 TEST(FilterCycle, ARunFollowsAGrowingStorageAndDropsAnUnfinishedBuild)
 {
     struct Case {
@@ -196,12 +212,14 @@ TEST(FilterCycle, ARunFollowsAGrowingStorageAndDropsAnUnfinishedBuild)
         bool complete;
         Calls expected;
         std::string file;
+        int cancelOnPage = 0;
     };
     const Case cases[] = {
         {"complete", 3, true, {"Begin", "Draw1", "New", "Draw2", "New", "Draw3", "End"},
          "begin\npage 1\npage 2\npage 3\nend\n"},
         {"failed after two pages", 2, false, {"Begin", "Draw1", "New", "Draw2", "End"}, "old file\n"},
         {"failed before the first page", 0, false, {}, "old file\n"},
+        {"cancelled after the first page", 3, true, {"Begin", "Draw1", "End"}, "old file\n", 1},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -216,6 +234,7 @@ TEST(FilterCycle, ARunFollowsAGrowingStorageAndDropsAnUnfinishedBuild)
         RecordingFilter filter;
         filter.ShowProgress = false;
         filter.FileName = target;
+        filter.cancelOnPage = c.cancelOnPage;
         filter.ProcessPages(storage, 1, -1, true);
         const auto pages = storageWithPages(c.pagesBuilt);
         for (int i = 0; i < c.pagesBuilt; ++i) {
@@ -229,7 +248,7 @@ TEST(FilterCycle, ARunFollowsAGrowingStorageAndDropsAnUnfinishedBuild)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll().toStdString(), c.file) << c.name;
         EXPECT_EQ(c.complete, filter.LastBackgroundError() == nullptr) << c.name;
-        if (c.complete) {
+        if (c.complete && c.cancelOnPage == 0) {
             EXPECT_EQ(filter.LastPage, c.pagesBuilt) << c.name;
         }
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.rec"}) << c.name;

@@ -332,12 +332,16 @@ TEST_F(HtmlTest, TheApplicationCanStorePicturesItself)
     }
 }
 
-TEST_F(HtmlTest, ACancelledRunIsACompleteDocumentOfThePagesWritten)
+// Cut short, a save writes no page file; cancelled as its last page is
+// done, it writes the whole document.
+TEST_F(HtmlTest, ACancelledRunWritesNothingAndOneOnTheLastPageTheWholeDocument)
 {
     SetFilterProgressFactory([] { return std::make_unique<CancelOnFirstStep>(); });
     filter.ShowProgress = true;
     filter.DocumentStyle = dsOldStyle;
     write(numberedPages(3));
+    EXPECT_EQ(outputFiles(), QStringList{});
+    write(numberedPages(1));
     SetFilterProgressFactory(nullptr);
     EXPECT_EQ(outputFiles(), QStringList{"lista.htm"});
     EXPECT_EQ(afterLastPage(splitLines(readFile(path("lista.htm")))).back(), "</html>");

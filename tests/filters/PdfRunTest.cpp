@@ -169,11 +169,15 @@ TEST_F(PdfTest, CompressedContentStreamsInflateToThePlainOnes)
     EXPECT_EQ(text("compressed.pdf"), text("plain.pdf"));
 }
 
-TEST_F(PdfTest, CancellingAfterTheFirstPageGivesAValidOnePageDocument)
+// Cut short, a save writes no document; cancelled as its last page is done,
+// it writes the whole one.
+TEST_F(PdfTest, CancellingAfterTheFirstPageWritesNothingAndOnTheLastPageTheWholeDocument)
 {
     SetFilterProgressFactory([] { return std::make_unique<CancelOnFirstStep>(); });
     filter.ShowProgress = true;
-    const std::string bytes = write(priceList(3));
+    write(priceList(3));
+    EXPECT_FALSE(QFile::exists(path("out.pdf")));
+    const std::string bytes = write(priceList(1));
     SetFilterProgressFactory(nullptr);
     const PdfInspector pdf(bytes);
     EXPECT_EQ(pdf.problem(), "");

@@ -1,3 +1,4 @@
+#include "filters/FilterProgress.h"
 #include "filters/print/DeviceMapping.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -8,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
 #include "platform/PrinterWrapper.h"
+#include "tests/filters/CancelOnFirstStep.h"
 #include "tests/pagemodel/PageModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,53 @@ TEST_F(SpoolFilterTest, APageWithOtherPaperOrOrientationStartsANewJobWithoutABla
         "paper 215.9x279.4 portrait", "begin Lista", "draw", "end",             // page 4 on letter paper
     };
     EXPECT_EQ(target.calls, expected);
+}
+
+// Sheets sent are on paper: a print cancelled part-way hands the printer the
+// job of the pages sent, in the foreground and the background, and one
+// cancelled as its last page is done prints every page.
+TEST_F(SpoolFilterTest, ACancelledPrintPrintsThePagesSent)
+{
+    struct Case {
+        int cancelAfterPage;
+        bool inBackground;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> onePage{"paper 210x297 portrait", "begin Lista", "end"};
+    const std::vector<std::string> twoPages{"paper 210x297 portrait", "begin Lista", "sheet", "end"};
+    const std::vector<std::string> threePages{"paper 210x297 portrait", "begin Lista", "sheet", "sheet", "end"};
+    const Case cases[] = {
+        {1, false, onePage}, {2, false, twoPages}, {3, false, threePages},
+        {1, true, onePage},  {2, true, twoPages},  {3, true, threePages},
+    };
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetTitle("Lista");
+    storage->SetOrientation(1);
+    storage->SetPaperWidth(210);
+    storage->SetPaperHeight(297);
+    for (int i = 0; i < 3; ++i) {
+        auto page = a4Page();
+        fill(*page, {10, 10, 20, 20}, {255, 0, 0});
+        storage->Add(page);
+    }
+    for (const Case& c : cases) {
+        const std::string name = "cancelled after page " + std::to_string(c.cancelAfterPage)
+            + (c.inBackground ? ", background" : ", foreground");
+        RecordingTarget target(kPagePixelPrinter);
+        TRLSpoolFilter filter(target);
+        filter.ShowProgress = true;
+        SetFilterProgressFactory([&c] { return std::make_unique<testing::CancelOnStep>(c.cancelAfterPage); });
+        filter.ProcessPages(storage, 1, -1, c.inBackground);
+        filter.WaitForRun();
+        SetFilterProgressFactory(nullptr);
+        EXPECT_EQ(filter.LastBackgroundError(), nullptr) << name;
+        std::vector<std::string> jobCalls;
+        for (const std::string& call : target.calls) {
+            if (call != "draw")
+                jobCalls.push_back(call);
+        }
+        EXPECT_EQ(jobCalls, c.calls) << name;
+    }
 }
 
 TEST_F(SpoolFilterTest, NestedClipsReplaceAndTheResetRestoresTheOuterOne)

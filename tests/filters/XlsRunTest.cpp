@@ -178,11 +178,17 @@ TEST_F(XlsTest, AWorkbookPastTheHeadersFatListIsOneValidWorkbook)
     EXPECT_EQ(xlrdTexts(reading.sheets), modelTexts(analysis.Workbook()));
 }
 
-TEST_F(XlsTest, ACancelledRunKeepsTheSheetsDone)
+// Cut short, a save writes no workbook and leaves no working file; cancelled
+// as its last page is done, it writes the whole workbook.
+TEST_F(XlsTest, ACancelledRunWritesNothingAndOneOnTheLastPageTheWholeWorkbook)
 {
     SetFilterProgressFactory([] { return std::make_unique<CancelOnFirstStep>(); });
     filter.ShowProgress = true;
-    const std::string bytes = write(priceList(3));
+    const QStringList before = tempFiles(); // the page caches
+    write(priceList(3));
+    EXPECT_FALSE(QFile::exists(path("out.xls")));
+    EXPECT_EQ(tempFiles(), before);
+    const std::string bytes = write(priceList(1));
     SetFilterProgressFactory(nullptr);
     EXPECT_EQ(readCompound(bytes).problem, "");
     EXPECT_EQ(filter.Workbook().SheetCount(), 1);
