@@ -28,12 +28,17 @@ public:
         if (!refusal.empty())
             throw PrinterRefusedError("relata-closed", refusal);
     }
-    void DiscardPrintJob() override { ++endedJobs; }
+    void DiscardPrintJob() override
+    {
+        ++endedJobs;
+        ++discardedJobs;
+    }
     void NewPrintPage() override { ++sheets; }
     Canvas& PrinterCanvas() override { return bitmap.canvas(); }
 
     int jobs = 0;
     int endedJobs = 0;
+    int discardedJobs = 0; // of endedJobs, those dropped with nothing printed
     int sheets = 0;
     std::string refusal; // the server's answer when it refuses the job
     Bitmap bitmap{32, 32};

@@ -2,9 +2,10 @@
 // them: Cancelar in the progress window, pressed with the mouse in the
 // foreground and in the background while the preview is open, and while the
 // preview closes (the preview runs modally, as OpenPreviewWindow shows it, so
-// the progress window must take the click past the preview's modality); and
-// the failure of a run, told in the user's language also when the run went
-// to the background.
+// the progress window must take the click past the preview's modality): a
+// cancelled save writes nothing, a cancelled print prints the sheets sent;
+// and the failure of a run, told in the user's language also when the run
+// went to the background.
 
 #include "tests/support/ProgressWindowTestSupport.h"
 
@@ -37,7 +38,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -57,24 +57,6 @@ using testing::child;
 using testing::whenShown;
 
 constexpr int kPages = 120;
-
-int countOf(const QString& fileName, const QByteArray& what)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count(what)) : -1;
-}
-
-int pdfPageCount(const QString& fileName)
-{
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {fileName});
-    info.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.section(QLatin1Char(':'), 1).trimmed().toInt();
-    }
-    return -1;
-}
 
 enum class When { Foreground, Background, Closing };
 
@@ -109,10 +91,12 @@ protected:
 
     // Opens the preview modally; there button starts filter's run through
     // its dialog, which fill fills, and Cancelar is pressed in the progress
-    // window. Returns the presses.
+    // window. Returns the presses; previewOpenAfterRun tells whether the
+    // preview was still open once the run had ended (unless it was closing).
     int runAndCancel(When when, const char* button, TRLCustomFilter& filter, std::function<void(QDialog&)> fill,
                      bool isPrint)
     {
+        previewOpenAfterRun = false;
         std::shared_ptr<CancelPresser> presser;
         SetPreviewShownHook([&](TRLPreviewForm& form) {
             if (isPrint)
@@ -128,6 +112,7 @@ protected:
             waited.start();
             while (when == When::Background && filter.Running() && waited.elapsed() < 60000)
                 QTest::qWait(5);
+            previewOpenAfterRun = form.isVisible();
             form.close();
         });
         OpenPreviewWindow(storage, PreviewSettings{});
@@ -148,11 +133,23 @@ protected:
 
     QString path(const QString& name) const { return folder.filePath(name); }
 
+    // Every entry of the test's folder (also the temporary folder), hidden ones included.
+    QStringList listing() const
+    {
+        return QDir(folder.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    }
+
     std::shared_ptr<TRLGraphicStorage> storage;
     QStringList messages;
+    bool previewOpenAfterRun = false;
 };
 
-TEST_F(OutputRunsTest, CancelarStopsEverySaveWhereverItRunsAndKeepsThePagesDone)
+// Cancelar during a save writes nothing: the file the user had (and, for
+// the web pages, every file of the earlier set) keeps its bytes, nothing is
+// left beside it or in the temporary folder, no box is shown and the
+// preview stays open.
+TEST_F(OutputRunsTest, CancelarStopsEverySaveWhereverItRunsAndLeavesTheUsersFilesAsTheyWere)
 {
     TRLPDFFilter pdf;
     TRLXLSFilter xls;
@@ -162,39 +159,57 @@ TEST_F(OutputRunsTest, CancelarStopsEverySaveWhereverItRunsAndKeepsThePagesDone)
     pagedHtml.DocumentStyle = dsOldStyle;
     struct Case {
         TRLCustomSaveFilter* filter;
-        const char* name;
-        // The pages the file holds.
-        std::function<int(const QString&)> pagesIn;
+        QString name;
+        QStringList laterFiles; // of an earlier save of the set, beside the first
     };
     const Case cases[] = {
-        {&pdf, "lista.pdf", pdfPageCount},
-        // The workbook's strings are UTF-16 or one byte a character.
-        {&xls, "lista.xls", [](const QString& file) {
-             return countOf(file, "Produto ") + countOf(file, QByteArray("P\0r\0o\0d\0u\0t\0o\0 \0", 16));
-         }},
-        {&html, "lista.htm", [](const QString& file) { return countOf(file, "Produto "); }},
-        {&pagedHtml, "pagina.htm", [](const QString& file) { // a file a page: pagina.htm, pagina1.htm ...
-             const QFileInfo first(file);
-             return static_cast<int>(first.dir().entryList({first.completeBaseName() + "*.htm"}).size());
-         }},
+        {&pdf, "lista.pdf", {}},
+        {&xls, "lista.xls", {}},
+        {&html, "lista.htm", {}},
+        {&pagedHtml, "pagina.htm", {"pagina1.htm", "pagina2.htm"}},
     };
+    int questions = 0;
+    SetQuestionInterceptor([&questions](const QString&, const QString&) {
+        ++questions;
+        return true; // replace it
+    });
     for (When when : {When::Foreground, When::Background, When::Closing}) {
         for (const Case& c : cases) {
-            // a name of its own for each run: saving over a file would ask first
-            const QString file = path(QString::number(static_cast<int>(when)) + QString::fromLatin1(c.name));
-            SCOPED_TRACE(std::string(c.name) + ", " + describe(when));
+            SCOPED_TRACE(c.name.toStdString() + ", " + describe(when));
+            // A file of its own for each run, there before it as the user's.
+            const QString prefix = QString::number(static_cast<int>(when));
+            QStringList earlier{prefix + c.name};
+            for (const QString& later : c.laterFiles)
+                earlier << prefix + later;
+            for (const QString& name : earlier) {
+                QFile file(path(name));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("the user's own " + name.toLatin1());
+            }
+            const QStringList before = listing();
+            questions = 0;
             const int presses = runAndCancel(when, "SpeedButtonSave", *c.filter,
-                                             saveAs(*c.filter, file, when != When::Foreground), false);
+                                             saveAs(*c.filter, path(prefix + c.name), when != When::Foreground), false);
+            EXPECT_EQ(questions, 1) << "asked before replacing the file";
             EXPECT_EQ(presses, 1);
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
             EXPECT_FALSE(c.filter->Running());
             EXPECT_TRUE(c.filter->Canceled) << "the press reached the run";
-            const int pages = c.pagesIn(file);
-            EXPECT_GE(pages, 1) << "the pages done are kept, as a whole document";
-            EXPECT_LT(pages, kPages) << "the run stopped";
+            if (when != When::Closing) {
+                EXPECT_TRUE(previewOpenAfterRun);
+            }
+            for (const QString& name : earlier) {
+                QFile file(path(name));
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+                const QByteArray bytes = file.readAll();
+                EXPECT_TRUE(bytes == "the user's own " + name.toLatin1())
+                    << name.toStdString() << " holds " << bytes.size() << " bytes of the run";
+            }
+            EXPECT_EQ(listing(), before) << "nothing of the run is left";
             messages.clear();
         }
     }
+    SetQuestionInterceptor({});
 }
 
 TEST_F(OutputRunsTest, CancelarStopsAPrintWhereverItRunsAndPrintsThePagesDone)
@@ -217,6 +232,7 @@ TEST_F(OutputRunsTest, CancelarStopsAPrintWhereverItRunsAndPrintsThePagesDone)
         EXPECT_TRUE(printer.Canceled);
         EXPECT_EQ(printer.target.jobs, 1);
         EXPECT_EQ(printer.target.endedJobs, 1) << "the pages done go to the printer";
+        EXPECT_EQ(printer.target.discardedJobs, 0) << "the job is printed, not dropped";
         EXPECT_GE(printer.target.sheets, 1);
         EXPECT_LT(printer.target.sheets, kPages);
         messages.clear();
