@@ -1,8 +1,9 @@
 // Cancelar during a save, for every writer: a save cut short writes nothing
 // (the user's files keep their bytes, and no file of the run is left beside
 // them or in the temporary folder), whether the run goes in the foreground or
-// the background; a cancel that comes as the last page is done stops
-// nothing, and the document is the whole one.
+// the background, and also where the file system has no unnamed files (the
+// output is then a hidden file beside the target); a cancel that comes as
+// the last page is done stops nothing, and the document is the whole one.
 
 #include "PdfTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include "filters/FilterProgress.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
+#include "pagemodel/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +133,7 @@ protected:
     }
     void TearDown() override
     {
+        SafeFileWriter::SetUnnamedFilesAllowed(true);
         SetFilterProgressFactory(nullptr);
         FinalizeTempFiles();
         qputenv("TMPDIR", previous);
@@ -175,6 +178,33 @@ protected:
         }
     }
 
+    // Saves over the earlier files of writer, cancelled at point; the files
+    // must be as they were, or, for a cancel on the last page, as a save not
+    // cancelled leaves them.
+    void checkCancelledSave(const Writer& writer, bool inBackground, const CancelPoint& point, const std::string& name)
+    {
+        putEarlierFiles(writer);
+        const Files earlier = outputs();
+        auto filter = writer.make();
+        filter->ShowProgress = true;
+        SetFilterProgressFactory([&point] { return std::make_unique<CancelOnStep>(point.afterPage); });
+        save(*filter, writer, inBackground);
+        SetFilterProgressFactory(nullptr);
+        EXPECT_TRUE(filter->Canceled) << name << ": the cancel reached the run";
+        const Files afterCancel = outputs();
+        if (!point.wholeDocument) {
+            EXPECT_EQ(afterCancel, earlier) << name << ": the user's files are as they were, and only they";
+            return;
+        }
+        putEarlierFiles(writer);
+        auto whole = writer.make();
+        whole->ShowProgress = false;
+        save(*whole, writer, inBackground);
+        const Files wholeFiles = outputs();
+        EXPECT_EQ(afterCancel, wholeFiles) << name << ": the whole document, and nothing beside it";
+        EXPECT_NE(wholeFiles.at(writer.fileName.toStdString()), earlier.at(writer.fileName.toStdString())) << name;
+    }
+
     QTemporaryDir folder;
     QByteArray previous;
     std::shared_ptr<TRLGraphicStorage> storage;
@@ -184,34 +214,17 @@ TEST_F(CancelledSaveTest, ACancelledSaveWritesNothingAndOneOnTheLastPageTheWhole
 {
     storage = listPages();
     const QStringList temporaryFiles = listing("tmp");
-    for (const Writer& writer : kWriters) {
-        for (const bool inBackground : {false, true}) {
-            for (const CancelPoint& point : kCancelPoints) {
-                const std::string name = std::string(writer.name) + (inBackground ? ", background, " : ", foreground, ")
-                    + point.name;
-                putEarlierFiles(writer);
-                const Files earlier = outputs();
-                auto filter = writer.make();
-                filter->ShowProgress = true;
-                SetFilterProgressFactory([&point] { return std::make_unique<CancelOnStep>(point.afterPage); });
-                save(*filter, writer, inBackground);
-                SetFilterProgressFactory(nullptr);
-                EXPECT_TRUE(filter->Canceled) << name << ": the cancel reached the run";
-                EXPECT_EQ(listing("tmp").join(' ').toStdString(), temporaryFiles.join(' ').toStdString()) << name;
-                const Files afterCancel = outputs();
-                if (!point.wholeDocument) {
-                    EXPECT_EQ(afterCancel, earlier) << name << ": the user's files are as they were, and only they";
-                    continue;
+    for (const bool unnamedFiles : {true, false}) {
+        SafeFileWriter::SetUnnamedFilesAllowed(unnamedFiles);
+        for (const Writer& writer : kWriters) {
+            for (const bool inBackground : {false, true}) {
+                for (const CancelPoint& point : kCancelPoints) {
+                    const std::string name = std::string(writer.name)
+                        + (inBackground ? ", background, " : ", foreground, ") + point.name
+                        + (unnamedFiles ? "" : ", without unnamed files");
+                    checkCancelledSave(writer, inBackground, point, name);
+                    EXPECT_EQ(listing("tmp").join(' ').toStdString(), temporaryFiles.join(' ').toStdString()) << name;
                 }
-                // The same save, not cancelled, over the same earlier files.
-                putEarlierFiles(writer);
-                auto whole = writer.make();
-                whole->ShowProgress = false;
-                save(*whole, writer, inBackground);
-                const Files wholeFiles = outputs();
-                EXPECT_EQ(afterCancel, wholeFiles) << name;
-                EXPECT_NE(wholeFiles.at(writer.fileName.toStdString()), earlier.at(writer.fileName.toStdString())) << name;
-                EXPECT_EQ(afterCancel.size(), wholeFiles.size()) << name << ": nothing left beside the files";
             }
         }
     }
