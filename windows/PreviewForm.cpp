@@ -488,8 +488,8 @@ void TRLPreviewForm::OpenFindDialog()
         connect(findDialog_, &TRLFindDialog::FindNext, this, &TRLPreviewForm::FindNext);
     }
     findDialog_->show();
-    findDialog_->raise();
-    findDialog_->activateWindow();
+    findDialog_->TakeFocusBack(); // the last text selected: typing replaces it
+
 }
 
 void TRLPreviewForm::FindNext(const QString& text, const FindOptions& options)

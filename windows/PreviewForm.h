@@ -62,7 +62,7 @@ public:
     // changes nothing.
     void ApplyPageNumberText(const QString& text);
 
-    // Opens (or brings up) the find dialog.
+    // Opens (or brings up) the find dialog, with the keyboard in its text.
     void OpenFindDialog();
     // The next text after the last one found (or from the pages in view),
     // framed and shown; "not found" in a box otherwise.

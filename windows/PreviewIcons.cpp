@@ -15,6 +15,8 @@ namespace {
 constexpr double kGrid = 24;
 // The sizes the toolbar asks for (20) and the pixel ratio 2 of it, plus the grid's own.
 constexpr int kPixmapSizes[] = {20, 24, 40, 48};
+// Outlines are this thick on the grid: at 20 pixels still more than a pixel.
+constexpr double kOutline = 2.0;
 // A disabled picture's colours go this far toward the background.
 constexpr double kDisabledFade = 0.6;
 
@@ -65,7 +67,7 @@ void magnifier(QPainter& p, const Inks& c, bool plus)
 void printer(QPainter& p, const Inks& c)
 {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(c.ink, 1.6));
+    p.setPen(QPen(c.ink, kOutline));
     p.drawRect(QRectF(7, 3, 10, 6));              // paper going in
     p.drawRoundedRect(QRectF(3, 9, 18, 8), 2, 2); // body
     p.drawRect(QRectF(7, 14, 10, 7));             // paper coming out
@@ -94,7 +96,7 @@ void pageArrows(QPainter& p, PreviewIcon icon, const Inks& c)
 
 void splitView(QPainter& p, const Inks& c)
 {
-    p.setPen(QPen(c.ink, 1.6));
+    p.setPen(QPen(c.ink, kOutline));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(4, 3, 16, 8));
     p.drawRect(QRectF(4, 13, 16, 8));
@@ -132,20 +134,20 @@ void printerSetup(QPainter& p, const Inks& c)
 
 void save(QPainter& p, const Inks& c)
 {
-    p.setPen(QPen(c.ink, 1.6));
+    p.setPen(QPen(c.ink, kOutline));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
     p.drawRect(QRectF(7, 3.5, 10, 6));
-    p.setPen(QPen(c.accent, 1.6));
+    p.setPen(QPen(c.accent, kOutline));
     p.drawRect(QRectF(6.5, 13, 11, 7.5));
 }
 
 void send(QPainter& p, const Inks& c)
 {
-    p.setPen(QPen(c.ink, 1.6));
+    p.setPen(QPen(c.ink, kOutline));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(3, 6, 18, 12));
-    p.setPen(QPen(c.accent, 1.6));
+    p.setPen(QPen(c.accent, kOutline));
     p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
 }
 

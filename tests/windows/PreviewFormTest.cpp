@@ -109,12 +109,19 @@ TEST_F(PreviewFormTest, ButtonsCarryTheirHintsAndAccessLetters)
         const char* caption;
     };
     const Case cases[] = {
-        {"SpeedButtonFirst", "Primeira página", ""},   {"SpeedButtonPrior", "Página anterior", ""},
-        {"SpeedButtonNext", "Próxima página", ""},     {"SpeedButtonLast", "Última página", ""},
-        {"SpeedButtonViews", "Dividir a tela", ""},    {"SpeedButtonEdit", "Editar", ""},
-        {"SpeedButtonPrint", "Imprimir", "&Imprimir"}, {"SpeedButtonSetup", "Configurar impressora", ""},
-        {"SpeedButtonSave", "Salvar em disco", "&Salvar"}, {"SpeedButtonSend", "Enviar para", "&Enviar"},
-        {"SpeedButtonClose", "Fechar", "&Fechar"},
+        {"SpeedButtonFirst", "Primeira página (Ctrl+Home)", ""},
+        {"SpeedButtonPrior", "Página anterior (PgUp)", ""},
+        {"SpeedButtonNext", "Próxima página (PgDn)", ""},
+        {"SpeedButtonLast", "Última página (Ctrl+End)", ""},
+        {"SpeedButtonZoomDown", "Diminuir o zoom (Ctrl+-)", ""},
+        {"SpeedButtonZoomUp", "Aumentar o zoom (Ctrl++, Ctrl+=)", ""},
+        {"SpeedButtonViews", "Dividir a tela (Ctrl+D)", ""},
+        {"SpeedButtonEdit", "Editar (Ctrl+M)", ""},
+        {"SpeedButtonPrint", "Imprimir (Ctrl+P, Alt+I)", "&Imprimir"},
+        {"SpeedButtonSetup", "Configurar impressora (Ctrl+Shift+P)", ""},
+        {"SpeedButtonSave", "Salvar em disco (Ctrl+S, Alt+S)", "&Salvar"},
+        {"SpeedButtonSend", "Enviar para (Alt+E)", "&Enviar"},
+        {"SpeedButtonClose", "Fechar (Esc, Alt+F)", "&Fechar"},
     };
     for (const Case& c : cases) {
         QToolButton* b = button(c.name);
@@ -203,14 +210,15 @@ TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
     QLineEdit* typed = zoomBox()->lineEdit();
     struct Case {
         const char* typed;
-        double zoom; // the setting afterwards; unchanged from 100 for a refused value
+        double zoom; // the setting afterwards; unchanged for a refused value
         const char* shown;
     };
     const Case cases[] = {
         {"85%", 85, "85%"},
         {"85,5", 85.5, "85,5%"},
-        {"5", 85.5, "85,5%"},
         {"abc", 85.5, "85,5%"},
+        {"5", 10, "10%"},
+        {"abc", 10, "10%"},
         {"10", 10, "10%"},
         {"Página inteira", kZoomWholePage, "Página inteira"},
         {"200%", 200, "200%"},
@@ -268,10 +276,10 @@ TEST_F(PreviewFormTest, ATypedZoomIsTakenExactlyAsTyped)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     struct Case {
         const char* typed;
-        double zoom; // a value below 10 leaves the zoom as it was
+        double zoom; // a value below 10 gives 10
     };
     const Case cases[] = {
-        {"20", 20}, {"5", 20}, {"15", 15}, {"10", 10}, {"1", 10}, {"50 %", 50},
+        {"20", 20}, {"5", 10}, {"15", 15}, {"10", 10}, {"1", 10}, {"50 %", 50},
         {"15,5", 15.5}, {"72.5%", 72.5}, {"100", 100}, {"25", 25},
     };
     for (const Case& c : cases) {
