@@ -9,6 +9,7 @@
 #include "windows/ZoomText.h"
 #include "filters/CustomSaveFilter.h"
 #include "platform/Exception.h"
+#include "platform/SystemLanguage.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QCheckBox>
@@ -288,6 +289,44 @@ TEST_F(PreviewFormTest, ATypedZoomIsTakenExactlyAsTyped)
         typeInto(zoomBox()->lineEdit(), QString::fromLatin1(c.typed));
         EXPECT_EQ(view().ZoomSetting(), c.zoom) << "typed " << c.typed;
         EXPECT_EQ(zoomBox()->currentText().toStdString(), FormatZoom(c.zoom).toStdString()) << "typed " << c.typed;
+    }
+}
+
+// A zoom typed outside 10 to 1000 % comes to the nearer end, and the box shows
+// the zoom it came to; a decimal comma and a decimal point both read, in each
+// language's window.
+TEST_F(PreviewFormTest, ATypedZoomOutsideTenToAThousandIsKeptWithinAndShown)
+{
+    struct Case {
+        int language;
+        const char* typed;
+        double zoom;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kLanguagePortuguese, "5", 10, "10%"},          {kLanguagePortuguese, "5000", 1000, "1000%"},
+        {kLanguagePortuguese, "85,5", 85.5, "85,5%"},   {kLanguagePortuguese, "0,5%", 10, "10%"},
+        {kLanguagePortuguese, "9,9", 10, "10%"},        {kLanguagePortuguese, "1000,5", 1000, "1000%"},
+        {kLanguagePortuguese, "-5", 1000, "1000%"},     // not a zoom: the zoom stays
+        {kLanguageEnglish, "5", 10, "10%"},             {kLanguageEnglish, "5000%", 1000, "1000%"},
+        {kLanguageEnglish, "85.5", 85.5, "85,5%"},      {kLanguageEnglish, "0.5", 10, "10%"},
+        {kLanguageEnglish, "abc", 10, "10%"},           {kLanguageEnglish, "1e6", 1000, "1000%"},
+    };
+    int language = -1;
+    for (const Case& c : cases) {
+        if (c.language != language) {
+            language = c.language;
+            form.reset();
+            ChooseLocaleTexts(language);
+            form = std::make_unique<TRLPreviewForm>();
+            form->SetStorage(storage);
+            form->show();
+        }
+        const std::string what = std::string(language == kLanguageEnglish ? "en" : "pt") + " typed " + c.typed;
+        zoomBox()->setFocus();
+        typeInto(zoomBox()->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(view().ZoomSetting(), c.zoom) << what;
+        EXPECT_EQ(zoomBox()->currentText().toStdString(), c.shown) << what;
     }
 }
 

@@ -50,13 +50,14 @@ struct Language {
     int code;
     const char* name;
     const char* notFound; // the find dialog's box, as the user reads it
+    const char* letters;  // the access letters of print, save, send, close, the page box and the zoom box
 };
 
 constexpr Language kLanguages[] = {
-    {kLanguagePortuguese, "pt", "Não encontrado"},
-    {kLanguageSpanish, "es", "No encontrado"},
-    {kLanguageFrench, "fr", "Introuvable"},
-    {kLanguageEnglish, "en", "Not found"},
+    {kLanguagePortuguese, "pt", "Não encontrado", "ISEFPZ"},
+    {kLanguageSpanish, "es", "No encontrado", "IGECPZ"},
+    {kLanguageFrench, "fr", "Introuvable", "IENFPZ"},
+    {kLanguageEnglish, "en", "Not found", "PSECAZ"},
 };
 
 // A key as a tooltip names it, back to the key ("PgDn" is Qt's "PgDown").
@@ -179,6 +180,12 @@ TEST_F(PreviewKeyboardTest, EveryToolbarCommandNamesItsKeysAndNoTwoKeysCollide)
         for (QLabel* label : toolbar().findChildren<QLabel*>())
             if (label->buddy())
                 takeLetter(label->text());
+        QString shown;
+        for (const char* name : {"SpeedButtonPrint", "SpeedButtonSave", "SpeedButtonSend", "SpeedButtonClose"})
+            shown += QKeySequence::mnemonic(button(name)->text()).toString().back();
+        for (const char* name : {"LabelPage", "LabelZoom"})
+            shown += QKeySequence::mnemonic(form->findChild<QLabel*>(QString::fromLatin1(name))->text()).toString().back();
+        EXPECT_EQ(shown.toStdString(), language.letters) << "the letters the README lists";
     }
 }
 
@@ -210,7 +217,8 @@ TEST_F(PreviewKeyboardTest, KeysAlonePressEveryToolbarButton)
     };
     open(kLanguages[0]);
     for (const Case& c : shortcuts) {
-        for (QWidget* where : {static_cast<QWidget*>(&form->Preview()), static_cast<QWidget*>(pageBox())}) {
+        for (QWidget* where : {static_cast<QWidget*>(&form->Preview()), static_cast<QWidget*>(pageBox()),
+                               static_cast<QWidget*>(zoomBox())}) {
             const std::string what = std::string(c.control) + " by " + c.key.toString().toStdString() + " in "
                                      + where->objectName().toStdString();
             where->setFocus();
