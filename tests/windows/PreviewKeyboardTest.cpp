@@ -113,11 +113,8 @@ protected:
     QList<QWidget*> controls()
     {
         QList<QWidget*> found;
-        for (QToolButton* b : toolbar().findChildren<QToolButton*>())
+        for (QToolButton* b : form->findChildren<QToolButton*>())
             if (b->objectName().startsWith(QStringLiteral("SpeedButton")))
-                found << b;
-        for (QToolButton* b : form->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-            if (!found.contains(b))
                 found << b;
         found << pageBox() << zoomBox();
         return found;
@@ -333,7 +330,7 @@ TEST_F(PreviewKeyboardTest, TheFindDialogHasTheKeyboardBackAfterItsNotFoundBox)
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
         auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("FindText"));
-        ASSERT_EQ(QApplication::focusWidget(), text) << QApplication::focusWidget()->metaObject()->className() << " " << QApplication::focusWidget()->objectName().toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), text) << "Ctrl+F puts the keyboard in the find text";
         QTest::keyClicks(text, QStringLiteral("prego"));
 
         QString shown;
@@ -372,14 +369,21 @@ TEST_F(PreviewKeyboardTest, MessageBoxesAreAsWideAsTheirTitle)
         SCOPED_TRACE(language.name);
         ChooseLocaleTexts(language.code);
         for (const QString& title : {QStringLiteral("listaprecos"), QStringLiteral("Application Error"), ApplicationTitle()}) {
-            int width = 0;
-            whenShown<QMessageBox>([&width](QMessageBox& box) {
-                width = box.width();
-                box.accept();
-            });
-            ShowMessage(nullptr, title, fromCp1252(LocaleNotFound()), MessageKind::Information);
             const int need = metrics.horizontalAdvance(title) + frameButtons;
-            EXPECT_GE(width, need) << '"' << title.toStdString() << "\" in a box of " << width << " px";
+            int width = 0;
+            const auto measure = [&width] {
+                whenShown<QMessageBox>([&width](QMessageBox& box) {
+                    width = box.width();
+                    QTest::keyClick(&box, Qt::Key_Escape);
+                });
+            };
+            measure();
+            ShowMessage(nullptr, title, fromCp1252(LocaleNotFound()), MessageKind::Information);
+            EXPECT_GE(width, need) << '"' << title.toStdString() << "\" in a message box of " << width << " px";
+            width = 0;
+            measure();
+            AskQuestion(nullptr, title, fromCp1252(LocaleNotFound()));
+            EXPECT_GE(width, need) << '"' << title.toStdString() << "\" in a question box of " << width << " px";
         }
     }
 }

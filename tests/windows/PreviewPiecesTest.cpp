@@ -1,4 +1,4 @@
-// The preview's pieces that need no window: typed zoom values, access
+// The preview's pieces that need no window: typed zoom values, colour contrast, access
 // letters, the grid of pages, and finding texts in the pages.
 
 #include "windows/AccessLetters.h"
