@@ -333,10 +333,12 @@ int ExportTool::endOfPrint(const ExportOptions& options, const std::exception_pt
         return reportFailure(error, err);
     if (!options.quiet) {
         const std::string printer = PrinterWrapper().PrinterName();
-        const std::string pages = std::to_string(PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count());
+        const long long pages = PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count();
         const std::string copies = std::to_string(options.copies);
-        out << QString::fromStdString(options.copies > 1 ? Message(MessageKey::MsgPrintedCopies, {pages, printer, copies})
-                                                         : Message(MessageKey::MsgPrintedPages, {pages, printer}))
+        out << QString::fromStdString(
+            options.copies > 1
+                ? CountMessage(MessageKey::MsgPrintedPageCopies, MessageKey::MsgPrintedCopies, pages, {printer, copies})
+                : CountMessage(MessageKey::MsgPrintedPage, MessageKey::MsgPrintedPages, pages, {printer}))
             << "\n";
     }
     return Done;
@@ -417,8 +419,8 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         return exitCodeFor(error);
     }
     if (!options.quiet)
-        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
-                                              {std::to_string(range.count()), (name + QStringLiteral("-N.png")).toStdString()}))
+        out << QString::fromStdString(CountMessage(MessageKey::MsgWrotePageImage, MessageKey::MsgWrotePageImages,
+                                                   range.count(), {(name + QStringLiteral("-N.png")).toStdString()}))
             << "\n";
     return Done;
 }

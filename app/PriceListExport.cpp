@@ -41,7 +41,8 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
 
 QString WrotePagesNotice(long long count, const QString& fileName)
 {
-    return QString::fromStdString(Message(MessageKey::MsgWrotePages, {std::to_string(count), fileName.toStdString()}));
+    return QString::fromStdString(
+        CountMessage(MessageKey::MsgWrotePage, MessageKey::MsgWrotePages, count, {fileName.toStdString()}));
 }
 
 int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet,
