@@ -8,8 +8,10 @@
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/print/PrintJobTitle.h"
 #include "filters/print/SpoolFilter.h"
 #include "filters/xls/XLSFilter.h"
+#include "pagemodel/DocumentTitle.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
@@ -19,6 +21,7 @@
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/ByteStream.h"
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
@@ -151,6 +154,8 @@ ExportTool::ExportTool()
       htmlFilter_(std::make_unique<TRLHTMLFilter>("HTMLFilter")),
       spoolFilter_(std::make_unique<TRLSpoolFilter>())
 {
+    // A page file does not name the company; the build of the list does.
+    SetPrintJobTitle(toCp1252(DocumentTitle({})));
 }
 
 ExportTool::~ExportTool() = default;

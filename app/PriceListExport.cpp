@@ -3,6 +3,7 @@
 #include "app/ConsoleBuildProgress.h"
 #include "app/PriceListData.h"
 #include "app/PriceListReport.h"
+#include "app/PriceListTitle.h"
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
@@ -22,6 +23,7 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
         err.flush();
         return nullptr;
     }
+    NamePriceListAfterCompany(data);
 
     ConsoleBuildProgress progress(quiet ? nullptr : &out);
     std::shared_ptr<TRLGraphicStorage> pages;
