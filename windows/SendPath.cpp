@@ -176,7 +176,7 @@ void RunSendPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         return;
     const QString question = QString::fromStdString(Message(MessageKey::MsgSendNoMailProgram, {kMailer.toStdString()}));
     if (AskQuestion(parent, ApplicationTitle(), question))
-        RunSavePath(parent, storage, filter);
+        RunSavePath(parent, storage, WrittenPages{filter, fileName});
 }
 
 } // namespace relata
