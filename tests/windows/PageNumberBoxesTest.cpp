@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,13 @@ TEST_F(PageNumberBoxesTest, EachNumberBoxShowsItsLongestValueWholeInEveryLanguag
         EXPECT_EQ(copies->maximum(), 999);
         EXPECT_EQ(copies->text(), "999");
         EXPECT_TRUE(showsWhole(editOf(*copies), copies->text())) << "copies";
+        // Typed from the keyboard into the to box, the longest page stays whole.
+        auto* to = child<QLineEdit>(print, "EditToPage");
+        to->setFocus();
+        QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(to, longestPage);
+        EXPECT_EQ(to->text(), longestPage);
+        EXPECT_TRUE(showsWhole(*to, to->text())) << "typed";
 
         TRLSaveParams saving;
         saving.Reset(999999);
