@@ -40,6 +40,12 @@
 namespace relata {
 namespace {
 
+// The tool's closing line after writing count pages to output.
+QString wrotePages(std::size_t count, const QString& output)
+{
+    return QStringLiteral("Wrote %1 %2 to %3\n").arg(count).arg(count == 1 ? "page" : "pages", output);
+}
+
 struct ToolRun {
     int exitCode = -1;
     QString out;
@@ -323,8 +329,7 @@ TEST_F(ExportToolTest, WritesPdfOverAnyPageRange)
     for (const Case& c : cases) {
         const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path("out.pdf"));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path("out.pdf")))
-            << c.name;
+        EXPECT_EQ(result.out, wrotePages(c.pages.size(), path("out.pdf"))) << c.name;
         EXPECT_TRUE(result.err.isEmpty()) << c.name << ": no progress when stderr is no terminal";
         EXPECT_EQ(pageTexts(path("out.pdf")), c.pages) << c.name << ": " << pdfText(path("out.pdf"));
         QProcess qpdf;
@@ -884,8 +889,7 @@ TEST_F(ExportToolTest, WritesWorkbooksOverAnyPageRange)
     for (const Case& c : cases) {
         const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path(c.output));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path(c.output)))
-            << c.name;
+        EXPECT_EQ(result.out, wrotePages(c.pages.size(), path(c.output))) << c.name;
         const testing::XlrdReading reading = testing::readWithXlrd(path(c.output));
         ASSERT_EQ(reading.error, "") << c.name;
         std::vector<int> pages;
