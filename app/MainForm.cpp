@@ -4,6 +4,7 @@
 #include "app/PriceListProducts.h"
 #include "app/ProductTableFile.h"
 #include "app/PriceListReport.h"
+#include "app/PriceListTitle.h"
 #include "windows/ProductTableOutput.h"
 #include "windows/SendPath.h"
 #include "windows/ShowPreview.h"
@@ -20,15 +21,6 @@
 
 namespace relata {
 namespace {
-
-// The company the page heading names (Table1's RAZAO_SOCIAL), for the subject
-// of a sent price list; empty when the table has no such field.
-std::string companyName(PriceListData& data)
-{
-    Table& parameters = data.Table1();
-    const int field = parameters.fieldIndex(u"RAZAO_SOCIAL");
-    return field < 0 ? std::string() : data.displayText(parameters, field);
-}
 
 // The wait cursor while a product table is written, which takes a moment
 // on a long list.
@@ -59,7 +51,7 @@ TForm1::TForm1()
     rlhtmlfltr1_->DocumentStyle = dsCSS2;
     // Every component is made; now they open, in the order they were made.
     data_.open();
-    SetSendCompany(companyName(data_));
+    NamePriceListAfterCompany(data_);
     offerProductTables();
 }
 

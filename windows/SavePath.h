@@ -53,4 +53,17 @@ QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSavePara
 void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage,
                  TRLCustomSaveFilter* preselected = nullptr);
 
+// Every page of the storage written already by filter into fileName, such as
+// the PDF the send command made.
+struct WrittenPages {
+    TRLCustomSaveFilter* filter = nullptr;
+    QString fileName;
+};
+
+// The save path offering pages written already: their writer is the format
+// the dialog opens with, their file's name (in the current folder) the name
+// proposed; kept with every page, the file is copied to the name chosen
+// instead of being written again.
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, const WrittenPages& written);
+
 } // namespace relata

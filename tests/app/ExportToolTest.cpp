@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <csignal>
+#include <locale.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,6 +39,12 @@
 
 namespace relata {
 namespace {
+
+// The tool's closing line after writing count pages to output.
+QString wrotePages(std::size_t count, const QString& output)
+{
+    return QStringLiteral("Wrote %1 %2 to %3\n").arg(count).arg(count == 1 ? "page" : "pages", output);
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -321,8 +329,7 @@ TEST_F(ExportToolTest, WritesPdfOverAnyPageRange)
     for (const Case& c : cases) {
         const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path("out.pdf"));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path("out.pdf")))
-            << c.name;
+        EXPECT_EQ(result.out, wrotePages(c.pages.size(), path("out.pdf"))) << c.name;
         EXPECT_TRUE(result.err.isEmpty()) << c.name << ": no progress when stderr is no terminal";
         EXPECT_EQ(pageTexts(path("out.pdf")), c.pages) << c.name << ": " << pdfText(path("out.pdf"));
         QProcess qpdf;
@@ -882,8 +889,7 @@ TEST_F(ExportToolTest, WritesWorkbooksOverAnyPageRange)
     for (const Case& c : cases) {
         const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path(c.output));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path(c.output)))
-            << c.name;
+        EXPECT_EQ(result.out, wrotePages(c.pages.size(), path(c.output))) << c.name;
         const testing::XlrdReading reading = testing::readWithXlrd(path(c.output));
         ASSERT_EQ(reading.error, "") << c.name;
         std::vector<int> pages;
@@ -1029,6 +1035,55 @@ TEST_F(ExportToolTest, ThePhonePageFailsLikeEveryOutput)
     EXPECT_EQ(noFolder.exitCode, 3);
     EXPECT_TRUE(noFolder.err.contains(path("nao-existe/celular.html"))) << noFolder.err.toStdString();
     EXPECT_EQ(entries(), before);
+}
+
+} // namespace
+} // namespace relata
+
+namespace relata {
+namespace {
+
+// The locale a test runs the tool under, which must be installed: without it
+// the tool would quietly speak English and format as C.
+::testing::AssertionResult localeInstalled(const char* name)
+{
+    locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+    if (!locale)
+        return ::testing::AssertionFailure() << "the locale " << name
+                                             << " is not installed on this machine (scripts/setup.sh generates it)";
+    ::freelocale(locale);
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ExportToolTest, ClosingLinesCountInTheSingularForOnePageInEachLanguage)
+{
+    struct Case {
+        const char* locale;
+        QStringList arguments; // the output's name last
+        const char* line;      // %1: the output as the line names it
+    };
+    const QString pages = path("lista.rpf");
+    const Case cases[] = {
+        {"pt_BR.UTF-8", {"--from", pages, "-p", "1", path("uma.pdf")}, "1 página gravada em %1"},
+        {"pt_BR.UTF-8", {"--from", pages, "-p", "1-2", path("duas.pdf")}, "2 páginas gravadas em %1"},
+        {"es_ES.UTF-8", {"--from", pages, "-p", "2", path("una.xls")}, "1 página escrita en %1"},
+        {"fr_FR.UTF-8", {"--from", pages, "-p", "4", path("une.htm")}, "1 page écrite dans %1"},
+        {"en_US.UTF-8", {"--from", pages, "-p", "3", path("one.pdf")}, "Wrote 1 page to %1"},
+        {"pt_BR.UTF-8", {"--from", pages, "-p", "3", path("imagem.png")}, "1 imagem de página gravada em %1"},
+        {"fr_FR.UTF-8", {"--from", pages, "-p", "2-3", path("images.png")}, "2 images de page écrites dans %1"},
+        {"es_ES.UTF-8", {"--from", pages, "-p", "1", path("imagen.png")}, "1 imagen de página escrita en %1"},
+    };
+    for (const Case& c : cases) {
+        const QString output = c.arguments.last();
+        SCOPED_TRACE(std::string(c.locale) + " " + output.toStdString());
+        ASSERT_TRUE(localeInstalled(c.locale));
+        extraEnvironment["LANG"] = QString::fromLatin1(c.locale);
+        extraEnvironment["LC_ALL"] = QString::fromLatin1(c.locale);
+        const ToolRun result = run(c.arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QString named = output.endsWith(".png") ? output.chopped(4) + "-N.png" : output;
+        EXPECT_EQ(result.out.toStdString(), QString::fromUtf8(c.line).arg(named).toStdString() + "\n");
+    }
 }
 
 } // namespace
