@@ -127,6 +127,9 @@ protected:
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("TMPDIR", tempFolder());
         environment.insert("RELATA_ALIASES", aliases.isEmpty() ? path("no-aliases.ini") : aliases);
+        // English texts and the system's reasons in English, whatever the machine's
+        // locale; a test in the user's locale sets its own
+        environment.insert("LC_ALL", "C.UTF-8");
         // Qt keeps its runtime folder there, or makes one in TMPDIR.
         if (withRuntimeFolder)
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder());

@@ -378,6 +378,7 @@ TEST_F(ProductTableExportTest, WithoutThePageWritersTheToolSaysWhatIsMissing)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("RELATA_ALIASES", path("aliases.ini"));
+    environment.insert("LC_ALL", "C.UTF-8"); // the message in English
     process.setProcessEnvironment(environment);
     for (const QString& output : {path("t.xlsx"), path("t.pdf")}) {
         process.start(path("alone/listaprecos-export"), {"-q", output});
