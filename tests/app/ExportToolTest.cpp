@@ -1049,7 +1049,7 @@ QByteArray whatTheReaderSees(const QString& file)
         return {};
     if (!file.endsWith(".xls"))
         return QString::fromLatin1(in.readAll())
-            .replace(QRegularExpression(QStringLiteral("/CreationDate \\(D:[0-9+\\-Z']*\\)")), "/CreationDate (D:)")
+            .replace(QRegularExpression(QStringLiteral("/CreationDate\\(D:\\d+\\)")), "/CreationDate(D:)")
             .toLatin1();
     const testing::XlrdReading reading = testing::readWithXlrd(file);
     if (!reading.error.empty())
