@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace relata {
@@ -106,11 +108,25 @@ TEST(ProductTablesInLocales, PricesAreExactToTheCentAndNoByteFollowsTheCLibrarys
         ASSERT_TRUE(c.installed());
         inC = writeBothTables(folder.path(), rows);
     }
-    const char* const locales[] = {"pt_BR.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"};
-    for (const char* locale : locales) {
-        const test::InstalledLocale user(locale);
+    struct Case {
+        const char* locale;
+        bool inBackground; // as the save dialog's "em segundo plano" writes them
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", false},
+        {"pt_BR.UTF-8", true},
+        {"fr_FR.UTF-8", false},
+        {"es_ES.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        const std::string locale = std::string(c.locale) + (c.inBackground ? " in the background" : "");
+        const test::InstalledLocale user(c.locale);
         ASSERT_TRUE(user.installed());
-        const Written written = writeBothTables(folder.path(), rows);
+        Written written;
+        if (c.inBackground)
+            std::thread([&] { written = writeBothTables(folder.path(), rows); }).join();
+        else
+            written = writeBothTables(folder.path(), rows);
 
         const QJsonArray sheets = written.workbook.value("sheets").toArray();
         ASSERT_EQ(sheets.size(), 1) << locale << ": openpyxl could not read the workbook";
