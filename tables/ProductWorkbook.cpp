@@ -1,5 +1,6 @@
 #include "tables/ProductWorkbook.h"
 
+#include "platform/CNumericLocaleScope.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>
@@ -117,12 +118,15 @@ qsizetype priceCharacters(double price)
     return (price < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 3;
 }
 
+// libxlsxwriter writes numbers with printf (cells, widths, the styles'
+// sizes when closing), so each call into it holds the C locale on its thread.
 class WorkbookWriter {
 public:
     WorkbookWriter(const ProductWorkbook::Options& options, const ProductTableHeading& heading,
                    const QString& fileName, const char* path)
         : options_(options), heading_(heading), fileName_(fileName)
     {
+        const CNumericLocaleScope cNumbers;
         lxw_workbook_options workbookOptions = {};
         workbookOptions.constant_memory = LXW_TRUE;
         // the rows wait in the user's temporary folder ($TMPDIR), not always /tmp
@@ -144,6 +148,7 @@ public:
 
     void add(const ProductRow& row)
     {
+        const CNumericLocaleScope cNumbers;
         if (!sheet_ || sheetRow_ >= options_.sheetRows)
             startSheet();
         const lxw_row_t r = static_cast<lxw_row_t>(sheetRow_);
@@ -163,6 +168,7 @@ public:
 
     ProductWorkbook::Summary close()
     {
+        const CNumericLocaleScope cNumbers;
         if (!sheet_)
             startSheet(); // an empty table still has its header
         for (lxw_worksheet* sheet : sheets_)

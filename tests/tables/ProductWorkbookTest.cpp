@@ -77,7 +77,7 @@ QJsonObject writeAndRead(const QString& path, const std::vector<ProductRow>& row
 
 QJsonObject cell(const QJsonObject& sheet, int row, int column)
 {
-    return sheet["rows"].toArray()[row].toArray()[column].toObject();
+    return sheet.value("rows").toArray().at(row).toArray().at(column).toObject();
 }
 
 TEST(ProductWorkbook, CellsReadBackWithTheirTypesFormatsAndTheTablesLayout)
@@ -177,7 +177,7 @@ TEST(ProductWorkbook, AnEmptyTableIsItsHeader)
     ProductWorkbook::Summary summary;
     const QJsonObject book = writeAndRead(dir.filePath("p.xlsx"), {}, ProductWorkbook::Options(), &summary);
     EXPECT_EQ(summary.rows, 0);
-    const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+    const QJsonObject sheet = book.value("sheets").toArray().at(0).toObject();
     EXPECT_EQ(sheet["rows"].toArray().size(), 1);
     EXPECT_EQ(sheet["filter"].toString(), QStringLiteral("A1:G1"));
 }
@@ -187,7 +187,7 @@ TEST(ProductWorkbook, ColumnsStopAtTheirWidestBound)
 {
     QTemporaryDir dir;
     const QJsonObject book = writeAndRead(dir.filePath("p.xlsx"), {{"G", "1", QString(200, u'x'), "", "", "", 1.0}});
-    const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+    const QJsonObject sheet = book.value("sheets").toArray().at(0).toObject();
     EXPECT_NEAR(sheet["widths"].toObject()["C"].toDouble(), ProductWorkbook::kMaxColumnWidth, 1);
     EXPECT_EQ(cell(sheet, 1, 2)["v"].toString(), QString(200, u'x')) << "the text itself is whole";
 }
