@@ -341,6 +341,11 @@ constexpr Row kRows[] = {
      "%1 produtos gravados em %2",
      "%1 produits écrits dans %2",
      "%1 productos escritos en %2"},
+    {MsgProductsWritten,
+     "%1 of %2 products written",
+     "%1 de %2 produtos gravados",
+     "%1 sur %2 produits écrits",
+     "%1 de %2 productos escritos"},
 };
 // clang-format on
 

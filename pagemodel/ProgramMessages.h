@@ -34,7 +34,7 @@ namespace relata {
     X(MsgAliasSqliteExample) X(MsgAliasExamplePath) X(MsgAliasFileNotSet) X(MsgAliasFileMissing)                     \
     X(MsgAliasFileNotRead) X(MsgAliasFileDefines) X(MsgAliasFileDefinesNone) X(MsgXlsPageTooWide)                    \
     X(MsgXlsPageTooLong) X(MsgXlsTextCut) X(MsgPictureTooLarge) X(MsgShapeTooLarge) X(MsgProductTableWorkbook)       \
-    X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts)
+    X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts) X(MsgProductsWritten)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

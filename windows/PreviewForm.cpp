@@ -6,6 +6,7 @@
 #include "windows/Preview.h"
 #include "windows/PreviewIcons.h"
 #include "windows/PrintPath.h"
+#include "windows/ProductTableRun.h"
 #include "windows/SavePath.h"
 #include "windows/SendPath.h"
 #include "windows/ZoomText.h"
@@ -87,6 +88,7 @@ void waitForBackgroundRuns()
         if (filter->Running())
             filter->WaitForRun();
     }
+    WaitForProductTableRun();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 

@@ -43,7 +43,7 @@ TEST(MainFormProductTablesTest, BothTablesAreOfferedAndHoldEveryProductAfterTheL
         ASSERT_NE(phone, outputs.end()) << "the phone page is offered";
         EXPECT_EQ(phone->extensions, (QStringList{".html", ".htm"}));
         const QString file = folder.filePath("celular.html");
-        phone->write(file);
+        phone->prepare().write(file, {});
         QFile page(file);
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         EXPECT_EQ(page.readAll().count("<tr><td>"), count);
@@ -52,7 +52,7 @@ TEST(MainFormProductTablesTest, BothTablesAreOfferedAndHoldEveryProductAfterTheL
                                            [](const ProductTableOutput& output) { return output.claimsExtensions; });
         ASSERT_NE(workbook, outputs.end()) << "the workbook is offered";
         EXPECT_EQ(workbook->extensions, QStringList{".xlsx"});
-        workbook->write(folder.filePath("tabela.xlsx"));
+        workbook->prepare().write(folder.filePath("tabela.xlsx"), {});
         QFile sheet(folder.filePath("tabela.xlsx"));
         ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
         EXPECT_TRUE(sheet.read(2) == "PK") << "a zip package, as .xlsx files are";
