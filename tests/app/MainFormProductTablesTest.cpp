@@ -91,15 +91,20 @@ TEST(MainFormProductTablesTest, BothTablesAreOfferedAndHoldEveryProductAfterTheL
 // own; the preview shows made-up pages, since the tables read the data.
 class ProductTablesFromTheDialog : public ::testing::Test {
 protected:
-    void open(std::int64_t products)
+    // An SQLite file, or a folder of Paradox tables (read into a database in
+    // memory that every connection of the program shares).
+    void open(std::int64_t products, DemoShopFormat format = DemoShopFormat::Sqlite)
     {
         ASSERT_TRUE(folder.isValid() && temporary.isValid());
         DemoShopOptions options;
         options.products = products;
-        DemoShop(options).write(folder.filePath("loja.db"), DemoShopFormat::Sqlite, true);
+        const bool paradox = format == DemoShopFormat::Paradox;
+        const QString shop = folder.filePath(paradox ? "antiga" : "loja.db");
+        DemoShop(options).write(shop, format, true);
         QFile aliases(folder.filePath("aliases.ini"));
         ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
-        aliases.write("[LOJASYS]\ndriver=sqlite\ndatabase=" + folder.filePath("loja.db").toUtf8() + "\n");
+        aliases.write(paradox ? "[LOJASYS]\ndriver=paradox\ndirectory=" + shop.toUtf8() + "\n"
+                              : "[LOJASYS]\ndriver=sqlite\ndatabase=" + shop.toUtf8() + "\n");
         aliases.close();
         previousAliases = qgetenv("RELATA_ALIASES");
         previousTemp = qgetenv("TMPDIR");
@@ -151,6 +156,9 @@ protected:
         WaitForProductTableRun(); // and told how it ended
     }
 
+    // Both tables saved from the dialog, in the foreground and the background.
+    void expectEveryProductWrittenFromTheDialog();
+
     static QStringList entries(const QString& path)
     {
         return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -201,9 +209,8 @@ int phonePageProducts(const QString& fileName)
 // The rows are read on the writing thread through a query of its own: the
 // list's QryConsulta belongs to the main thread and is left where it stood.
 // The demo shop's few products without a price are named after every save.
-TEST_F(ProductTablesFromTheDialog, BothTablesHoldEveryProductInTheForegroundAndInTheBackground)
+void ProductTablesFromTheDialog::expectEveryProductWrittenFromTheDialog()
 {
-    open(600);
     Query& consulta = form->Data().QryConsulta();
     consulta.first();
     for (int i = 0; i < 3; ++i)
@@ -233,6 +240,18 @@ TEST_F(ProductTablesFromTheDialog, BothTablesHoldEveryProductInTheForegroundAndI
         ASSERT_FALSE(consulta.eof()) << "QryConsulta was read to its end";
         EXPECT_EQ(consulta.unicodeText(consulta.fieldIndex(u"codigo")), standing);
     }
+}
+
+TEST_F(ProductTablesFromTheDialog, BothTablesHoldEveryProductInTheForegroundAndInTheBackground)
+{
+    open(600);
+    expectEveryProductWrittenFromTheDialog();
+}
+
+TEST_F(ProductTablesFromTheDialog, AParadoxFolderIsReadOnTheWritingThreadToo)
+{
+    open(600, DemoShopFormat::Paradox);
+    expectEveryProductWrittenFromTheDialog();
 }
 
 TEST_F(ProductTablesFromTheDialog, CancelarInTheMiddleLeavesTheOldFileAndNothingOfTheWritersBehind)
