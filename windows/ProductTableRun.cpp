@@ -40,8 +40,8 @@ public:
     }
     ~Run()
     {
-        // Only when the run could not be waited for (the outputs replaced, the
-        // program ending): the write stops within a few hundred products.
+        // A run still going here was not waited for (the outputs replaced,
+        // the program ending): it stops within a few hundred products.
         cancelled_ = true;
         if (thread_)
             thread_->wait();
@@ -62,20 +62,7 @@ public:
         const long long total = write_.rowCount;
         window_->SetMaximum(total < 0 ? 0 : static_cast<int>(std::min<long long>(total, INT_MAX)));
         const std::weak_ptr<Run> self = weak_from_this();
-        control_.cancelled = [this] { return cancelled_.load(); };
-        control_.rowsWritten = [this, self](long long rows) {
-            rows_ = rows;
-            // One update waits on the main thread at a time; it shows the latest count.
-            if (!updatePosted_.exchange(true)) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self] {
-                        if (const std::shared_ptr<Run> run = self.lock())
-                            run->showRows();
-                    },
-                    Qt::QueuedConnection);
-            }
-        };
+        control_ = controlFor(self);
         thread_.reset(QThread::create([this] {
             try {
                 warning_ = write_.write(fileName_, control_);
@@ -148,6 +135,28 @@ public:
     }
 
 private:
+    // What the write calls on its thread: the count goes to the progress
+    // window on the main thread, one update waiting there at a time with the
+    // latest count; the cancel is a flag.
+    ProductTableRunControl controlFor(const std::weak_ptr<Run>& self)
+    {
+        ProductTableRunControl control;
+        control.cancelled = [this] { return cancelled_.load(); };
+        control.rowsWritten = [this, self](long long rows) {
+            rows_ = rows;
+            if (updatePosted_.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (const std::shared_ptr<Run> run = self.lock())
+                        run->showRows();
+                },
+                Qt::QueuedConnection);
+        };
+        return control;
+    }
+
     void showRows()
     {
         updatePosted_ = false;
