@@ -269,11 +269,17 @@ TEST_F(ProductTableRunTest, AForegroundSaveCountsTheProductsUnderAModalProgressW
             // While the run holds: look, ask the preview to paint, see that it does, then let the run go.
             QTimer look;
             int step = 0;
+            int turns = 0;
             QObject::connect(&look, &QTimer::timeout, [&] {
                 QDialog* window = progressWindow(form);
                 if (!window || !table.holding)
                     return;
-                if (step == 5) { // a few turns of the event loop after the run stopped to wait
+                // The count reaches the window a turn of the event loop after
+                // the run told it; should it never come, the test still ends.
+                const bool counted = window->findChild<QProgressBar*>()->value() == 450;
+                if (step == 0 && !counted && ++turns < 12000)
+                    return;
+                if (step == 0) {
                     seen.caption = window->windowTitle();
                     seen.line = window->findChild<QLabel*>()->text();
                     seen.cancel = window->findChild<QPushButton*>()->text();
@@ -293,9 +299,9 @@ TEST_F(ProductTableRunTest, AForegroundSaveCountsTheProductsUnderAModalProgressW
             EXPECT_EQ(lineCount(file), HeldTable::kRows) << "a foreground save has ended when the dialog's path returns";
             EXPECT_EQ(progressWindow(form), nullptr);
         });
-        EXPECT_EQ(seen.caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(seen.line, QString::fromUtf8(c.line));
-        EXPECT_EQ(seen.cancel, QString::fromUtf8(c.cancel));
+        EXPECT_EQ(seen.caption.toStdString(), c.caption);
+        EXPECT_EQ(seen.line.toStdString(), c.line);
+        EXPECT_EQ(seen.cancel.toStdString(), c.cancel);
         EXPECT_EQ(seen.maximum, HeldTable::kRows);
         EXPECT_EQ(seen.value, 450);
         EXPECT_TRUE(seen.modal) << "the preview takes no keys or clicks meanwhile";
@@ -364,7 +370,10 @@ TEST_F(ProductTableRunTest, ABackgroundSaveLeavesThePreviewToUseAndEndsWithTheWh
         ASSERT_TRUE(waitUntil([this] { return table.holding.load(); }));
         QDialog* window = progressWindow(form);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->findChild<QLabel*>()->text(), QStringLiteral("450 de 900 produtos gravados"));
+        const QString line = QStringLiteral("450 de 900 produtos gravados");
+        // the count reaches the window a turn of the event loop after the run told it
+        waitUntil([&] { return window->findChild<QLabel*>()->text() == line; });
+        EXPECT_EQ(window->findChild<QLabel*>()->text().toStdString(), line.toStdString());
         EXPECT_NE(QApplication::activeModalWidget(), window) << "the progress window leaves the preview free";
 
         testing::pressButton(form, "SpeedButtonNext");
