@@ -3,6 +3,7 @@
 #include "windows/MessageBoxes.h"
 #include "app/PriceListProducts.h"
 #include "app/ProductTableFile.h"
+#include "tables/ProductTableProgress.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"
 #include "windows/ProductTableOutput.h"
@@ -17,22 +18,8 @@
 #include "platform/SystemLanguage.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace relata {
-namespace {
-
-// The wait cursor while a product table is written, which takes a moment
-// on a long list.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 TForm1::TForm1()
     : report_(CreateRLReport5())
@@ -66,20 +53,29 @@ void TForm1::offerProductTables()
     // written when chosen, since ".html" stays the page writer's.
     SetProductTableOutputs({
         {QString::fromStdString(MessageText(MessageKey::MsgProductTableWorkbook)), {QStringLiteral(".xlsx")}, true,
-         [this](const QString& fileName) { return writeProductTable(QStringLiteral("xlsx"), fileName); }},
+         [this] { return productTableWrite(QStringLiteral("xlsx")); }},
         {QString::fromStdString(MessageText(MessageKey::MsgProductTablePhonePage)),
          {QStringLiteral(".html"), QStringLiteral(".htm")}, false,
-         [this](const QString& fileName) { return writeProductTable(QStringLiteral("phone"), fileName); }},
+         [this] { return productTableWrite(QStringLiteral("phone")); }},
     });
 }
 
-QString TForm1::writeProductTable(const QString& format, const QString& fileName)
+ProductTableWrite TForm1::productTableWrite(const QString& format)
 {
-    const WaitCursor wait;
-    PriceListProducts products(data_);
+    ProductTableWrite write;
+    // Counted and headed here: QryConsulta and Table1 belong to the main thread.
+    write.rowCount = data_.QryConsulta().recordCount();
     const ProductTableHeading heading = PriceListProductHeading(data_, LocaleLanguageFor(SystemPrimaryLanguage()));
-    WriteProductTableFile(fileName, ProductTableWriterFor(format), products, heading);
-    return MissingPricesWarning(fileName, products.missingPrices());
+    write.write = [this, format, heading, count = write.rowCount](const QString& fileName,
+                                                                 const ProductTableRunControl& control) {
+        // The rows come from a query of this thread's own, which goes with it.
+        const std::unique_ptr<Query> query = data_.OpenConsultaCopy();
+        PriceListProducts products(*query, count);
+        const ProductTableProgress progress{control.rowsWritten, control.cancelled};
+        WriteProductTableFile(fileName, ProductTableWriterFor(format), products, heading, &progress);
+        return MissingPricesWarning(fileName, products.missingPrices());
+    };
+    return write;
 }
 
 void TForm1::FormShow()

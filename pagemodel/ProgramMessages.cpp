@@ -367,6 +367,11 @@ constexpr Row kRows[] = {
      "%1 página impressa em %2, %3 cópias",
      "%1 page imprimée sur %2, %3 exemplaires",
      "%1 página impresa en %2, %3 copias"},
+    {MsgProductsWritten,
+     "%1 of %2 products written",
+     "%1 de %2 produtos gravados",
+     "%1 sur %2 produits écrits",
+     "%1 de %2 productos escritos"},
 };
 // clang-format on
 

@@ -146,6 +146,23 @@ public:
             widths_[column] = columnWidth(headingAt(column).size());
     }
 
+    ~WorkbookWriter()
+    {
+        // A workbook never closed (a failure, a cancel) still holds each
+        // sheet's rows in an unnamed temporary file, which freeing it leaves
+        // open: its room on the disk would stay taken until the program ends.
+        if (!workbook_)
+            return;
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+    }
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
     void add(const ProductRow& row)
     {
         const CNumericLocaleScope cNumbers;

@@ -7,6 +7,7 @@
 #include "windows/PreviewIcons.h"
 #include "windows/PreviewKeys.h"
 #include "windows/PrintPath.h"
+#include "windows/ProductTableRun.h"
 #include "windows/SavePath.h"
 #include "windows/SendPath.h"
 #include "windows/ZoomText.h"
@@ -88,6 +89,7 @@ void waitForBackgroundRuns()
         if (filter->Running())
             filter->WaitForRun();
     }
+    WaitForProductTableRun();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 

@@ -4,6 +4,7 @@
 #include "windows/MessageBoxes.h"
 #include "windows/OutputErrors.h"
 #include "windows/ProductTableOutput.h"
+#include "windows/ProductTableRun.h"
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
 #include "filters/CustomSaveFilter.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -42,6 +45,16 @@ bool mayReplace(QWidget* parent, const TRLSaveDialog& dialog, const QString& fil
         return true; // a folder is refused by the writer, with its own message
     const std::string shown = QDir::toNativeSeparators(existing.absoluteFilePath()).toStdString();
     return AskQuestion(parent, ApplicationTitle(), QString::fromStdString(Message(MessageKey::MsgSaveFileExists, {shown})));
+}
+
+// What a product table saved in the background does with its warning
+// when it ends: shows it over parent (or, once parent is gone, over no
+// window), as a foreground save does at once.
+std::function<void(const QString&)> showBackgroundWarning(QWidget* parent)
+{
+    return [owner = QPointer<QWidget>(parent)](const QString& warning) {
+        ShowMessage(owner.data(), ApplicationTitle(), warning, MessageKind::Warning);
+    };
 }
 
 // True when what params asks for is what written holds, so that copying it
@@ -74,8 +87,8 @@ void runSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         params.ProductTable = -1;
     params.Reset(storage->PageCount());
     QString proposal = ProposeSaveFileName(storage->Title());
-    if (proposal.isEmpty() && params.Filter)
-        proposal = params.Filter->FileName;
+    if (proposal.isEmpty())
+        proposal = params.Filter ? params.Filter->FileName : params.LastFileName;
     if (written)
         proposal = QDir::current().absoluteFilePath(QFileInfo(written->fileName).fileName());
     params.FileName = proposal;
@@ -93,7 +106,9 @@ void runSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         try {
             if (copyWrittenPages(written, *storage, params))
                 return;
-            if (const QString warning = SavePages(storage, params, ShowBackgroundFailure(parent)); !warning.isEmpty())
+            if (const QString warning = SavePages(storage, params, ShowBackgroundFailure(parent),
+                                                  showBackgroundWarning(parent));
+                !warning.isEmpty())
                 ShowMessage(parent, ApplicationTitle(), warning, MessageKind::Warning);
             return;
         } catch (...) {
@@ -139,15 +154,20 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
 }
 
 QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
-                  std::function<void(std::exception_ptr)> onBackgroundEnd)
+                  std::function<void(std::exception_ptr)> onBackgroundEnd,
+                  std::function<void(const QString&)> onBackgroundWarning)
 {
     const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter, params.ProductTable);
     params.FileName = target.fileName;
     params.Filter = target.filter;
     params.ProductTable = target.productTable;
-    if (target.productTable >= 0)
-        return ProductTableOutputs()[target.productTable].write(target.fileName);
+    if (target.productTable >= 0) {
+        params.LastFileName = target.fileName;
+        return RunProductTable(ProductTableOutputs()[target.productTable], target.fileName, params.SaveInBackground,
+                               {std::move(onBackgroundWarning), std::move(onBackgroundEnd)});
+    }
     if (!target.filter) {
+        params.LastFileName = target.fileName;
         storage->SaveToFile(target.fileName);
         return {};
     }

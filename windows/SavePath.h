@@ -42,10 +42,13 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
 // Writes the pages params asks for; a filter's run clamps the range and may
 // go to the background (onBackgroundEnd then hears how it ended), the page
 // file always holds every page. A product table is written from the
-// program's data instead. Throws. Returns the warning of a product table's
-// run (empty when none).
+// program's data instead, with its progress window, and may go to the
+// background too (onBackgroundEnd hears its failure, onBackgroundWarning its
+// warning). Throws. Returns the warning of a product table's run in the
+// foreground (empty when none).
 QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
-                  std::function<void(std::exception_ptr)> onBackgroundEnd = {});
+                  std::function<void(std::exception_ptr)> onBackgroundEnd = {},
+                  std::function<void(const QString&)> onBackgroundWarning = {});
 
 // The whole save path with SharedSaveParams(); errors are shown in a box.
 // preselected, when given, becomes the format the dialog opens with (and so

@@ -5,6 +5,7 @@
 #include "tests/support/WorkbookReadBack.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -235,6 +236,37 @@ TEST(ProductWorkbook, FailuresNameTheirCause)
             EXPECT_NE(std::string(error.what()).find("p.xlsx: cannot be written"), std::string::npos) << error.what();
         }
     }
+}
+
+// Each sheet's rows wait in an unnamed temporary file until the workbook is
+// packed; a run that stops before then (a read error, a cancel) closes them,
+// or their room on the disk stays taken until the program ends.
+TEST(ProductWorkbook, ARunStoppedPartWayLeavesNoFileOpenInTheTemporaryFolder)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    const auto openThere = [&temporary] {
+        QStringList open;
+        for (const QString& descriptor : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+            const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + descriptor);
+            if (target.startsWith(temporary.path() + QLatin1Char('/')))
+                open << target;
+        }
+        return open;
+    };
+    ProductWorkbook::Options options;
+    options.sheetRows = 3; // the rows before the failure fill two sheets
+    RowsInMemory source(sampleRows(), 3);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_THROW(ProductWorkbook(options).write(source, heading(), out, "p.xlsx"), std::runtime_error);
+    EXPECT_EQ(openThere().join(' ').toStdString(), "");
+    if (previous.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
 }
 
 } // namespace
