@@ -313,7 +313,7 @@ private:
             db.setPort(alias_.port);
         db.setUserName(alias_.user);
         db.setDatabaseName(database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning'"));
         if (!db.open())
             reason_ = "the PostgreSQL test server does not answer: " + db.lastError().text();
         return db;
