@@ -1,6 +1,7 @@
 // A shop whose product names, references, group names and company name hold
 // characters XML 1.0 forbids (controls, NUL, U+FFFE, U+FFFF, a lone
-// surrogate), read from SQLite and from PostgreSQL: each output gets them as
+// surrogate), read from SQLite, PostgreSQL and Paradox tables, as far as
+// each can hold them: each output gets them as
 // U+FFFD, '?' on the pages, and every file stays readable to the end. A
 // spreadsheet reading a sheet that held one raw dropped that product and every
 // one after it without a word.
@@ -16,10 +17,13 @@
 #include "database/DatabaseAlias.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
+#include "tests/support/ParadoxFixture.h"
 #include "tests/support/PriceListTestSupport.h"
 #include "tests/support/WorkbookReadBack.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,73 +43,119 @@ namespace {
 
 using namespace testing;
 
-// One forbidden character, as each database's SQL writes it; nullptr where the
-// database cannot hold it (PostgreSQL refuses NUL and surrogates in text).
+// One forbidden character as each database holds it: in SQLite's and in
+// PostgreSQL's SQL, and as a byte of a Paradox table in code page 850;
+// nullptr and 0 where the database cannot hold it (PostgreSQL refuses NUL
+// and surrogates in text, a Paradox text ends at a NUL and has one byte a
+// character).
 struct Forbidden {
     const char* name;
     const char* sqlite;
     const char* postgres;
+    char paradox;
 };
 
 const Forbidden kForbidden[] = {
-    {"NUL", "char(0)", nullptr},
-    {"U+0001", "char(1)", "chr(1)"},
-    {"U+0008", "char(8)", "chr(8)"},
-    {"U+001B", "char(27)", "chr(27)"},
-    {"U+001F", "char(31)", "chr(31)"},
-    {"U+FFFE", "char(65534)", "chr(65534)"},
-    {"U+FFFF", "char(65535)", "chr(65535)"},
-    {"lone surrogate", "cast(x'eda080' as text)", nullptr},
+    {"NUL", "char(0)", nullptr, 0},
+    {"U+0001", "char(1)", "chr(1)", '\x01'},
+    {"U+0008", "char(8)", "chr(8)", '\x08'},
+    {"U+001B", "char(27)", "chr(27)", '\x1B'},
+    {"U+001F", "char(31)", "chr(31)", '\x1F'},
+    {"U+FFFE", "char(65534)", "chr(65534)", 0},
+    {"U+FFFF", "char(65535)", "chr(65535)", 0},
+    {"lone surrogate", "cast(x'eda080' as text)", nullptr, 0},
 };
 
 const QString kReplacement(QChar::ReplacementCharacter);
 
-// What the shop holds and what each output must show for it: one group and
-// one product per forbidden character, in the group's name, the product's
-// name and its reference, and all of them in the company name.
+// What each output must show for a shop of one group and one product per
+// forbidden character, which stands in the group's name ("Grupo 1" and the
+// character), the product's name ("Produto ", the character, " fim") and its
+// reference ("R", the character, "1"), and all of them in the company name
+// ("Loja", the characters, " Ltda").
 struct HostileShop {
     struct Product {
         const char* character;
-        QString code;
+        QString code; // "01", ...
         QString group;
         QString description;
         QString reference;
     };
-    QStringList statements;
-    std::vector<Product> products; // the texts expected, cleaned
-    QString company;
+    std::vector<Product> products;
+    QString company = "Loja Ltda";
+
+    // The next product's number, its texts expected as each output shows them.
+    int add(const char* character)
+    {
+        const int number = static_cast<int>(products.size()) + 1;
+        products.push_back({character, QStringLiteral("%1").arg(number, 2, 10, QChar(u'0')),
+                            QStringLiteral("Grupo %1").arg(number) + kReplacement, "Produto " + kReplacement + " fim",
+                            "R" + kReplacement + QString::number(number)});
+        company.insert(4, kReplacement);
+        return number;
+    }
 
     // The page text of a cleaned text: U+FFFD is '?' in Windows-1252.
     static std::string onPage(const QString& text) { return QString(text).replace(kReplacement, "?").toStdString(); }
 };
 
-HostileShop hostileShop(bool postgres)
+// The SQL that writes the hostile shop into SQLite or PostgreSQL.
+QStringList hostileShopSql(bool postgres, HostileShop& shop)
 {
-    HostileShop shop;
-    shop.statements = {kProductTable, kGroupTable, kParameterTable};
+    QStringList statements = {kProductTable, kGroupTable, kParameterTable};
     QString company = "'Loja'";
-    shop.company = "Loja";
-    int number = 0;
     for (const Forbidden& f : kForbidden) {
         const char* sql = postgres ? f.postgres : f.sqlite;
         if (sql == nullptr)
             continue;
-        ++number;
+        const int number = shop.add(f.name);
         const QString c = QString::fromLatin1(sql);
-        const QString code = QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
-        shop.statements << QStringLiteral("insert into acadgprd values (%1, 'Grupo %1' || %2)").arg(number).arg(c)
-                        << QStringLiteral("insert into acadprod values ('%1', 'Produto ' || %2 || ' fim', "
-                                          "'R' || %2 || '%3', 'UN', '0000', %3, %3, '789%3', 'Ativo')")
-                               .arg(code, c)
-                               .arg(number);
-        shop.products.push_back({f.name, code, QStringLiteral("Grupo %1").arg(number) + kReplacement,
-                                 "Produto " + kReplacement + " fim", "R" + kReplacement + QString::number(number)});
+        statements << QStringLiteral("insert into acadgprd values (%1, 'Grupo %1' || %2)").arg(number).arg(c)
+                   << QStringLiteral("insert into acadprod values ('%1', 'Produto ' || %2 || ' fim', "
+                                     "'R' || %2 || '%3', 'UN', '0000', %3, %3, '789%3', 'Ativo')")
+                          .arg(shop.products.back().code, c)
+                          .arg(number);
         company += " || " + c;
-        shop.company += kReplacement;
     }
-    shop.statements << "insert into parametr values (" + company + " || ' Ltda', '1')";
-    shop.company += " Ltda";
-    return shop;
+    statements << "insert into parametr values (" + company + " || ' Ltda', '1')";
+    return statements;
+}
+
+// The hostile shop as the three Paradox tables of the shop's old program.
+void writeHostileParadoxShop(const QString& folder, HostileShop& shop)
+{
+    const std::vector<ParadoxColumn> products = {
+        {0x01, 20, "CODIGO"}, {0x01, 60, "NOME"},      {0x01, 15, "REFERENCIA"}, {0x01, 3, "UNIDADE"},
+        {0x01, 20, "NCM"},    {0x06, 8, "PRECO_VEND"}, {0x04, 4, "GRUPO"},       {0x01, 20, "COD_FORN"},
+        {0x01, 10, "ATIVO"},
+    };
+    const std::vector<ParadoxColumn> groups = {{0x04, 4, "CODIGO"}, {0x01, 30, "DESCRICAO"}};
+    const std::vector<ParadoxColumn> parameters = {{0x01, 60, "RAZAO_SOCIAL"}};
+    std::vector<ParadoxRow> productRows;
+    std::vector<ParadoxRow> groupRows;
+    std::string company = "Loja";
+    for (const Forbidden& f : kForbidden) {
+        if (f.paradox == 0)
+            continue;
+        const int number = shop.add(f.name);
+        const std::string c(1, f.paradox);
+        const std::string n = std::to_string(number);
+        groupRows.push_back({number, "Grupo " + n + c});
+        productRows.push_back({shop.products.back().code.toStdString(), "Produto " + c + " fim", "R" + c + n,
+                               std::string("UN"), std::string("0000"), double(number), number, "789" + n,
+                               std::string("Ativo")});
+        company += c;
+    }
+    const std::pair<const char*, std::string> tables[] = {
+        {"Acadprod.DB", paradoxTableBytes(products, productRows)},
+        {"ACADGPRD.DB", paradoxTableBytes(groups, groupRows)},
+        {"Parametr.DB", paradoxTableBytes(parameters, {{company + " Ltda"}})},
+    };
+    for (const auto& [name, bytes] : tables) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+        ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size())) << name;
+    }
 }
 
 // Runs python3 on a script given as text; the output, or nullopt after a
@@ -250,8 +300,20 @@ protected:
 
 TEST_F(ForbiddenCharactersTest, FromSqliteEveryOutputGetsTheReplacementCharacter)
 {
-    shopTexts = hostileShop(false);
-    checkEveryOutput(shop(shopTexts.statements));
+    const QStringList statements = hostileShopSql(false, shopTexts);
+    checkEveryOutput(shop(statements));
+}
+
+TEST_F(ForbiddenCharactersTest, FromParadoxTablesEveryOutputGetsTheReplacementCharacter)
+{
+    const QString tables = folder.filePath("antiga");
+    ASSERT_TRUE(QDir().mkpath(tables));
+    writeHostileParadoxShop(tables, shopTexts);
+    DatabaseAlias alias;
+    alias.name = "LOJASYS";
+    alias.driver = DatabaseDriver::Paradox;
+    alias.database = tables;
+    checkEveryOutput(alias);
 }
 
 // A database of the test's own beside the demo shop, dropped at the end.
@@ -341,8 +403,7 @@ TEST_F(ForbiddenCharactersTest, FromPostgresEveryOutputGetsTheReplacementCharact
     if (!scratch->reason().isEmpty())
         GTEST_SKIP() << unavailable(scratch->reason());
 
-    shopTexts = hostileShop(true);
-    ASSERT_EQ(scratch->run(shopTexts.statements), QString());
+    ASSERT_EQ(scratch->run(hostileShopSql(true, shopTexts)), QString());
     checkEveryOutput(scratch->alias());
 }
 
