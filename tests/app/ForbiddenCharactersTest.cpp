@@ -1,10 +1,9 @@
 // A shop whose product names, references, group names and company name hold
 // characters XML 1.0 forbids (controls, NUL, U+FFFE, U+FFFF, a lone
-// surrogate), read from SQLite, PostgreSQL and Paradox tables, as far as
-// each can hold them: each output gets them as
-// U+FFFD, '?' on the pages, and every file stays readable to the end. A
-// spreadsheet reading a sheet that held one raw dropped that product and every
-// one after it without a word.
+// surrogate), read from SQLite, PostgreSQL and Paradox tables, as far as each
+// can hold them: each output gets them as U+FFFD, '?' on the pages, and every
+// file stays readable to the end (a spreadsheet reading a sheet that holds
+// one raw drops that product and every one after it without a word).
 //
 // The PostgreSQL shop is a database of the test's own on the server of
 // scripts/postgres.sh; without the server the PostgreSQL test is skipped,
