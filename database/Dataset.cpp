@@ -1,6 +1,7 @@
 #include "database/Dataset.h"
 
 #include "platform/Cp1252.h"
+#include "database/CleanText.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "platform/HashSlot.h"
@@ -187,6 +188,7 @@ QString Dataset::unicodeText(int index) const
     QString text;
     if (!cursor_->unicodeText(column, text))
         text = cursor_->value(column).toString();
+    cleanText(text);
     return text;
 }
 
@@ -275,7 +277,9 @@ FieldValue Dataset::convert(const BoundField& field) const
         break;
     }
     }
-    return toCp1252(v.toString());
+    QString text = v.toString();
+    cleanText(text);
+    return toCp1252(text);
 }
 
 } // namespace relata
