@@ -717,6 +717,35 @@ TEST_F(ExportToolTest, WriteFaultsEndWithTheirReasonNotASignal)
     EXPECT_EQ(entries(), (QStringList{"lista.rpf", "runtime", "tmp"}));
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
 }
+// The page cache fills up while the price list is built (a file-size limit
+// standing in for a full temporary folder): a fault of the output like every
+// other write, status 3 with the system's reason, whichever output was asked.
+TEST_F(ExportToolTest, APageCacheThatCannotBeWrittenIsAnOutputFault)
+{
+    useDemoShop(3000);
+    const auto fileSizeLimit = [] {
+        const rlimit limit{200000, 200000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    struct Case {
+        const char* name;
+        QString output;
+    };
+    const Case cases[] = {
+        {"page file, written after the build", path("x.rpf")},
+        {"pdf, written while built", path("x.pdf")},
+        {"workbook, written while built", path("x.xls")},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run({"-q", c.output}, true, fileSizeLimit);
+        EXPECT_EQ(result.exitCode, 3) << c.name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("The page cache file")) << c.name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("File too large")) << c.name << ": " << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(c.output)) << c.name;
+    }
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
 
 // A device is written as it is named, never given an extension: /dev/stdout
 // into a pipe, with or without -f.
