@@ -808,14 +808,32 @@ TEST_F(ExportToolTest, PrintingWithTheServerDownSaysWhy)
 }
 
 // A damaged aliases file with a line of megabytes is quoted, not echoed whole.
+// A value that names a file is quoted cut wherever it is named; a file far
+// larger than any aliases file is refused before it is read.
 TEST_F(ExportToolTest, LongInputLinesAreCutInMessages)
 {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a line of a megabyte", "[LOJASYS]\n" + QByteArray(1000000, 'x') + "\n", "xxxxxxxx... (1000000 characters)"},
+        {"a database of a megabyte", "[LOJASYS]\ndriver=sqlite\ndatabase=/" + QByteArray(1000000, 'x') + "\n",
+         "xxxxxxxx... (1000001 characters)"},
+        {"a file of megabytes", "[LOJASYS]\n" + QByteArray(2 << 20, 'x') + "\n",
+         path("aliases.ini") + " holds 2097163 bytes, more than the 1048576 bytes"},
+    };
     aliases = path("aliases.ini");
-    writeFile(aliases, "[LOJASYS]\n" + QByteArray(2 << 20, 'x') + "\n");
-    const ToolRun result = run({"-q", path("x.pdf")});
-    EXPECT_EQ(result.exitCode, 1) << result.err.left(300).toStdString();
-    EXPECT_TRUE(result.err.contains("xxxxxxxx... (2097152 characters)")) << result.err.left(300).toStdString();
-    EXPECT_LT(result.err.size(), 1000) << result.err.left(300).toStdString();
+    for (const Case& c : cases) {
+        writeFile(aliases, c.text);
+        for (const QString& output : {path("x.pdf"), path("x.xlsx")}) {
+            const ToolRun result = run({"-q", output});
+            EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err.left(300).toStdString();
+            EXPECT_TRUE(result.err.contains(c.expected)) << c.name << ": " << result.err.left(300).toStdString();
+            EXPECT_LT(result.err.size(), 1000) << c.name << ": " << result.err.left(300).toStdString();
+        }
+    }
 }
 
 // Nothing of any run is left in the temporary folder, also without a
