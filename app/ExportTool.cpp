@@ -8,8 +8,10 @@
 #include "filters/FilterRegistry.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
+#include "filters/print/PrintJobTitle.h"
 #include "filters/print/SpoolFilter.h"
 #include "filters/xls/XLSFilter.h"
+#include "pagemodel/DocumentTitle.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
@@ -19,6 +21,7 @@
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/ByteStream.h"
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Geometry.h"
 #include "platform/Graphic.h"
@@ -151,6 +154,8 @@ ExportTool::ExportTool()
       htmlFilter_(std::make_unique<TRLHTMLFilter>("HTMLFilter")),
       spoolFilter_(std::make_unique<TRLSpoolFilter>())
 {
+    // A page file does not name the company; the build of the list does.
+    SetPrintJobTitle(toCp1252(DocumentTitle({})));
 }
 
 ExportTool::~ExportTool() = default;
@@ -335,10 +340,12 @@ int ExportTool::endOfPrint(const ExportOptions& options, const std::exception_pt
         return reportFailure(error, err);
     if (!options.quiet) {
         const std::string printer = PrinterWrapper().PrinterName();
-        const std::string pages = std::to_string(PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count());
+        const long long pages = PageRange{spoolFilter_->FirstPage, spoolFilter_->LastPage}.count();
         const std::string copies = std::to_string(options.copies);
-        out << QString::fromStdString(options.copies > 1 ? Message(MessageKey::MsgPrintedCopies, {pages, printer, copies})
-                                                         : Message(MessageKey::MsgPrintedPages, {pages, printer}))
+        out << QString::fromStdString(
+            options.copies > 1
+                ? CountMessage(MessageKey::MsgPrintedPageCopies, MessageKey::MsgPrintedCopies, pages, {printer, copies})
+                : CountMessage(MessageKey::MsgPrintedPage, MessageKey::MsgPrintedPages, pages, {printer}))
             << "\n";
     }
     return Done;
@@ -420,8 +427,8 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
         return exitCodeFor(error);
     }
     if (!options.quiet)
-        out << QString::fromStdString(Message(MessageKey::MsgWrotePageImages,
-                                              {std::to_string(range.count()), (name + QStringLiteral("-N.png")).toStdString()}))
+        out << QString::fromStdString(CountMessage(MessageKey::MsgWrotePageImage, MessageKey::MsgWrotePageImages,
+                                                   range.count(), {(name + QStringLiteral("-N.png")).toStdString()}))
             << "\n";
     return Done;
 }

@@ -8,6 +8,7 @@
 #include "app/ProductTableFile.h"
 #include "app/ProgramVersion.h"
 #include "database/DatabaseError.h"
+#include "pagemodel/ProgramMessages.h"
 #include "platform/Exception.h"
 #include "platform/SystemLanguage.h"
 
@@ -76,7 +77,10 @@ int ExportProductTable(const ExportOptions& options, QTextStream& out, QTextStre
                "empty.\n";
     }
     if (!options.quiet)
-        out << "Wrote " << products.rowsRead() << " products to " << options.output << "\n";
+        out << QString::fromStdString(CountMessageIn(LocaleLanguage::English, MessageKey::MsgWroteProduct,
+                                                     MessageKey::MsgWroteProducts, products.rowsRead(),
+                                                     {options.output.toStdString()}))
+            << "\n";
     return ExportTool::Done;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/HeadlessApplication.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -82,7 +83,9 @@ void installFirstPageTiming()
         static bool reported = false;
         if (std::exchange(reported, true))
             return;
-        std::fprintf(stderr, "listaprecos: first page drawn %.2f s after start\n", secondsSinceStart());
+        // with a point in any locale: bench/first_page.sh reads the number
+        const QByteArray seconds = QByteArray::number(secondsSinceStart(), 'f', 2);
+        std::fprintf(stderr, "listaprecos: first page drawn %s s after start\n", seconds.constData());
         QTimer::singleShot(0, preview.window(), &QWidget::close);
     });
 }

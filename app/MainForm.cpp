@@ -3,7 +3,9 @@
 #include "windows/MessageBoxes.h"
 #include "app/PriceListProducts.h"
 #include "app/ProductTableFile.h"
+#include "tables/ProductTableProgress.h"
 #include "app/PriceListReport.h"
+#include "app/PriceListTitle.h"
 #include "windows/ProductTableOutput.h"
 #include "windows/SendPath.h"
 #include "windows/ShowPreview.h"
@@ -16,31 +18,8 @@
 #include "platform/SystemLanguage.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace relata {
-namespace {
-
-// The company the page heading names (Table1's RAZAO_SOCIAL), for the subject
-// of a sent price list; empty when the table has no such field.
-std::string companyName(PriceListData& data)
-{
-    Table& parameters = data.Table1();
-    const int field = parameters.fieldIndex(u"RAZAO_SOCIAL");
-    return field < 0 ? std::string() : data.displayText(parameters, field);
-}
-
-// The wait cursor while a product table is written, which takes a moment
-// on a long list.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 TForm1::TForm1()
     : report_(CreateRLReport5())
@@ -59,7 +38,7 @@ TForm1::TForm1()
     rlhtmlfltr1_->DocumentStyle = dsCSS2;
     // Every component is made; now they open, in the order they were made.
     data_.open();
-    SetSendCompany(companyName(data_));
+    NamePriceListAfterCompany(data_);
     offerProductTables();
 }
 
@@ -74,20 +53,29 @@ void TForm1::offerProductTables()
     // written when chosen, since ".html" stays the page writer's.
     SetProductTableOutputs({
         {QString::fromStdString(MessageText(MessageKey::MsgProductTableWorkbook)), {QStringLiteral(".xlsx")}, true,
-         [this](const QString& fileName) { return writeProductTable(QStringLiteral("xlsx"), fileName); }},
+         [this] { return productTableWrite(QStringLiteral("xlsx")); }},
         {QString::fromStdString(MessageText(MessageKey::MsgProductTablePhonePage)),
          {QStringLiteral(".html"), QStringLiteral(".htm")}, false,
-         [this](const QString& fileName) { return writeProductTable(QStringLiteral("phone"), fileName); }},
+         [this] { return productTableWrite(QStringLiteral("phone")); }},
     });
 }
 
-QString TForm1::writeProductTable(const QString& format, const QString& fileName)
+ProductTableWrite TForm1::productTableWrite(const QString& format)
 {
-    const WaitCursor wait;
-    PriceListProducts products(data_);
+    ProductTableWrite write;
+    // Counted and headed here: QryConsulta and Table1 belong to the main thread.
+    write.rowCount = data_.QryConsulta().recordCount();
     const ProductTableHeading heading = PriceListProductHeading(data_, LocaleLanguageFor(SystemPrimaryLanguage()));
-    WriteProductTableFile(fileName, ProductTableWriterFor(format), products, heading);
-    return MissingPricesWarning(fileName, products.missingPrices());
+    write.write = [this, format, heading, count = write.rowCount](const QString& fileName,
+                                                                 const ProductTableRunControl& control) {
+        // The rows come from a query of this thread's own, which goes with it.
+        const std::unique_ptr<Query> query = data_.OpenConsultaCopy();
+        PriceListProducts products(*query, count);
+        const ProductTableProgress progress{control.rowsWritten, control.cancelled};
+        WriteProductTableFile(fileName, ProductTableWriterFor(format), products, heading, &progress);
+        return MissingPricesWarning(fileName, products.missingPrices());
+    };
+    return write;
 }
 
 void TForm1::FormShow()

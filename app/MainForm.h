@@ -16,6 +16,7 @@ namespace relata {
 
 class TRLHTMLFilter;
 class TRLPDFFilter;
+struct ProductTableWrite;
 class TRLReport;
 class TRLXLSFilter;
 
@@ -36,11 +37,12 @@ public:
 
 private:
     // The product tables the save dialog offers after the page writers,
-    // written from data_ (the list's query read again from its first row).
+    // written from data_ (the list's query run again).
     void offerProductTables();
-    // Writes the product table of format ("xlsx", "phone") to fileName; the
-    // warning of products left without a price, or empty.
-    QString writeProductTable(const QString& format, const QString& fileName);
+    // A write of the product table of format ("xlsx", "phone"), got ready on
+    // the main thread: it gives the warning of products left without a
+    // price, or empty.
+    ProductTableWrite productTableWrite(const QString& format);
 
     // 1. RLReport5, the price list's template and its pages.
     std::unique_ptr<TRLReport> report_;

@@ -90,6 +90,15 @@ Query& PriceListData::QryConsulta()
     return *consulta_;
 }
 
+std::unique_ptr<Query> PriceListData::OpenConsultaCopy() const
+{
+    if (!database_)
+        throw DatabaseError("QryConsulta: Cannot perform this operation on a closed dataset");
+    auto copy = std::make_unique<Query>(*database_, QStringLiteral("QryConsulta"), consultaSql(), consultaFields());
+    copy->open();
+    return copy;
+}
+
 Table& PriceListData::Table1()
 {
     if (!parametros_)

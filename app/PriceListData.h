@@ -58,6 +58,14 @@ public:
 
     // Valid after open().
     Query& QryConsulta();
+    // QryConsulta's statement and fields in a query of its own, opened on
+    // the calling thread with a connection of its own: a dataset is read by
+    // the thread that opened it (Qt's connections may not change threads),
+    // so a product table written on another thread reads this instead. It
+    // must go, on that thread, before this data closes. Counting its records
+    // would ask this data's connection: take QryConsulta's count on the main
+    // thread instead. Valid after open().
+    std::unique_ptr<Query> OpenConsultaCopy() const;
     Table& Table1();
     // The data sources the report reads: "DsConsulta" over QryConsulta,
     // "DSParametros" over Table1 (compared without regard to case), with

@@ -3,6 +3,7 @@
 #include "app/ConsoleBuildProgress.h"
 #include "app/PriceListData.h"
 #include "app/PriceListReport.h"
+#include "app/PriceListTitle.h"
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
@@ -25,6 +26,7 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
         err.flush();
         return nullptr;
     }
+    NamePriceListAfterCompany(data);
 
     ConsoleBuildProgress progress(quiet ? nullptr : &out);
     std::shared_ptr<TRLGraphicStorage> pages;
@@ -46,7 +48,8 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
 
 QString WrotePagesNotice(long long count, const QString& fileName)
 {
-    return QString::fromStdString(Message(MessageKey::MsgWrotePages, {std::to_string(count), fileName.toStdString()}));
+    return QString::fromStdString(
+        CountMessage(MessageKey::MsgWrotePage, MessageKey::MsgWrotePages, count, {fileName.toStdString()}));
 }
 
 int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, bool quiet,

@@ -21,8 +21,10 @@ int requiredField(const Query& query, const char16_t* name)
 
 } // namespace
 
-PriceListProducts::PriceListProducts(PriceListData& data)
-    : query_(data.QryConsulta()),
+PriceListProducts::PriceListProducts(PriceListData& data) : PriceListProducts(data.QryConsulta(), -1) {}
+
+PriceListProducts::PriceListProducts(Query& query, long long rowCount)
+    : query_(query),
       // the columns the list's product line shows, in its order
       group_(requiredField(query_, u"grupo")),
       code_(requiredField(query_, u"codigo")),
@@ -30,7 +32,8 @@ PriceListProducts::PriceListProducts(PriceListData& data)
       barcode_(requiredField(query_, u"cod_forn")),
       unit_(requiredField(query_, u"unidade")),
       reference_(requiredField(query_, u"referencia")),
-      price_(requiredField(query_, u"preco_vend"))
+      price_(requiredField(query_, u"preco_vend")),
+      rowCount_(rowCount)
 {
 }
 
@@ -63,7 +66,7 @@ bool PriceListProducts::next(ProductRow& row)
 
 long long PriceListProducts::rowCount() const
 {
-    return query_.recordCount();
+    return rowCount_ >= 0 ? rowCount_ : query_.recordCount();
 }
 
 QString ProductTableLanguageCode(LocaleLanguage language)

@@ -26,6 +26,10 @@ class PriceListProducts : public ProductRowSource {
 public:
     // data opened; the rows start at QryConsulta's first record.
     explicit PriceListProducts(PriceListData& data);
+    // The rows of query (QryConsulta's statement, see
+    // PriceListData::OpenConsultaCopy()), of which there are rowCount
+    // (counted beforehand, -1 when not known).
+    PriceListProducts(Query& query, long long rowCount);
 
     bool next(ProductRow& row) override;
     long long rowCount() const override;
@@ -45,6 +49,7 @@ private:
     int reference_;
     int price_;
     bool started_ = false;
+    long long rowCount_ = -1; // -1: the query counts them
     long long rowsRead_ = 0;
     long long missingPrices_ = 0;
 };

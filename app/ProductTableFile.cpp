@@ -4,6 +4,7 @@
 #include "pagemodel/SafeFileWriter.h"
 #include "platform/Exception.h"
 #include "tables/ProductPhonePage.h"
+#include "tables/ProductTableProgress.h"
 #include "tables/ProductWorkbook.h"
 
 #include <QLocale>
@@ -31,10 +32,20 @@ ProductTableWriter ProductTableWriterFor(const QString& format)
 }
 
 void WriteProductTableFile(const QString& fileName, const ProductTableWriter& writer, ProductRowSource& rows,
-                           const ProductTableHeading& heading)
+                           const ProductTableHeading& heading, const ProductTableProgress* progress)
 {
     SafeFileWriter file(fileName);
-    writer(rows, heading, file.file(), fileName);
+    if (!progress) {
+        writer(rows, heading, file.file(), fileName);
+        file.Commit();
+        return;
+    }
+    ProgressRows followed(rows, *progress);
+    writer(followed, heading, file.file(), fileName);
+    // A workbook packs its whole file after the last row: a cancel meanwhile
+    // still keeps the old file.
+    if (progress->cancelled && progress->cancelled())
+        throw EAbort();
     file.Commit();
 }
 

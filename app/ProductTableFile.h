@@ -14,6 +14,7 @@ namespace relata {
 
 class ProductRowSource;
 struct ProductTableHeading;
+struct ProductTableProgress;
 
 // A product-table output: writes every row of rows under heading to out,
 // which fileName names in messages. Throws on failure; out is then dropped
@@ -27,9 +28,12 @@ ProductTableWriter ProductTableWriterFor(const QString& format);
 
 // Writes rows through writer to fileName ("-" for standard output), put in
 // place only when complete. Throws FileError naming the file when it cannot
-// be written; errors reading rows pass through, the old file kept.
+// be written; errors reading rows pass through, the old file kept. With
+// progress, the rows written are told to it, and a cancel it answers, up to
+// the moment the file would be put in place, ends the run with EAbort: the
+// old file as it was and nothing written behind.
 void WriteProductTableFile(const QString& fileName, const ProductTableWriter& writer, ProductRowSource& rows,
-                           const ProductTableHeading& heading);
+                           const ProductTableHeading& heading, const ProductTableProgress* progress = nullptr);
 
 // The warning, in the program's language, of a save that left missing price
 // cells empty; empty when none.

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 namespace relata {
 namespace {
@@ -341,6 +342,36 @@ constexpr Row kRows[] = {
      "%1 produtos gravados em %2",
      "%1 produits écrits dans %2",
      "%1 productos escritos en %2"},
+    {MsgWrotePage,
+     "Wrote %1 page to %2",
+     "%1 página gravada em %2",
+     "%1 page écrite dans %2",
+     "%1 página escrita en %2"},
+    {MsgWrotePageImage,
+     "Wrote %1 page image to %2",
+     "%1 imagem de página gravada em %2",
+     "%1 image de page écrite dans %2",
+     "%1 imagen de página escrita en %2"},
+    {MsgWroteProduct,
+     "Wrote %1 product to %2",
+     "%1 produto gravado em %2",
+     "%1 produit écrit dans %2",
+     "%1 producto escrito en %2"},
+    {MsgPrintedPage,
+     "Printed %1 page on %2",
+     "%1 página impressa em %2",
+     "%1 page imprimée sur %2",
+     "%1 página impresa en %2"},
+    {MsgPrintedPageCopies,
+     "Printed %1 page on %2, %3 copies",
+     "%1 página impressa em %2, %3 cópias",
+     "%1 page imprimée sur %2, %3 exemplaires",
+     "%1 página impresa en %2, %3 copias"},
+    {MsgProductsWritten,
+     "%1 of %2 products written",
+     "%1 de %2 produtos gravados",
+     "%1 sur %2 produits écrits",
+     "%1 de %2 productos escritos"},
 };
 // clang-format on
 
@@ -388,6 +419,25 @@ const Column& columnOf(LocaleLanguage language)
 // start-up, before any of them runs.
 std::atomic<LocaleLanguage> currentLanguage{LocaleLanguage::English};
 
+// text with "%1" ... "%9" replaced by the arguments in order; a marker
+// without an argument stays as it is.
+std::string filled(const std::string& text, const std::string_view* arguments, std::size_t count)
+{
+    std::string result;
+    result.reserve(text.size() + 64);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const std::size_t number = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '0') : 0;
+        if (c == '%' && number >= 1 && number <= 9 && number <= count) {
+            result += arguments[number - 1];
+            ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 void ChooseProgramMessages(LocaleLanguage language)
@@ -407,20 +457,28 @@ const std::string& MessageText(MessageKey key)
 
 std::string Message(MessageKey key, std::initializer_list<std::string_view> arguments)
 {
-    const std::string& text = MessageText(key);
-    std::string result;
-    result.reserve(text.size() + 64);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const std::size_t number = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '0') : 0;
-        if (c == '%' && number >= 1 && number <= 9 && number <= arguments.size()) {
-            result += *(arguments.begin() + (number - 1));
-            ++i;
-        } else {
-            result += c;
-        }
-    }
-    return result;
+    return filled(MessageText(key), arguments.begin(), arguments.size());
+}
+
+bool TakesSingular(LocaleLanguage language, long long count)
+{
+    return count == 1 || (count == 0 && language == LocaleLanguage::French);
+}
+
+std::string CountMessageIn(LocaleLanguage language, MessageKey singular, MessageKey plural, long long count,
+                           std::initializer_list<std::string_view> rest)
+{
+    const std::string number = std::to_string(count);
+    std::vector<std::string_view> arguments{number};
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    const MessageKey key = TakesSingular(language, count) ? singular : plural;
+    return filled(MessageTextIn(language, key), arguments.data(), arguments.size());
+}
+
+std::string CountMessage(MessageKey singular, MessageKey plural, long long count,
+                         std::initializer_list<std::string_view> rest)
+{
+    return CountMessageIn(currentLanguage, singular, plural, count, rest);
 }
 
 const char* MessageKeyName(MessageKey key)

@@ -34,7 +34,8 @@ namespace relata {
     X(MsgAliasSqliteExample) X(MsgAliasExamplePath) X(MsgAliasFileNotSet) X(MsgAliasFileMissing)                     \
     X(MsgAliasFileNotRead) X(MsgAliasFileDefines) X(MsgAliasFileDefinesNone) X(MsgXlsPageTooWide)                    \
     X(MsgXlsPageTooLong) X(MsgXlsTextCut) X(MsgPictureTooLarge) X(MsgShapeTooLarge) X(MsgProductTableWorkbook)       \
-    X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts)
+    X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts)                                       \
+    X(MsgWrotePage) X(MsgWrotePageImage) X(MsgWroteProduct) X(MsgPrintedPage) X(MsgPrintedPageCopies) X(MsgProductsWritten)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };
@@ -56,6 +57,19 @@ const std::string& MessageTextIn(LocaleLanguage language, MessageKey key);
 // The current text of key with "%1" ... "%9" replaced by the arguments in
 // order; a marker without an argument stays as it is.
 std::string Message(MessageKey key, std::initializer_list<std::string_view> arguments = {});
+
+// Whether count takes the singular in language: 1, and in French 0 as well
+// ("0 page écrite").
+bool TakesSingular(LocaleLanguage language, long long count);
+
+// Message() for a line that counts something ("1 página gravada em ...",
+// "2 páginas gravadas em ..."): the singular key's text when the count takes
+// the singular, the plural key's otherwise. The count fills "%1", the other
+// arguments "%2" onwards. The In form uses language instead of the current one.
+std::string CountMessage(MessageKey singular, MessageKey plural, long long count,
+                         std::initializer_list<std::string_view> rest = {});
+std::string CountMessageIn(LocaleLanguage language, MessageKey singular, MessageKey plural, long long count,
+                           std::initializer_list<std::string_view> rest = {});
 
 // The key's name, "MsgNoDisplay" for MessageKey::MsgNoDisplay.
 const char* MessageKeyName(MessageKey key);

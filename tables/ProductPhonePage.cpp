@@ -167,22 +167,29 @@ QByteArray styleSheet(const QStringList& headings)
     return css;
 }
 
-// Hides the rows (and the groups) that do not hold every word typed, in any
-// column or the group's name, without regard to case or accents (the
-// columns are read as one text, so a word may also run from one into the
-// next). Only the
-// page's own elements are looked at; no text of the page is ever run.
+// Hides the rows (and the groups) that do not hold every word typed, each
+// word within one column or the group's name, without regard to case or
+// accents. Only the page's own elements are looked at; no text of the page is
+// ever run.
 const char* const kScript =
     "(function(){"
     "var q=document.getElementById(\"q\"),n=document.getElementById(\"n\"),"
     "g=[].slice.call(document.querySelectorAll(\"section\")),k=null;"
     "function f(t){return t.normalize(\"NFD\").replace(/[\\u0300-\\u036f]/g,\"\").toLowerCase()}"
+    // A group's cells as one text, a tab after each cell: no word typed holds
+    // a tab, so none runs from one column into the next. The markup is read
+    // because its text alone joins the cells without anything between them;
+    // tags go, and the few characters the markup writes as references
+    // come back.
+    "var E={amp:\"&\",lt:\"<\",gt:\">\",quot:'\"',nbsp:\"\\u00a0\"};"
+    "function cells(b){return b.innerHTML.replace(/<\\/td>/g,\"\\t\").replace(/<[^>]*>/g,\"\")"
+    ".replace(/&(amp|lt|gt|quot|nbsp);/g,function(m,e){return E[e]})}"
     // Each row ends in a line break (the only one a row holds), so one read
     // and one folding of a group's text give every row's: row by row took
     // seconds on 100,000 products. k[i] is the group's name and its rows as
     // [row, text, hidden].
     "function keys(){return g.map(function(s){var h=s.querySelector(\"h2\"),"
-    "b=s.querySelector(\"tbody\"),l=f(b.textContent).split(\"\\n\");"
+    "b=s.querySelector(\"tbody\"),l=f(cells(b)).split(\"\\n\");"
     "return {n:h?f(h.textContent):\"\",r:[].map.call(b.rows,function(r,i){return [r,l[i],false]})}})}"
     // The page is touched only where a row comes or goes.
     "function run(){var w=f(q.value).split(/\\s+/).filter(Boolean),any=false;if(!k)k=keys();"

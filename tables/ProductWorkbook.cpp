@@ -1,5 +1,6 @@
 #include "tables/ProductWorkbook.h"
 
+#include "platform/CNumericLocaleScope.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>
@@ -117,12 +118,15 @@ qsizetype priceCharacters(double price)
     return (price < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 3;
 }
 
+// libxlsxwriter writes numbers with printf (cells, widths, the styles'
+// sizes when closing), so each call into it holds the C locale on its thread.
 class WorkbookWriter {
 public:
     WorkbookWriter(const ProductWorkbook::Options& options, const ProductTableHeading& heading,
                    const QString& fileName, const char* path)
         : options_(options), heading_(heading), fileName_(fileName)
     {
+        const CNumericLocaleScope cNumbers;
         lxw_workbook_options workbookOptions = {};
         workbookOptions.constant_memory = LXW_TRUE;
         // the rows wait in the user's temporary folder ($TMPDIR), not always /tmp
@@ -142,8 +146,26 @@ public:
             widths_[column] = columnWidth(headingAt(column).size());
     }
 
+    ~WorkbookWriter()
+    {
+        // A workbook never closed (a failure, a cancel) still holds each
+        // sheet's rows in an unnamed temporary file, which freeing it leaves
+        // open: its room on the disk would stay taken until the program ends.
+        if (!workbook_)
+            return;
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+    }
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
     void add(const ProductRow& row)
     {
+        const CNumericLocaleScope cNumbers;
         if (!sheet_ || sheetRow_ >= options_.sheetRows)
             startSheet();
         const lxw_row_t r = static_cast<lxw_row_t>(sheetRow_);
@@ -163,6 +185,7 @@ public:
 
     ProductWorkbook::Summary close()
     {
+        const CNumericLocaleScope cNumbers;
         if (!sheet_)
             startSheet(); // an empty table still has its header
         for (lxw_worksheet* sheet : sheets_)

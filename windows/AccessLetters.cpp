@@ -27,4 +27,16 @@ QStringList WithAccessLetters(const QStringList& captions)
     return marked;
 }
 
+QChar AccessLetter(const QString& marked)
+{
+    for (qsizetype i = 0; i + 1 < marked.size(); ++i) {
+        if (marked[i] != u'&')
+            continue;
+        if (marked[i + 1] != u'&')
+            return marked[i + 1].toUpper();
+        ++i; // "&&" is the sign itself
+    }
+    return {};
+}
+
 } // namespace relata

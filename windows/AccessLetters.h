@@ -9,4 +9,8 @@ namespace relata {
 
 QStringList WithAccessLetters(const QStringList& captions);
 
+// The access letter a marked caption carries, in upper case; none (a null
+// character) when it has none.
+QChar AccessLetter(const QString& marked);
+
 } // namespace relata

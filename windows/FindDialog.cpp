@@ -74,6 +74,14 @@ QString TRLFindDialog::Text() const
     return text_->text();
 }
 
+void TRLFindDialog::TakeFocusBack()
+{
+    raise();
+    activateWindow();
+    text_->setFocus(Qt::OtherFocusReason);
+    text_->selectAll();
+}
+
 FindOptions TRLFindDialog::Options() const
 {
     return {wholeWords_->isChecked(), matchCase_->isChecked(), down_->isChecked()};

@@ -22,6 +22,9 @@ public:
 
     QString Text() const;
     FindOptions Options() const;
+    // Comes to the front with the keyboard in its text, the text selected,
+    // so that typing replaces it and Enter searches again.
+    void TakeFocusBack();
 
 signals:
     void FindNext(const QString& text, const FindOptions& options);

@@ -1,6 +1,7 @@
 #include "windows/PageRangeBox.h"
 
 #include "windows/DialogParts.h"
+#include "windows/NumberBox.h"
 
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/PageRange.h"
@@ -17,6 +18,9 @@
 
 namespace relata {
 namespace {
+
+// The widest page number the boxes show whole: a list of 999,999 pages.
+const QString kLongestPage = QStringLiteral("999999");
 
 QString numberText(int number)
 {
@@ -39,12 +43,10 @@ PageRangeBox::PageRangeBox(bool colonAfterTo, QWidget* parent) : QGroupBox(fromC
     selection_->setObjectName(QStringLiteral("RadioButtonPagesSelect"));
     pages_ = new QRadioButton(fromCp1252(LocalePages()), this);
     pages_->setObjectName(QStringLiteral("RadioButtonPagesInterval"));
-    from_ = new QLineEdit(this);
+    from_ = new NumberBox(kLongestPage, this);
     from_->setObjectName(QStringLiteral("EditFromPage"));
-    to_ = new QLineEdit(this);
+    to_ = new NumberBox(kLongestPage, this);
     to_->setObjectName(QStringLiteral("EditToPage"));
-    for (QLineEdit* box : {from_, to_})
-        box->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(all_, 0, 0, 1, 5);

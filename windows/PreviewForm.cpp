@@ -5,7 +5,9 @@
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewIcons.h"
+#include "windows/PreviewKeys.h"
 #include "windows/PrintPath.h"
+#include "windows/ProductTableRun.h"
 #include "windows/SavePath.h"
 #include "windows/SendPath.h"
 #include "windows/ZoomText.h"
@@ -87,6 +89,7 @@ void waitForBackgroundRuns()
         if (filter->Running())
             filter->WaitForRun();
     }
+    WaitForProductTableRun();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
@@ -127,6 +130,8 @@ TRLPreviewForm::TRLPreviewForm(QWidget* parent) : QDialog(parent)
     views_[0]->setObjectName(QStringLiteral("RLPreview"));
     splitter_->addWidget(views_[0]);
     connectView(*views_[0]);
+    if (auto* close = findChild<QToolButton*>(QStringLiteral("SpeedButtonClose")))
+        setTabOrder(close, views_[0]);
     setActive(views_[0]);
     views_[0]->setFocus();
 
@@ -166,13 +171,56 @@ QToolButton* TRLPreviewForm::addButton(const char* name, PreviewIcon icon, const
 {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(PreviewIconFor(icon));
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, a click leaves the keyboard where it was (the page view).
+    button->setFocusPolicy(Qt::TabFocus);
     if (!hint.empty())
         button->setToolTip(fromCp1252(hint));
+    icons_.emplace_back(button, icon);
     return button;
+}
+
+void TRLPreviewForm::paintIcons()
+{
+    const QPalette& colours = palette();
+    for (const auto& [button, icon] : icons_)
+        button->setIcon(PreviewIconFor(icon, colours));
+}
+
+void TRLPreviewForm::addKeys(const QList<QToolButton*>& captioned, QLabel* pageLabel, QLabel* zoomLabel)
+{
+    // Buttons with a caption, in the order they were made, then the labels of
+    // the page and zoom boxes, share out the access letters.
+    QStringList captions;
+    for (QToolButton* button : captioned)
+        captions << button->text();
+    captions << pageLabel->text() << zoomLabel->text();
+    const QStringList marked = WithAccessLetters(captions);
+    for (qsizetype i = 0; i < captioned.size(); ++i) {
+        captioned[i]->setText(marked[i]);
+        captioned[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    pageLabel->setText(marked[captioned.size()] + u' ');
+    zoomLabel->setText(marked[captioned.size() + 1] + u' ');
+
+    const auto letterKey = [](const QString& caption) {
+        const QChar letter = AccessLetter(caption);
+        return letter.isNull() ? QList<QKeySequence>{} : QList<QKeySequence>{QKeySequence(QStringLiteral("Alt+") + letter)};
+    };
+    for (const PreviewCommandKeys& command : PreviewKeys()) {
+        auto* button = findChild<QToolButton*>(QString::fromLatin1(command.control));
+        if (!button)
+            continue;
+        if (command.windowShortcut)
+            for (const QKeySequence& key : command.keys)
+                connect(new QShortcut(key, this), &QShortcut::activated, button, &QToolButton::click);
+        button->setToolTip(HintWithKeys(button->toolTip(), command.keys + letterKey(button->text())));
+    }
+    if (auto* send = findChild<QToolButton*>(QStringLiteral("SpeedButtonSend")))
+        send->setToolTip(HintWithKeys(send->toolTip(), letterKey(send->text())));
+    pageNumber_->setToolTip(HintWithKeys(fromCp1252(LocalePage()), letterKey(pageLabel->text())));
+    zoomBox_->setToolTip(HintWithKeys(fromCp1252(LocaleZoom()), letterKey(zoomLabel->text())));
 }
 
 void TRLPreviewForm::buildToolbar()
@@ -205,16 +253,14 @@ void TRLPreviewForm::buildToolbar()
     send->setEnabled(SendFilter() != nullptr); // live once the program made its PDF writer for sending
     QToolButton* close = addButton("SpeedButtonClose", PreviewIcon::Close, LocaleClose());
 
-    // Buttons with a caption, in the order they were made, share out their access letters.
-    const QList<QToolButton*> captioned = {print, saveButton, send, close};
-    const QStringList captions = WithAccessLetters({fromCp1252(LocalePrint()), fromCp1252(LocaleSave()),
-                                                    fromCp1252(LocaleSend()), fromCp1252(LocaleClose())});
-    for (qsizetype i = 0; i < captioned.size(); ++i) {
-        captioned[i]->setText(captions[i]);
-        captioned[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
+    print->setText(fromCp1252(LocalePrint()));
+    saveButton->setText(fromCp1252(LocaleSave()));
+    send->setText(fromCp1252(LocaleSend()));
+    close->setText(fromCp1252(LocaleClose()));
+    paintIcons();
 
-    auto* pageLabel = new QLabel(fromCp1252(LocalePage()) + u' ', this);
+    auto* pageLabel = new QLabel(fromCp1252(LocalePage()), this);
+    pageLabel->setObjectName(QStringLiteral("LabelPage"));
     pageNumber_ = new QLineEdit(this);
     pageNumber_->setObjectName(QStringLiteral("EditPageNo"));
     pageNumber_->setValidator(new QIntValidator(0, 999999999, pageNumber_));
@@ -234,6 +280,11 @@ void TRLPreviewForm::buildToolbar()
     // As wide as its longest item, so that "Largura da página" shows whole.
     zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     zoomBox_->view()->setMinimumWidth(zoomBox_->view()->sizeHintForColumn(0) + 24);
+    auto* zoomLabel = new QLabel(fromCp1252(LocaleZoom()), this);
+    zoomLabel->setObjectName(QStringLiteral("LabelZoom"));
+    pageLabel->setBuddy(pageNumber_);
+    zoomLabel->setBuddy(zoomBox_);
+    addKeys({print, saveButton, send, close}, pageLabel, zoomLabel);
 
     toolbar->addWidget(first);
     toolbar->addWidget(prior);
@@ -243,6 +294,7 @@ void TRLPreviewForm::buildToolbar()
     toolbar->addWidget(next);
     toolbar->addWidget(last);
     toolbar->addSeparator();
+    toolbar->addWidget(zoomLabel);
     toolbar->addWidget(zoomDown);
     toolbar->addWidget(zoomBox_);
     toolbar->addWidget(zoomUp);
@@ -256,6 +308,11 @@ void TRLPreviewForm::buildToolbar()
     toolbar->addWidget(send);
     toolbar->addSeparator();
     toolbar->addWidget(close);
+    // Tab goes through the toolbar as it reads, left to right, then to the page view.
+    const QList<QWidget*> tabOrder = {first, prior, pageNumber_, next, last, zoomDown, zoomBox_, zoomUp,
+                                      views, edit, print, setup, saveButton, send, close};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(first, &QToolButton::clicked, this, [this] { active_->FirstPage(); });
     connect(prior, &QToolButton::clicked, this, [this] { active_->PriorPage(); });
@@ -388,6 +445,7 @@ void TRLPreviewForm::SetSplitView(bool split)
         views_[1]->setObjectName(QStringLiteral("RLPreview2"));
         splitter_->addWidget(views_[1]);
         connectView(*views_[1]);
+        setTabOrder(views_[0], views_[1]);
         views_[1]->SetStorage(storage_);
         views_[1]->SetZoom(active_->ZoomSetting());
         views_[1]->SetPageIndex(active_->PageIndex());
@@ -432,8 +490,8 @@ void TRLPreviewForm::OpenFindDialog()
         connect(findDialog_, &TRLFindDialog::FindNext, this, &TRLPreviewForm::FindNext);
     }
     findDialog_->show();
-    findDialog_->raise();
-    findDialog_->activateWindow();
+    findDialog_->TakeFocusBack(); // the last text selected: typing replaces it
+
 }
 
 void TRLPreviewForm::FindNext(const QString& text, const FindOptions& options)
@@ -449,7 +507,13 @@ void TRLPreviewForm::FindNext(const QString& text, const FindOptions& options)
         from = lastFound_->place;
     const std::optional<FoundText> found = FindPageText(*storage_, text, options, from);
     if (!found) {
-        ShowMessage(this, ApplicationTitle(), fromCp1252(LocaleNotFound()), MessageKind::Information);
+        // Over the find dialog, which has the keyboard back once the box is
+        // closed, so that the user can type the next try straight away.
+        const bool asked = findDialog_ && findDialog_->isVisible();
+        ShowMessage(asked ? static_cast<QWidget*>(findDialog_) : this, ApplicationTitle(), fromCp1252(LocaleNotFound()),
+                    MessageKind::Information);
+        if (asked && findDialog_->isVisible())
+            findDialog_->TakeFocusBack();
         return;
     }
     lastFound_ = found;
@@ -483,6 +547,14 @@ void TRLPreviewForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TRLPreviewForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The pictures are drawn in the palette's colours: drawn again with a new one.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        paintIcons();
 }
 
 void TRLPreviewForm::done(int result)
@@ -539,7 +611,8 @@ void TRLPreviewForm::runOutputPath(const std::function<void()>& path)
 {
     const QPointer<QWidget> focused = QApplication::focusWidget();
     path();
-    if (qobject_cast<QLineEdit*>(focused.data()) || qobject_cast<QComboBox*>(focused.data()))
+    if (qobject_cast<QLineEdit*>(focused.data()) || qobject_cast<QComboBox*>(focused.data())
+        || qobject_cast<QToolButton*>(focused.data()))
         focused->setFocus();
     else
         pageNumber_->setFocus();

@@ -8,10 +8,13 @@
 #include "windows/PreviewDefaults.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -53,13 +56,13 @@ public:
     bool SplitView() const { return views_[1] != nullptr; }
 
     // The zoom box's text taken as the user's choice: an item, or a typed
-    // zoom of at least 10; anything else puts the current zoom back.
+    // zoom (kept within 10 to 1000); anything else puts the current zoom back.
     void ApplyZoomText(const QString& text);
     // The page number box's text taken likewise: a page outside the list
     // changes nothing.
     void ApplyPageNumberText(const QString& text);
 
-    // Opens (or brings up) the find dialog.
+    // Opens (or brings up) the find dialog, with the keyboard in its text.
     void OpenFindDialog();
     // The next text after the last one found (or from the pages in view),
     // framed and shown; "not found" in a box otherwise.
@@ -67,11 +70,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void done(int result) override;
 
 private:
     QToolButton* addButton(const char* name, PreviewIcon icon, const std::string& hint);
     void buildToolbar();
+    // Draws every button's picture in the window's palette.
+    void paintIcons();
+    // Access letters, shortcuts and the tooltips that name them.
+    void addKeys(const QList<QToolButton*>& captioned, QLabel* pageLabel, QLabel* zoomLabel);
     void connectView(TRLPreview& view);
     void setActive(TRLPreview* view);
     void showPageNumber();
@@ -96,6 +104,7 @@ private:
     QString helpFile_;
     int helpContext_ = 0;
     std::shared_ptr<TRLGraphicStorage> storage_;
+    std::vector<std::pair<QToolButton*, PreviewIcon>> icons_;
 };
 
 // Opens a preview window on storage with settings and waits until the user

@@ -1,5 +1,7 @@
 #include "windows/ProductTableOutput.h"
 
+#include "windows/ProductTableRun.h"
+
 #include <QFileInfo>
 
 namespace relata {
@@ -15,6 +17,7 @@ std::vector<ProductTableOutput>& outputs()
 
 void SetProductTableOutputs(std::vector<ProductTableOutput> list)
 {
+    CancelProductTableRun();
     outputs() = std::move(list);
 }
 

@@ -35,7 +35,8 @@ void centreOverMainWindow(QDialog& dialog)
 
 } // namespace
 
-ProgressWindow::ProgressWindow(const std::string& caption, const std::string& label, const std::string& cancelText)
+ProgressWindow::ProgressWindow(const std::string& caption, const std::string& label, const std::string& cancelText,
+                               bool modal)
     : impl_(std::make_unique<Impl>())
 {
     // Over a modal window (the preview runs modally) a window of its own would
@@ -64,6 +65,8 @@ ProgressWindow::ProgressWindow(const std::string& caption, const std::string& la
         if (impl_->onCancel)
             impl_->onCancel();
     });
+    if (modal)
+        dialog.setWindowModality(Qt::ApplicationModal);
     centreOverMainWindow(dialog);
     dialog.show();
     dialog.raise();

@@ -13,8 +13,12 @@ namespace relata {
 
 class ProgressWindow {
 public:
-    // Texts are Windows-1252, as the locale texts are held.
-    ProgressWindow(const std::string& caption, const std::string& label, const std::string& cancelText);
+    // Texts are Windows-1252, as the locale texts are held. A modal window
+    // takes every key and click of the application while it is up (the
+    // windows below go on painting): for a run the user waits for while it
+    // works on another thread.
+    ProgressWindow(const std::string& caption, const std::string& label, const std::string& cancelText,
+                   bool modal = false);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;

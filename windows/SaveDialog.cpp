@@ -95,9 +95,7 @@ int TRLSaveDialog::SelectedProductTable() const
 
 void TRLSaveDialog::formatChanged()
 {
-    const bool pages = SelectedProductTable() < 0;
-    range_->setEnabled(pages);
-    background_->setEnabled(pages && !(params_.Options & rsoDisableSaveInBackground));
+    range_->setEnabled(SelectedProductTable() < 0);
 }
 
 TRLCustomSaveFilter* TRLSaveDialog::SelectedFilter() const

@@ -41,7 +41,7 @@ public:
 private:
     void browse();
     void followFormat();
-    // A product table holds every product: the range and the background do not apply.
+    // A product table holds every product: the page range does not apply.
     void formatChanged();
 
     TRLSaveParams& params_;

@@ -1,7 +1,8 @@
 #pragma once
 // The save dialog's settings, shared by every save of the run. The format
-// (Filter), the background choice and Options are kept from one save to the
-// next; the rest is reset before each save.
+// (Filter or ProductTable), the background choice, Options and the name last
+// saved without a filter are kept from one save to the next; the rest is
+// reset before each save.
 
 #include <QString>
 
@@ -30,6 +31,10 @@ struct TRLSaveParams {
     // chosen, it is the format, and the page range does not apply.
     int ProductTable = -1;
     int HelpContext = 0;
+    // The name the page file or a product table was last saved under: the
+    // next save proposes it when that format is kept, as a filter's own
+    // FileName is proposed when the filter is.
+    QString LastFileName;
 
     // Before each save: no file name, every page of pageCount.
     void Reset(int pageCount);

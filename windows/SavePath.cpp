@@ -4,17 +4,22 @@
 #include "windows/MessageBoxes.h"
 #include "windows/OutputErrors.h"
 #include "windows/ProductTableOutput.h"
+#include "windows/ProductTableRun.h"
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/PageRange.h"
+#include "pagemodel/SafeFileCopy.h"
 #include "pagemodel/ProgramMessages.h"
 #include "platform/ApplicationEvents.h"
 #include "platform/Cp1252.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -40,6 +45,78 @@ bool mayReplace(QWidget* parent, const TRLSaveDialog& dialog, const QString& fil
         return true; // a folder is refused by the writer, with its own message
     const std::string shown = QDir::toNativeSeparators(existing.absoluteFilePath()).toStdString();
     return AskQuestion(parent, ApplicationTitle(), QString::fromStdString(Message(MessageKey::MsgSaveFileExists, {shown})));
+}
+
+// What a product table saved in the background does with its warning
+// when it ends: shows it over parent (or, once parent is gone, over no
+// window), as a foreground save does at once.
+std::function<void(const QString&)> showBackgroundWarning(QWidget* parent)
+{
+    return [owner = QPointer<QWidget>(parent)](const QString& warning) {
+        ShowMessage(owner.data(), ApplicationTitle(), warning, MessageKind::Warning);
+    };
+}
+
+// True when what params asks for is what written holds, so that copying it
+// gives the file; then copies it to the name the format settles.
+bool copyWrittenPages(const WrittenPages* written, const TRLGraphicStorage& storage, TRLSaveParams& params)
+{
+    if (!written || !QFileInfo(written->fileName).isFile())
+        return false;
+    const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter, params.ProductTable);
+    const int count = storage.PageCount();
+    if (target.productTable >= 0 || target.filter != written->filter
+        || ClampPageRange(params.FromPage, params.ToPage, count) != PageRange{1, count})
+        return false;
+    params.FileName = target.fileName;
+    CopyFileSafely(written->fileName, target.fileName);
+    return true;
+}
+
+void runSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomSaveFilter* preselected,
+                 const WrittenPages* written)
+{
+    if (!storage)
+        return;
+    TRLSaveParams& params = SharedSaveParams();
+    if (preselected)
+        params.Filter = preselected;
+    if (!stillRegistered(params.Filter))
+        params.Filter = nullptr;
+    if (preselected || params.ProductTable >= static_cast<int>(ProductTableOutputs().size()))
+        params.ProductTable = -1;
+    params.Reset(storage->PageCount());
+    QString proposal = ProposeSaveFileName(storage->Title());
+    if (proposal.isEmpty())
+        proposal = params.Filter ? params.Filter->FileName : params.LastFileName;
+    if (written)
+        proposal = QDir::current().absoluteFilePath(QFileInfo(written->fileName).fileName());
+    params.FileName = proposal;
+
+    // After a refusal or a failure the same dialog comes back, as the user
+    // left it, so that nothing has to be typed again.
+    TRLSaveDialog dialog(params, parent);
+    while (dialog.exec() == QDialog::Accepted) {
+        if (params.FileName.trimmed().isEmpty()) {
+            ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
+            continue;
+        }
+        if (!mayReplace(parent, dialog, SettleSaveFormat(params.FileName, params.Filter, params.ProductTable).fileName))
+            continue;
+        try {
+            if (copyWrittenPages(written, *storage, params))
+                return;
+            if (const QString warning = SavePages(storage, params, ShowBackgroundFailure(parent),
+                                                  showBackgroundWarning(parent));
+                !warning.isEmpty())
+                ShowMessage(parent, ApplicationTitle(), warning, MessageKind::Warning);
+            return;
+        } catch (...) {
+            ShowOutputError(parent, std::current_exception());
+        }
+        if (ApplicationTerminating())
+            return;
+    }
 }
 
 } // namespace
@@ -77,15 +154,20 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
 }
 
 QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
-                  std::function<void(std::exception_ptr)> onBackgroundEnd)
+                  std::function<void(std::exception_ptr)> onBackgroundEnd,
+                  std::function<void(const QString&)> onBackgroundWarning)
 {
     const SaveTarget target = SettleSaveFormat(params.FileName, params.Filter, params.ProductTable);
     params.FileName = target.fileName;
     params.Filter = target.filter;
     params.ProductTable = target.productTable;
-    if (target.productTable >= 0)
-        return ProductTableOutputs()[target.productTable].write(target.fileName);
+    if (target.productTable >= 0) {
+        params.LastFileName = target.fileName;
+        return RunProductTable(ProductTableOutputs()[target.productTable], target.fileName, params.SaveInBackground,
+                               {std::move(onBackgroundWarning), std::move(onBackgroundEnd)});
+    }
     if (!target.filter) {
+        params.LastFileName = target.fileName;
         storage->SaveToFile(target.fileName);
         return {};
     }
@@ -98,41 +180,12 @@ QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSavePara
 
 void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, TRLCustomSaveFilter* preselected)
 {
-    if (!storage)
-        return;
-    TRLSaveParams& params = SharedSaveParams();
-    if (preselected)
-        params.Filter = preselected;
-    if (!stillRegistered(params.Filter))
-        params.Filter = nullptr;
-    if (preselected || params.ProductTable >= static_cast<int>(ProductTableOutputs().size()))
-        params.ProductTable = -1;
-    params.Reset(storage->PageCount());
-    QString proposal = ProposeSaveFileName(storage->Title());
-    if (proposal.isEmpty() && params.Filter)
-        proposal = params.Filter->FileName;
-    params.FileName = proposal;
+    runSavePath(parent, storage, preselected, nullptr);
+}
 
-    // After a refusal or a failure the same dialog comes back, as the user
-    // left it, so that nothing has to be typed again.
-    TRLSaveDialog dialog(params, parent);
-    while (dialog.exec() == QDialog::Accepted) {
-        if (params.FileName.trimmed().isEmpty()) {
-            ShowMessage(parent, ApplicationTitle(), QString::fromStdString(MessageText(MessageKey::MsgSaveNoFileName)), MessageKind::Error);
-            continue;
-        }
-        if (!mayReplace(parent, dialog, SettleSaveFormat(params.FileName, params.Filter, params.ProductTable).fileName))
-            continue;
-        try {
-            if (const QString warning = SavePages(storage, params, ShowBackgroundFailure(parent)); !warning.isEmpty())
-                ShowMessage(parent, ApplicationTitle(), warning, MessageKind::Warning);
-            return;
-        } catch (...) {
-            ShowOutputError(parent, std::current_exception());
-        }
-        if (ApplicationTerminating())
-            return;
-    }
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, const WrittenPages& written)
+{
+    runSavePath(parent, storage, written.filter, &written);
 }
 
 } // namespace relata

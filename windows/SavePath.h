@@ -42,15 +42,31 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
 // Writes the pages params asks for; a filter's run clamps the range and may
 // go to the background (onBackgroundEnd then hears how it ended), the page
 // file always holds every page. A product table is written from the
-// program's data instead. Throws. Returns the warning of a product table's
-// run (empty when none).
+// program's data instead, with its progress window, and may go to the
+// background too (onBackgroundEnd hears its failure, onBackgroundWarning its
+// warning). Throws. Returns the warning of a product table's run in the
+// foreground (empty when none).
 QString SavePages(const std::shared_ptr<TRLGraphicStorage>& storage, TRLSaveParams& params,
-                  std::function<void(std::exception_ptr)> onBackgroundEnd = {});
+                  std::function<void(std::exception_ptr)> onBackgroundEnd = {},
+                  std::function<void(const QString&)> onBackgroundWarning = {});
 
 // The whole save path with SharedSaveParams(); errors are shown in a box.
 // preselected, when given, becomes the format the dialog opens with (and so
 // the one kept for the next save).
 void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage,
                  TRLCustomSaveFilter* preselected = nullptr);
+
+// Every page of the storage written already by filter into fileName, such as
+// the PDF the send command made.
+struct WrittenPages {
+    TRLCustomSaveFilter* filter = nullptr;
+    QString fileName;
+};
+
+// The save path offering pages written already: their writer is the format
+// the dialog opens with, their file's name (in the current folder) the name
+// proposed; kept with every page, the file is copied to the name chosen
+// instead of being written again.
+void RunSavePath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage, const WrittenPages& written);
 
 } // namespace relata

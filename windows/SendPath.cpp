@@ -4,6 +4,7 @@
 #include "windows/MessageBoxes.h"
 #include "windows/SavePath.h"
 #include "filters/pdf/PDFFilter.h"
+#include "pagemodel/DocumentTitle.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/ProgramMessages.h"
 #include "pagemodel/TempFiles.h"
@@ -156,8 +157,7 @@ QString SendFileName(const std::string& title, QDate date)
 
 QString SendSubject()
 {
-    const QString subject = QStringLiteral("Lista de Preços");
-    return companyValue().isEmpty() ? subject : subject + QStringLiteral(" - ") + companyValue();
+    return DocumentTitle(companyValue());
 }
 
 void RunSendPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& storage)
@@ -176,7 +176,7 @@ void RunSendPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         return;
     const QString question = QString::fromStdString(Message(MessageKey::MsgSendNoMailProgram, {kMailer.toStdString()}));
     if (AskQuestion(parent, ApplicationTitle(), question))
-        RunSavePath(parent, storage, filter);
+        RunSavePath(parent, storage, WrittenPages{filter, fileName});
 }
 
 } // namespace relata

@@ -4,6 +4,7 @@
 #include "pagemodel/LocaleTexts.h"
 #include "platform/Cp1252.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -41,9 +42,9 @@ std::optional<double> ParseZoomText(const QString& text)
     number = number.trimmed().replace(u',', u'.');
     bool ok = false;
     const double zoom = number.toDouble(&ok);
-    if (!ok || !std::isfinite(zoom) || zoom < kMinimumZoom)
+    if (!ok || !std::isfinite(zoom) || zoom <= 0)
         return std::nullopt;
-    return std::min(zoom, kMaximumZoom);
+    return std::clamp(zoom, kMinimumZoom, kMaximumZoom);
 }
 
 QString FormatZoom(double zoom)

@@ -21,9 +21,11 @@ QStringList ZoomItems();
 // The zoom value of each item of ZoomItems(), in the same order.
 const std::vector<double>& ZoomItemValues();
 
-// A typed zoom: a number, a "%" sign allowed after it, "," read as ".".
-// None when it is not a number or is below kMinimumZoom; a number above
-// kMaximumZoom gives kMaximumZoom.
+// A typed zoom: a number, a "%" sign allowed after it, "," read as "." (so
+// "85,5" and "85.5" are the same zoom). A positive number outside
+// kMinimumZoom to kMaximumZoom gives the nearer of the two, so that what is
+// typed always shows in the box as the zoom it came to; none when it is not
+// a number, or not above 0.
 std::optional<double> ParseZoomText(const QString& text);
 
 // "85%", "85,5%"; the item text for page width, whole page and several pages.

@@ -3,6 +3,7 @@
 #include "filters/FilterRegistry.h"
 #include "filters/print/DeviceMapping.h"
 #include "filters/print/PdfPrintJob.h"
+#include "filters/print/PrintJobTitle.h"
 #include "pagemodel/CanvasRoutines.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
@@ -12,13 +13,6 @@
 
 namespace relata {
 namespace {
-
-// The job's title: the report's, else the library's name.
-std::string jobTitle(const TRLGraphicStorage* storage)
-{
-    const std::string title = storage ? storage->Title() : std::string();
-    return title.empty() ? std::string("Relata") : title;
-}
 
 void usePen(Canvas& canvas, const TRLMetaPen& pen, double scaleX)
 {
@@ -69,10 +63,10 @@ void TRLSpoolFilter::beginJob()
 {
     std::optional<CupsJobSettings> queue = PrintThroughPdf ? target_.PdfQueue() : std::nullopt;
     if (!queue) {
-        target_.BeginPrintJob(jobTitle(Storage().get()));
+        target_.BeginPrintJob(PrintJobTitle(Storage().get()));
         return;
     }
-    queue->title = jobTitle(Storage().get());
+    queue->title = PrintJobTitle(Storage().get());
     queue->paperWidth = CurrentPaperWidth;
     queue->paperHeight = CurrentPaperHeight;
     queue->landscape = CurrentOrientation == 2;

@@ -5,7 +5,11 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/TempFiles.h"
+#include "tests/filters/PdfTestSupport.h"
 #include "tests/filters/XlsTestSupport.h"
+#include "tests/support/InstalledLocale.h"
+#include "tests/support/ProductRowsFromSqlite.h"
+#include "tests/support/WorkbookReadBack.h"
 #include "tests/support/RunLengthBitmap.h"
 
 #include <QDir>
@@ -24,8 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
+#include <clocale>
 #include <csignal>
+#include <locale.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,6 +44,12 @@
 
 namespace relata {
 namespace {
+
+// The tool's closing line after writing count pages to output.
+QString wrotePages(std::size_t count, const QString& output)
+{
+    return QStringLiteral("Wrote %1 %2 to %3\n").arg(count).arg(count == 1 ? "page" : "pages", output);
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -122,6 +135,9 @@ protected:
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("TMPDIR", tempFolder());
         environment.insert("RELATA_ALIASES", aliases.isEmpty() ? path("no-aliases.ini") : aliases);
+        // English texts and the system's reasons in English, whatever the machine's
+        // locale; a test in the user's locale sets its own
+        environment.insert("LC_ALL", "C.UTF-8");
         // Qt keeps its runtime folder there, or makes one in TMPDIR.
         if (withRuntimeFolder)
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
@@ -321,8 +337,7 @@ TEST_F(ExportToolTest, WritesPdfOverAnyPageRange)
     for (const Case& c : cases) {
         const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path("out.pdf"));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path("out.pdf")))
-            << c.name;
+        EXPECT_EQ(result.out, wrotePages(c.pages.size(), path("out.pdf"))) << c.name;
         EXPECT_TRUE(result.err.isEmpty()) << c.name << ": no progress when stderr is no terminal";
         EXPECT_EQ(pageTexts(path("out.pdf")), c.pages) << c.name << ": " << pdfText(path("out.pdf"));
         QProcess qpdf;
@@ -929,8 +944,7 @@ TEST_F(ExportToolTest, WritesWorkbooksOverAnyPageRange)
     for (const Case& c : cases) {
         const ToolRun result = run(QStringList{"--from", path("lista.rpf")} << c.arguments << path(c.output));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 pages to %2\n").arg(c.pages.size()).arg(path(c.output)))
-            << c.name;
+        EXPECT_EQ(result.out, wrotePages(c.pages.size(), path(c.output))) << c.name;
         const testing::XlrdReading reading = testing::readWithXlrd(path(c.output));
         ASSERT_EQ(reading.error, "") << c.name;
         std::vector<int> pages;
@@ -1076,6 +1090,194 @@ TEST_F(ExportToolTest, ThePhonePageFailsLikeEveryOutput)
     EXPECT_EQ(noFolder.exitCode, 3);
     EXPECT_TRUE(noFolder.err.contains(path("nao-existe/celular.html"))) << noFolder.err.toStdString();
     EXPECT_EQ(entries(), before);
+}
+
+// What a file says to its reader: a workbook as xlrd reads its cells (its
+// sheets are named in the user's language, "Página1"), anything else its
+// bytes but the PDF's creation date, which is the moment of the run.
+QByteArray whatTheReaderSees(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    if (!file.endsWith(".xls"))
+        return QString::fromLatin1(in.readAll())
+            .replace(QRegularExpression(QStringLiteral("/CreationDate\\(D:\\d+\\)")), "/CreationDate(D:)")
+            .toLatin1();
+    const testing::XlrdReading reading = testing::readWithXlrd(file);
+    if (!reading.error.empty())
+        return QByteArray("xlrd: ") + reading.error.c_str();
+    QJsonArray sheets;
+    for (const QJsonValue& sheet : reading.sheets) {
+        QJsonObject unnamed = sheet.toObject();
+        unnamed.remove("name");
+        sheets.append(unnamed);
+    }
+    return QJsonDocument(sheets).toJson();
+}
+
+// The tool where the users are: the same page file gives the same file in
+// every format under pt_BR and es_ES as under C (the C library's locale
+// changes no number of a file), and the tool says what it did in the user's
+// language.
+TEST_F(ExportToolTest, EveryPageOutputIsTheSameInTheUsersLocale)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments; // the output last
+        QStringList files;     // more than one: page images
+    };
+    const Case cases[] = {
+        {"PDF", {"lista.pdf"}, {"lista.pdf"}},
+        {"compressed PDF", {"--compress", "lista.pdf"}, {"lista.pdf"}},
+        {"XLS", {"lista.xls"}, {"lista.xls"}},
+        {"HTML", {"lista.htm"}, {"lista.htm"}},
+        {"page file", {"lista-copia.rpf"}, {"lista-copia.rpf"}},
+        {"page images", {"-p", "1-2", "lista.png"}, {"lista-1.png", "lista-2.png"}},
+    };
+    struct Locale {
+        const char* name;
+        const char* wrotePages; // %1 the count, %2 the file
+        const char* wroteImages;
+    };
+    const Locale locales[] = {
+        {"C.UTF-8", "Wrote %1 pages to %2", "Wrote %1 page images to %2"},
+        {"pt_BR.UTF-8", "%1 páginas gravadas em %2", "%1 imagens de página gravadas em %2"},
+        {"es_ES.UTF-8", "%1 páginas escritas en %2", "%1 imágenes de página escritas en %2"},
+    };
+    for (const Case& c : cases) {
+        const bool images = c.files.size() > 1;
+        const QString output = path(c.arguments.last());
+        QByteArray inC;
+        for (const Locale& locale : locales) {
+            ASSERT_TRUE(test::requireInstalledLocale(locale.name));
+            extraEnvironment["LC_ALL"] = locale.name;
+            const ToolRun result =
+                run(QStringList{"--from", path("lista.rpf")} + c.arguments.mid(0, c.arguments.size() - 1) << output);
+            ASSERT_EQ(result.exitCode, 0) << c.name << " under " << locale.name << ": " << result.err.toStdString();
+            const QString wrote = QString::fromUtf8(images ? locale.wroteImages : locale.wrotePages)
+                                      .arg(images ? c.files.size() : 4)
+                                      .arg(images ? output.chopped(4) + QStringLiteral("-N.png") : output);
+            EXPECT_EQ(result.out.trimmed().toStdString(), wrote.toStdString()) << c.name << " under " << locale.name;
+            QByteArray seen;
+            for (const QString& file : c.files) {
+                seen += whatTheReaderSees(path(file));
+                QFile::remove(path(file));
+            }
+            ASSERT_FALSE(seen.isEmpty()) << c.name << " under " << locale.name;
+            if (inC.isEmpty())
+                inC = seen;
+            else
+                EXPECT_TRUE(seen == inC) << c.name << " under " << locale.name << " differs from the file written in C";
+        }
+    }
+}
+
+// A locale the machine does not have (LANG=xx_YY.UTF-8) runs the tool as C
+// does: English texts, prices with a point, and files that readers take; the
+// user's own locale gives Portuguese and the comma on the pages, while the
+// workbook keeps its numbers whole in both.
+TEST_F(ExportToolTest, AnUninstalledLocaleGivesEnglishAndCFormatsAndValidFiles)
+{
+    useDemoShop(200);
+    const std::vector<ProductRow> products = testing::productRowsFromSqlite(path("loja.db"));
+    const auto priced = std::find_if(products.begin(), products.end(), [](const ProductRow& row) {
+        return row.price && *row.price < 1000 && std::fmod(*row.price, 1) > 0.001;
+    });
+    ASSERT_NE(priced, products.end());
+    struct Case {
+        const char* lang;
+        bool installed;
+        const char* wrotePages;
+        QChar decimalPoint;
+    };
+    const Case cases[] = {
+        {"xx_YY.UTF-8", false, "Wrote %1 pages to %2", u'.'},
+        {"pt_BR.UTF-8", true, "%1 páginas gravadas em %2", u','},
+    };
+    for (const Case& c : cases) {
+        if (c.installed)
+            ASSERT_TRUE(test::requireInstalledLocale(c.lang));
+        extraEnvironment["LC_ALL"] = "";
+        extraEnvironment["LC_MESSAGES"] = "";
+        extraEnvironment["LC_NUMERIC"] = "";
+        extraEnvironment["LANG"] = c.lang;
+
+        const ToolRun pdf = run({path("lista.pdf")});
+        ASSERT_EQ(pdf.exitCode, 0) << c.lang << ": " << pdf.err.toStdString();
+        const QStringList said = pdf.out.trimmed().split(u'\n');
+        const QRegularExpression wrote(
+            "^" + QRegularExpression::escape(QString::fromUtf8(c.wrotePages)).replace("\\%1", "[0-9]+").replace("\\%2", ".*") + "$");
+        EXPECT_TRUE(said.last().contains(wrote)) << c.lang << ": " << pdf.out.toStdString();
+        const testing::PdfInspector inspector(contents(path("lista.pdf")).toStdString());
+        EXPECT_EQ(inspector.problem(), "") << c.lang;
+        const QString price = QString::number(*priced->price, 'f', 2).replace(u'.', c.decimalPoint);
+        const QRegularExpression shown("(^|\\s)" + QRegularExpression::escape(price) + "(\\s|$)");
+        EXPECT_TRUE(QString::fromStdString(pdfText(path("lista.pdf"))).contains(shown))
+            << c.lang << ": the price of " << priced->code.toStdString() << " as " << price.toStdString();
+
+        const ToolRun xlsx = run({"-q", path("lista.xlsx")});
+        ASSERT_EQ(xlsx.exitCode, 0) << c.lang << ": " << xlsx.err.toStdString();
+        const QJsonArray rows =
+            testing::readWorkbookBack(path("lista.xlsx")).value("sheets").toArray().at(0).toObject().value("rows").toArray();
+        ASSERT_EQ(rows.size(), static_cast<qsizetype>(products.size() + 1)) << c.lang;
+        for (std::size_t r = 0; r < products.size(); ++r) {
+            if (!products[r].price)
+                continue;
+            EXPECT_EQ(rows.at(static_cast<qsizetype>(r) + 1).toArray().at(6).toObject().value("v").toDouble(),
+                      *products[r].price)
+                << c.lang << ", row " << r + 2;
+        }
+    }
+}
+
+} // namespace
+} // namespace relata
+
+namespace relata {
+namespace {
+
+// The locale a test runs the tool under, which must be installed: without it
+// the tool would quietly speak English and format as C.
+::testing::AssertionResult localeInstalled(const char* name)
+{
+    locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+    if (!locale)
+        return ::testing::AssertionFailure() << "the locale " << name
+                                             << " is not installed on this machine (scripts/setup.sh generates it)";
+    ::freelocale(locale);
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ExportToolTest, ClosingLinesCountInTheSingularForOnePageInEachLanguage)
+{
+    struct Case {
+        const char* locale;
+        QStringList arguments; // the output's name last
+        const char* line;      // %1: the output as the line names it
+    };
+    const QString pages = path("lista.rpf");
+    const Case cases[] = {
+        {"pt_BR.UTF-8", {"--from", pages, "-p", "1", path("uma.pdf")}, "1 página gravada em %1"},
+        {"pt_BR.UTF-8", {"--from", pages, "-p", "1-2", path("duas.pdf")}, "2 páginas gravadas em %1"},
+        {"es_ES.UTF-8", {"--from", pages, "-p", "2", path("una.xls")}, "1 página escrita en %1"},
+        {"fr_FR.UTF-8", {"--from", pages, "-p", "4", path("une.htm")}, "1 page écrite dans %1"},
+        {"en_US.UTF-8", {"--from", pages, "-p", "3", path("one.pdf")}, "Wrote 1 page to %1"},
+        {"pt_BR.UTF-8", {"--from", pages, "-p", "3", path("imagem.png")}, "1 imagem de página gravada em %1"},
+        {"fr_FR.UTF-8", {"--from", pages, "-p", "2-3", path("images.png")}, "2 images de page écrites dans %1"},
+        {"es_ES.UTF-8", {"--from", pages, "-p", "1", path("imagen.png")}, "1 imagen de página escrita en %1"},
+    };
+    for (const Case& c : cases) {
+        const QString output = c.arguments.last();
+        SCOPED_TRACE(std::string(c.locale) + " " + output.toStdString());
+        ASSERT_TRUE(localeInstalled(c.locale));
+        extraEnvironment["LANG"] = QString::fromLatin1(c.locale);
+        extraEnvironment["LC_ALL"] = QString::fromLatin1(c.locale);
+        const ToolRun result = run(c.arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QString named = output.endsWith(".png") ? output.chopped(4) + "-N.png" : output;
+        EXPECT_EQ(result.out.toStdString(), QString::fromUtf8(c.line).arg(named).toStdString() + "\n");
+    }
 }
 
 } // namespace

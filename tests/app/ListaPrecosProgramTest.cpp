@@ -9,10 +9,12 @@
 #include "report/ReportBuildError.h"
 #include "report/ReportDataError.h"
 #include "windows/ShowPreview.h"
+#include "tests/support/InstalledLocale.h"
 #include "tests/support/PreviewTestSupport.h"
 #include "tests/support/SqliteFixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,7 @@ protected:
 
     QProcessEnvironment environmentWith(const QString& aliases)
     {
+        test::requireInstalledLocale("pt_BR.UTF-8"); // else the program runs in C
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("RELATA_AUTOCLOSE_WINDOWS"), QStringLiteral("1"));
@@ -129,6 +132,28 @@ TEST_F(ProgramTest, ShowsThePriceListAndEndsWithStatusZero)
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
     EXPECT_FALSE(result.errors.contains(QStringLiteral("Error"))) << result.errors.toStdString();
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("~fr*.tmp")}).isEmpty()) << "the page cache is gone";
+}
+
+// The measuring aid's line is read by bench/first_page.sh: its seconds keep
+// the point in the user's locale.
+TEST_F(ProgramTest, TheFirstPageTimeIsWrittenWithAPointInAnyLocale)
+{
+    const QString shop = folder.filePath(QStringLiteral("loja.db"));
+    DemoShopOptions options;
+    options.products = 100;
+    DemoShop(options).write(shop, DemoShopFormat::Sqlite, false);
+    const QRegularExpression line(QStringLiteral("^listaprecos: first page drawn [0-9]+\\.[0-9]{2} s after start$"),
+                                  QRegularExpression::MultilineOption);
+    for (const char* locale : {"pt_BR.UTF-8", "fr_FR.UTF-8"}) {
+        ASSERT_TRUE(test::requireInstalledLocale(locale));
+        QProcessEnvironment environment = environmentWith(aliasesFor(shop));
+        environment.remove(QStringLiteral("RELATA_AUTOCLOSE_WINDOWS")); // the aid closes the preview itself
+        environment.insert(QStringLiteral("RELATA_FIRST_PAGE_TIME"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        const Run result = run(environment);
+        EXPECT_EQ(result.status, 0) << locale << ": " << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(line)) << locale << ": " << result.errors.toStdString();
+    }
 }
 
 TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)

@@ -5,6 +5,7 @@
 
 #include "app/DemoShop.h"
 #include "app/PriceListData.h"
+#include "tests/support/InstalledLocale.h"
 #include "tests/support/ParadoxFixture.h"
 
 #include <QDir>
@@ -44,11 +45,14 @@ protected:
 
     ExportRun exportWith(const QString& aliases, const QString& output) const
     {
+        // the tables read where their users are, never in a C that stands in for it
+        if (!test::requireInstalledLocale("pt_BR.UTF-8"))
+            return {-1, "the locale pt_BR.UTF-8 is missing"};
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("RELATA_ALIASES", aliases);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("LANG", "pt_BR.UTF-8");
+        environment.insert("LC_ALL", "pt_BR.UTF-8");
         process.setProcessEnvironment(environment);
         process.start(LISTAPRECOS_EXPORT, {"-q", output});
         process.waitForFinished(120000);

@@ -5,10 +5,12 @@
 #include "app/ExportOptions.h"
 #include "app/ExportTool.h"
 
+#include "tests/support/InstalledLocale.h"
 #include "tests/support/ProductRowsFromSqlite.h"
 #include "tests/support/WorkbookReadBack.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -55,6 +57,10 @@ protected:
     ToolRun run(const QStringList& arguments, const QString& locale = "pt_BR.UTF-8",
                 const std::function<void()>& inChild = {}) const
     {
+        ToolRun result;
+        // a locale the machine lacks would run the tool in C without a word
+        if (!test::requireInstalledLocale(locale.toStdString()))
+            return result;
         QProcess process;
         if (inChild)
             process.setChildProcessModifier(inChild);
@@ -68,7 +74,6 @@ protected:
             environment.insert(name, extraEnvironment.value(name));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
-        ToolRun result;
         if (!process.waitForFinished(120000))
             return result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -95,64 +100,77 @@ protected:
 
 QJsonObject cell(const QJsonObject& sheet, int row, int column)
 {
-    return sheet["rows"].toArray()[row].toArray()[column].toObject();
+    return sheet.value("rows").toArray().at(row).toArray().at(column).toObject();
 }
 
 // Every product of the database, cell by cell, as the shop's accountant
-// opens it: texts stay text with their leading zeros, prices are numbers.
+// opens it: texts stay text with their leading zeros, prices are numbers to
+// the cent, whatever decimal comma the user's locale has.
 TEST_F(ProductTableExportTest, TheDemoShopsWorkbookHoldsEveryProductOfTheDatabase)
 {
-    const ToolRun result = run({path("lista.xlsx")});
-    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    struct Case {
+        const char* locale;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", "Tabela de produtos"},
+        {"fr_FR.UTF-8", "Tableau des produits"},
+    };
     const std::vector<ProductRow> expected = productRowsFromSqlite(path("loja.db"));
     const long long missing = std::count_if(expected.begin(), expected.end(), [](const ProductRow& r) { return !r.price; });
     ASSERT_GT(missing, 0) << "the demo shop has products without a price";
-    EXPECT_EQ(result.out, QStringLiteral("Wrote %1 products to %2\n").arg(expected.size()).arg(path("lista.xlsx")));
-    EXPECT_EQ(result.err, QStringLiteral("listaprecos-export: warning: %1 of %2 products have no price (empty, not a "
-                                         "number or infinite in the database); their price cells are empty.\n")
-                              .arg(missing)
-                              .arg(expected.size()));
+    for (const Case& c : cases) {
+        const ToolRun result = run({path("lista.xlsx")}, c.locale);
+        ASSERT_EQ(result.exitCode, 0) << c.locale << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, QStringLiteral("Wrote %1 products to %2\n").arg(expected.size()).arg(path("lista.xlsx")))
+            << c.locale;
+        EXPECT_EQ(result.err, QStringLiteral("listaprecos-export: warning: %1 of %2 products have no price (empty, not a "
+                                             "number or infinite in the database); their price cells are empty.\n")
+                                  .arg(missing)
+                                  .arg(expected.size()))
+            << c.locale;
 
-    const QJsonObject book = readWorkbookBack(path("lista.xlsx"));
-    EXPECT_EQ(book["title"].toString(), QStringLiteral("Lista de Preços"));
-    EXPECT_EQ(book["company"].toString(), QStringLiteral("Mercearia São José Ltda."));
-    EXPECT_FALSE(book["created"].toString().isEmpty());
-    const QJsonArray sheets = book["sheets"].toArray();
-    ASSERT_EQ(sheets.size(), 1);
-    const QJsonObject sheet = sheets[0].toObject();
-    EXPECT_EQ(sheet["name"].toString(), QStringLiteral("Tabela de produtos"));
-    EXPECT_EQ(sheet["freeze"].toString(), QStringLiteral("A2"));
-    EXPECT_EQ(sheet["filter"].toString(), QStringLiteral("A1:G%1").arg(expected.size() + 1));
-    const QJsonArray rows = sheet["rows"].toArray();
-    ASSERT_EQ(rows.size(), static_cast<qsizetype>(expected.size() + 1));
-    const QStringList header = {"Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
-    for (int column = 0; column < 7; ++column)
-        EXPECT_EQ(cell(sheet, 0, column)["v"].toString(), header[column]);
+        const QJsonObject book = readWorkbookBack(path("lista.xlsx"));
+        EXPECT_EQ(book["title"].toString(), QStringLiteral("Lista de Preços")) << c.locale;
+        EXPECT_EQ(book["company"].toString(), QStringLiteral("Mercearia São José Ltda.")) << c.locale;
+        EXPECT_FALSE(book["created"].toString().isEmpty()) << c.locale;
+        const QJsonArray sheets = book["sheets"].toArray();
+        ASSERT_EQ(sheets.size(), 1) << c.locale;
+        const QJsonObject sheet = sheets.at(0).toObject();
+        EXPECT_EQ(sheet["name"].toString(), QString::fromUtf8(c.sheet)) << c.locale;
+        EXPECT_EQ(sheet["freeze"].toString(), QStringLiteral("A2")) << c.locale;
+        EXPECT_EQ(sheet["filter"].toString(), QStringLiteral("A1:G%1").arg(expected.size() + 1)) << c.locale;
+        const QJsonArray rows = sheet["rows"].toArray();
+        ASSERT_EQ(rows.size(), static_cast<qsizetype>(expected.size() + 1)) << c.locale;
+        const QStringList header = {"Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
+        for (int column = 0; column < 7; ++column)
+            EXPECT_EQ(cell(sheet, 0, column)["v"].toString(), header[column]) << c.locale;
 
-    int leadingZeros = 0;
-    for (int r = 0; r < static_cast<int>(expected.size()); ++r) {
-        const ProductRow& row = expected[static_cast<std::size_t>(r)];
-        const QString texts[] = {row.group, row.code, row.description, row.barcode, row.unit, row.reference};
-        for (int column = 0; column < 6; ++column) {
-            const QJsonObject c = cell(sheet, r + 1, column);
-            if (texts[column].isEmpty()) {
-                ASSERT_TRUE(c["v"].isNull()) << "row " << r + 2 << " column " << column;
-                continue;
+        int leadingZeros = 0;
+        for (int r = 0; r < static_cast<int>(expected.size()); ++r) {
+            const ProductRow& row = expected[static_cast<std::size_t>(r)];
+            const QString texts[] = {row.group, row.code, row.description, row.barcode, row.unit, row.reference};
+            for (int column = 0; column < 6; ++column) {
+                const QJsonObject field = cell(sheet, r + 1, column);
+                if (texts[column].isEmpty()) {
+                    ASSERT_TRUE(field["v"].isNull()) << c.locale << ", row " << r + 2 << " column " << column;
+                    continue;
+                }
+                ASSERT_EQ(field["t"].toString(), QStringLiteral("s")) << c.locale << ", row " << r + 2 << " column " << column;
+                ASSERT_EQ(field["v"].toString(), texts[column]) << c.locale << ", row " << r + 2 << " column " << column;
             }
-            ASSERT_EQ(c["t"].toString(), QStringLiteral("s")) << "row " << r + 2 << " column " << column;
-            ASSERT_EQ(c["v"].toString(), texts[column]) << "row " << r + 2 << " column " << column;
+            leadingZeros += row.code.startsWith(u'0');
+            const QJsonObject price = cell(sheet, r + 1, 6);
+            if (row.price) {
+                ASSERT_EQ(price["t"].toString(), QStringLiteral("n")) << c.locale << ", row " << r + 2;
+                ASSERT_DOUBLE_EQ(price["v"].toDouble(), *row.price) << c.locale << ", row " << r + 2;
+                ASSERT_EQ(price["f"].toString(), QStringLiteral("#,##0.00")) << c.locale << ", row " << r + 2;
+            } else {
+                ASSERT_TRUE(price["v"].isNull()) << c.locale << ", row " << r + 2;
+            }
         }
-        leadingZeros += row.code.startsWith(u'0');
-        const QJsonObject price = cell(sheet, r + 1, 6);
-        if (row.price) {
-            ASSERT_EQ(price["t"].toString(), QStringLiteral("n")) << "row " << r + 2;
-            ASSERT_DOUBLE_EQ(price["v"].toDouble(), *row.price) << "row " << r + 2;
-            ASSERT_EQ(price["f"].toString(), QStringLiteral("#,##0.00")) << "row " << r + 2;
-        } else {
-            ASSERT_TRUE(price["v"].isNull()) << "row " << r + 2;
-        }
+        EXPECT_GT(leadingZeros, 0) << c.locale;
     }
-    EXPECT_GT(leadingZeros, 0);
 }
 
 // The sheet is named in the user's language; the list's captions stay as the list writes them.
@@ -170,7 +188,7 @@ TEST_F(ProductTableExportTest, TheSheetIsNamedInTheUsersLanguage)
     for (const Case& c : cases) {
         const ToolRun result = run({"-q", "-f", "xlsx", path("tabela")}, c.locale);
         ASSERT_EQ(result.exitCode, 0) << c.locale << ": " << result.err.toStdString();
-        const QJsonObject sheet = readWorkbookBack(path("tabela"))["sheets"].toArray()[0].toObject();
+        const QJsonObject sheet = readWorkbookBack(path("tabela")).value("sheets").toArray().at(0).toObject();
         EXPECT_EQ(sheet["name"].toString(), QString::fromUtf8(c.sheet)) << c.locale;
         EXPECT_EQ(cell(sheet, 0, 2)["v"].toString(), QStringLiteral("Descrição")) << c.locale;
     }
@@ -207,25 +225,30 @@ QStringList csvFields(const QString& line, QList<bool>& quoted)
     return fields;
 }
 
-// Headless LibreOffice (Debian's libreoffice-calc-nogui) converts the demo
-// shop's workbook to CSV without a word about the file, and its cells are the
-// database's: codes and references stay text with their leading zeros, prices
-// are the numbers. Its own profile in the test's folder, a time limit, and one
-// more try for a start-up that failed.
-TEST_F(ProductTableExportTest, LibreOfficeReadsTheDemoShopsWorkbookAsTheDatabaseHoldsIt)
+// The workbook as headless LibreOffice (Debian's libreoffice-calc-nogui)
+// reads it, converted to CSV in a folder of its own: text cells quoted,
+// numbers as they are (not as shown), UTF-8. The reader runs in C.UTF-8, so
+// that its CSV has the point whatever locale the workbook was written in. Its
+// own profile in the test's folder, a time limit, and one more try for a
+// start-up that failed; anything it says about the file is a failure.
+QStringList csvLinesByLibreOffice(const QString& workbook, const QString& profile, const QString& outFolder)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
-    ASSERT_FALSE(soffice.isEmpty()) << "LibreOffice is not installed: run scripts/setup.sh (Debian's "
-                                       "libreoffice-calc-nogui package)";
-    ASSERT_EQ(run({path("lista.xlsx")}).exitCode, 0);
-    // text cells quoted, numbers as they are (not as shown), UTF-8
+    if (soffice.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice is not installed: run scripts/setup.sh (Debian's libreoffice-calc-nogui package)";
+        return {};
+    }
     const QStringList arguments = {
-        "-env:UserInstallation=" + QUrl::fromLocalFile(path("libreoffice")).toString(QUrl::FullyEncoded),
+        "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
         "--headless", "--norestore", "--nologo", "--convert-to",
-        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false", "--outdir", path("csv"), path("lista.xlsx")};
+        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false", "--outdir", outFolder, workbook};
+    const QString csv = outFolder + u'/' + QFileInfo(workbook).completeBaseName() + QStringLiteral(".csv");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
     QString said;
-    for (int attempt = 1; attempt <= 2 && !QFile::exists(path("csv/lista.csv")); ++attempt) {
+    for (int attempt = 1; attempt <= 2 && !QFile::exists(csv); ++attempt) {
         QProcess office;
+        office.setProcessEnvironment(environment);
         office.setProcessChannelMode(QProcess::MergedChannels);
         office.start(soffice, arguments);
         const bool ended = office.waitForFinished(120000);
@@ -234,37 +257,57 @@ TEST_F(ProductTableExportTest, LibreOfficeReadsTheDemoShopsWorkbookAsTheDatabase
         office.waitForFinished();
         said = QString::fromUtf8(office.readAll());
     }
-    ASSERT_TRUE(QFile::exists(path("csv/lista.csv"))) << "LibreOffice wrote no CSV: " << said.toStdString();
+    if (!QFile::exists(csv)) {
+        ADD_FAILURE() << "LibreOffice wrote no CSV of " << workbook.toStdString() << ": " << said.toStdString();
+        return {};
+    }
     for (const QString& line : said.split(u'\n', Qt::SkipEmptyParts)) {
         // Without Java (not installed with it) LibreOffice says so at every start; nothing about the file.
         if (!line.startsWith("convert ") && !line.contains("javaldx"))
             ADD_FAILURE() << "LibreOffice said: " << line.toStdString();
     }
+    QFile file(csv);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
 
-    const QStringList lines = QString::fromUtf8(contents(path("csv/lista.csv"))).split(u'\n', Qt::SkipEmptyParts);
+// LibreOffice converts the demo shop's workbook to CSV without a word about
+// the file, and its cells are the database's: codes and references stay text
+// with their leading zeros, prices are the numbers to the cent, whatever
+// decimal comma the user's locale has where the workbook is written.
+TEST_F(ProductTableExportTest, LibreOfficeReadsTheDemoShopsWorkbookAsTheDatabaseHoldsIt)
+{
     const std::vector<ProductRow> expected = productRowsFromSqlite(path("loja.db"));
-    ASSERT_EQ(lines.size(), static_cast<qsizetype>(expected.size() + 1));
-    QList<bool> quoted;
-    EXPECT_EQ(csvFields(lines[0], quoted), (QStringList{"Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.",
-                                                       "Referência", "Preço Venda"}));
-    int leadingZeros = 0;
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-        const ProductRow& row = expected[r];
-        const QStringList fields = csvFields(lines[static_cast<qsizetype>(r) + 1], quoted);
-        ASSERT_EQ(fields.size(), 7) << "row " << r + 2;
-        const QString texts[] = {row.group, row.code, row.description, row.barcode, row.unit, row.reference};
-        for (int column = 0; column < 6; ++column) {
-            ASSERT_EQ(fields[column], texts[column]) << "row " << r + 2 << " column " << column;
-            ASSERT_EQ(quoted[column], !texts[column].isEmpty()) << "row " << r + 2 << " column " << column;
+    for (const QString locale : {"pt_BR.UTF-8", "fr_FR.UTF-8"}) {
+        const std::string name = locale.toStdString();
+        const QString workbook = path("lista-" + locale.left(5) + ".xlsx");
+        ASSERT_EQ(run({"-q", workbook}, locale).exitCode, 0) << name;
+        const QStringList lines = csvLinesByLibreOffice(workbook, path("libreoffice"), path("csv"));
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(expected.size() + 1)) << name;
+        QList<bool> quoted;
+        EXPECT_EQ(csvFields(lines[0], quoted), (QStringList{"Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.",
+                                                           "Referência", "Preço Venda"}))
+            << name;
+        int leadingZeros = 0;
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            const ProductRow& row = expected[r];
+            const QStringList fields = csvFields(lines[static_cast<qsizetype>(r) + 1], quoted);
+            ASSERT_EQ(fields.size(), 7) << name << ", row " << r + 2;
+            const QString texts[] = {row.group, row.code, row.description, row.barcode, row.unit, row.reference};
+            for (int column = 0; column < 6; ++column) {
+                ASSERT_EQ(fields[column], texts[column]) << name << ", row " << r + 2 << " column " << column;
+                ASSERT_EQ(quoted[column], !texts[column].isEmpty()) << name << ", row " << r + 2 << " column " << column;
+            }
+            leadingZeros += row.code.startsWith(u'0');
+            ASSERT_FALSE(quoted[6]) << name << ", row " << r + 2 << ": the price is not a number";
+            if (row.price)
+                ASSERT_DOUBLE_EQ(fields[6].toDouble(), *row.price) << name << ", row " << r + 2;
+            else
+                ASSERT_TRUE(fields[6].isEmpty()) << name << ", row " << r + 2;
         }
-        leadingZeros += row.code.startsWith(u'0');
-        ASSERT_FALSE(quoted[6]) << "row " << r + 2 << ": the price is not a number";
-        if (row.price)
-            ASSERT_DOUBLE_EQ(fields[6].toDouble(), *row.price) << "row " << r + 2;
-        else
-            ASSERT_TRUE(fields[6].isEmpty()) << "row " << r + 2;
+        EXPECT_GT(leadingZeros, 0);
     }
-    EXPECT_GT(leadingZeros, 0);
 }
 
 // A page file holds no products and the table no pages: both are refused
@@ -335,6 +378,7 @@ TEST_F(ProductTableExportTest, WithoutThePageWritersTheToolSaysWhatIsMissing)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("RELATA_ALIASES", path("aliases.ini"));
+    environment.insert("LC_ALL", "C.UTF-8"); // the message in English
     process.setProcessEnvironment(environment);
     for (const QString& output : {path("t.xlsx"), path("t.pdf")}) {
         process.start(path("alone/listaprecos-export"), {"-q", output});

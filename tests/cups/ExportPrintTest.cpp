@@ -67,6 +67,43 @@ TEST_F(ExportPrintTest, PrintsPagesTwoToThreeOfTheDemoListOnTheNamedPrinter)
     }
 }
 
+// The print queue lists the job as the list and the shop's company; a page
+// file, which does not name the company, as the list alone.
+TEST_F(ExportPrintTest, TheQueueListsTheJobAsTheListAndTheCompany)
+{
+    REQUIRE_CUPS_SERVER();
+    if (qEnvironmentVariableIsEmpty("RELATA_TEST_CUPS_SPOOL"))
+        GTEST_SKIP() << "RELATA_TEST_CUPS_SPOOL is not set: source build/cups/env of scripts/cups.sh";
+    const QString pageFile = folder.filePath(QStringLiteral("lista.rpf"));
+    const ToolRun saved = run({QStringLiteral("-q"), pageFile});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* job;
+    };
+    const Case cases[] = {
+        {"every page while the list is built", {QStringLiteral("--printer"), cupsPrinter(), QStringLiteral("-q")},
+         "Lista de Preços - Mercearia São José Ltda."},
+        {"one page of the built list", {QStringLiteral("--print"), QStringLiteral("-p"), QStringLiteral("1"),
+                                        QStringLiteral("-q")},
+         "Lista de Preços - Mercearia São José Ltda."},
+        {"a page file", {QStringLiteral("--print"), QStringLiteral("--from"), pageFile, QStringLiteral("-p"),
+                         QStringLiteral("1"), QStringLiteral("-q")},
+         "Lista de Preços"},
+    };
+    for (const Case& c : cases) {
+        const CupsOutput output;
+        const ToolRun result = run(c.arguments);
+        ASSERT_EQ(result.exitCode, 0) << c.what << ": " << result.err.toStdString();
+        const std::vector<QString> files = output.waitForFiles(1);
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        const QByteArray attributes = jobAttributes(jobNumberOf(files[0]));
+        EXPECT_TRUE(attributes.contains(ippKeyword("job-name", QByteArray(c.job))))
+            << c.what << ": " << attributes.toStdString();
+    }
+}
+
 TEST_F(ExportPrintTest, CopiesReachTheJob)
 {
     REQUIRE_CUPS_SERVER();

@@ -1,10 +1,12 @@
 #include "tests/cups/CupsTestSupport.h"
 
+#include "filters/print/PrintJobTitle.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PaperInfo.h"
+#include "platform/Cp1252.h"
 #include "tests/pagemodel/PageModelTestSupport.h"
 
 #include <QElapsedTimer>
@@ -95,6 +97,34 @@ TEST_F(SpoolPrintTest, PrintsOnABackgroundThread)
     const std::vector<PdfPage> pages = pagesOfOneJob(output);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[1].text.contains(QStringLiteral("Outra em segundo plano"))) << pages[1].text.toStdString();
+}
+
+// What the print queue lists for a job is the server's job-name: the list and
+// the company, through the PDF queue and through Qt's drawing alike.
+TEST_F(SpoolPrintTest, TheQueueListsTheJobAsTheListAndTheCompany)
+{
+    REQUIRE_CUPS_SERVER();
+    if (qEnvironmentVariableIsEmpty("RELATA_TEST_CUPS_SPOOL"))
+        GTEST_SKIP() << "RELATA_TEST_CUPS_SPOOL is not set: source build/cups/env of scripts/cups.sh";
+    selectTestPrinter();
+    const QString title = QStringLiteral("Lista de Preços - Loja do João");
+    SetPrintJobTitle(toCp1252(title));
+    for (const bool throughPdf : {true, false}) {
+        SCOPED_TRACE(throughPdf ? "PDF queue" : "Qt's drawing");
+        auto storage = a4Storage("");
+        storage->Add(pageSaying("Titulo do trabalho", 1));
+        const CupsOutput output;
+        TRLSpoolFilter filter;
+        filter.ShowProgress = false;
+        filter.PrintThroughPdf = throughPdf;
+        filter.ProcessPages(storage, 1, -1, false);
+        const std::vector<QString> files = output.waitForFiles(1);
+        ASSERT_EQ(files.size(), 1u);
+        const QByteArray attributes = jobAttributes(jobNumberOf(files[0]));
+        EXPECT_TRUE(attributes.contains(ippKeyword("job-name", title.toUtf8())))
+            << "job " << jobNumberOf(files[0]) << ": " << attributes.toStdString();
+    }
+    SetPrintJobTitle({});
 }
 
 // The system's printer with the job settings a test chooses.

@@ -5,6 +5,7 @@
 #include "database/SqlCursor.h"
 #include "database/Table.h"
 #include "platform/NumberFormat.h"
+#include "tests/support/InstalledLocale.h"
 #include "tests/support/SqliteFixture.h"
 
 #include <QDir>
@@ -377,6 +378,41 @@ TEST_F(DatabaseTest, WalksForwardConvertingValuesAsRead)
     query.next();
     EXPECT_EQ(std::get<double>(query.value(2)), 1234.5);
     EXPECT_EQ(query.asString(2), "1234.5");
+}
+
+// SQLite reads and converts numbers without the C library's locale: a price
+// stored as text with a point, and one SQLite computes, give the same values
+// under pt_BR and fr_FR (decimal comma) as under C.
+TEST_F(DatabaseTest, NumbersAreReadAlikeInEveryLocale)
+{
+    writeSqliteDatabase(path("loja.db"),
+                        {"create table prod (codigo varchar(20), nome varchar(60), preco double precision)",
+                         "insert into prod values ('1', 'Arroz', 16.61)",
+                         "insert into prod values ('2', 'Sal', '0.62')",
+                         "insert into prod values ('3', 'Feijao', '7,5')"});
+    const auto read = [&] {
+        auto database = Database::open(sqliteAlias(path("loja.db")));
+        Query query(*database, "QryTeste", {"select codigo, nome, preco * 2 / 2 as preco from prod", "order by codigo"},
+                    kProductFields);
+        query.open();
+        std::vector<std::string> seen;
+        for (; !query.eof(); query.next())
+            seen.push_back(query.asString(2));
+        return seen;
+    };
+    std::vector<std::string> inC;
+    {
+        const test::InstalledLocale c("C");
+        ASSERT_TRUE(c.installed());
+        inC = read();
+    }
+    // "7,5" is no number to SQLite: its arithmetic takes the leading 7
+    ASSERT_EQ(inC, (std::vector<std::string>{"16.61", "0.62", "7"}));
+    for (const char* locale : {"pt_BR.UTF-8", "fr_FR.UTF-8"}) {
+        const test::InstalledLocale user(locale);
+        ASSERT_TRUE(user.installed());
+        EXPECT_EQ(read(), inC) << locale;
+    }
 }
 
 // A field is read from the cursor when first asked for: one skipped on some

@@ -1,5 +1,6 @@
 #include "filters/pdf/PDFFilterDocumentInfo.h"
 #include "filters/pdf/PDFFormat.h"
+#include "platform/CNumericLocaleScope.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,11 @@ TEST(PdfFormat, FormatRealKeepsFourDecimalsWithoutTrailingZeros)
         EXPECT_EQ(FormatReal(c.value), c.expected) << "value " << c.value;
 }
 
-// The plain rule, written out: four decimals as the C library rounds them,
-// trailing zeros and dot removed, no negative zero.
+// The plain rule, written out: four decimals as the C library rounds them
+// in its C locale, trailing zeros and dot removed, no negative zero.
 std::string referenceReal(double value)
 {
+    const CNumericLocaleScope cNumbers; // the test may run under a decimal comma
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", value);
     std::string result = text;

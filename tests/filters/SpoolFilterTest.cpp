@@ -1,9 +1,12 @@
 #include "filters/FilterProgress.h"
 #include "filters/print/DeviceMapping.h"
+#include "filters/print/PrintJobTitle.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/DocumentTitle.h"
 #include "pagemodel/GraphicSurface.h"
+#include "platform/Cp1252.h"
 #include "pagemodel/PaperInfo.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -222,6 +225,44 @@ TEST_F(SpoolFilterTest, ACancelledPrintPrintsThePagesSent)
         }
         EXPECT_EQ(jobCalls, c.calls) << name;
     }
+}
+
+TEST_F(SpoolFilterTest, AJobIsTitledAfterTheListAndTheCompanyUnlessTheReportHasATitle)
+{
+    struct Case {
+        const char* what;
+        const char* reportTitle; // Windows-1252
+        const char* company;     // UTF-8; nullptr: the program set no title
+        const char* job;         // UTF-8
+    };
+    const Case cases[] = {
+        {"the price list of a shop", "", "Loja do João", "Lista de Preços - Loja do João"},
+        {"blanks around the company", "", "  Loja do João ", "Lista de Preços - Loja do João"},
+        {"no company", "", "", "Lista de Preços"},
+        {"a company of blanks", "", "   ", "Lista de Preços"},
+        {"a report with a title of its own", "Etiquetas", "Loja do João", "Etiquetas"},
+        {"no title set by a program", "", nullptr, "Relata"},
+    };
+    for (const Case& c : cases) {
+        SetPrintJobTitle(c.company ? toCp1252(DocumentTitle(QString::fromUtf8(c.company))) : std::string());
+        RecordingTarget target(kPagePixelPrinter, 8, 8);
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetTitle(c.reportTitle);
+        storage->SetPaperWidth(210);
+        storage->SetPaperHeight(297);
+        storage->Add(a4Page());
+        storage->Add(a4Page(2)); // a second job, titled the same
+        TRLSpoolFilter filter(target);
+        filter.ShowProgress = false;
+        filter.ProcessPages(storage, 1, -1, false);
+        std::vector<std::string> begun;
+        for (const std::string& call : target.calls) {
+            if (call.rfind("begin ", 0) == 0)
+                begun.push_back(fromCp1252(call.substr(6)).toStdString());
+        }
+        EXPECT_EQ(begun, (std::vector<std::string>{c.job, c.job})) << c.what;
+    }
+    SetPrintJobTitle({});
 }
 
 TEST_F(SpoolFilterTest, NestedClipsReplaceAndTheResetRestoresTheOuterOne)

@@ -3,6 +3,7 @@
 
 #include "platform/ByteStream.h"
 #include "platform/Exception.h"
+#include "tests/support/InstalledLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,8 @@ TEST_P(SafeFileSetTest, AFileThatCannotBePlacedTakesTheOthersBack)
 // system's reason and the old files stay.
 TEST_P(SafeFileSetTest, AFullDiskLeavesTheOldFiles)
 {
+    const test::InstalledLocale english("C.UTF-8"); // the system's reason in English
+    ASSERT_TRUE(english.installed());
     write(path("c-1.png"), "old 1");
     write(path("c-2.png"), "old 2");
     const auto fill = [this] {

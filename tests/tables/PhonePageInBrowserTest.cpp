@@ -54,7 +54,8 @@ var q=document.getElementById("q");
 r.searchShown=q.offsetHeight>0;
 r.scripts=document.querySelectorAll("script").length;
 r.scriptCell=[].filter.call(document.querySelectorAll("td"),function(c){return c.textContent==="<script>"}).length;
-["", "acrilica", "MARTELO", "tintas", "ferro 27", "<script>", "nada assim"].forEach(function(t){
+["", "acrilica", "MARTELO", "tintas", "ferro 27", "<script>", "nada assim", "kgref", "kg ref10", "7890000000024kg",
+ "000202arame", "187890000000024", "ref1015,90", "ferragenspreg", "a & b", "18 kg ref10 7890000000024 15,90"].forEach(function(t){
  q.value=t;q.dispatchEvent(new Event("input"));
  r.queries[t]={rows:[].filter.call(document.querySelectorAll("tbody tr"),function(e){return e.offsetParent!==null})
   .map(function(e){return e.cells[1].textContent}),
@@ -115,6 +116,8 @@ TEST_F(PhonePageInBrowserTest, OnAPhoneItIsReadableAndTheSearchLeavesOnlyMatchin
         product("FERRAMENTAS", "000102", "SERROTE 20 POLEGADAS", 54.75, "7891234567901"),
         product("FERRAMENTAS", "000103", "<script>", 1.5),
         product("FERRAGENS", "000201", "PREGO 17X27 FERRO (KG)", 21.4, "7890000000017"),
+        ProductRow{"FERRAGENS", "000202", "ARAME RECOZIDO 18", "7890000000024", "KG", "REF10", 15.9},
+        ProductRow{"FERRAGENS", "000203", "FITA A & B <1>", "", "RL", "", 3.2},
         product("TINTAS", "000301", "TINTA ACRÍLICA FOSCA BRANCA 18L", 389.9, "7895555000012"),
         product("TINTAS", "000302", "MASSA CORRIDA 25KG", 92.0),
     };
@@ -167,6 +170,12 @@ TEST_F(PhonePageInBrowserTest, OnAPhoneItIsReadableAndTheSearchLeavesOnlyMatchin
         {"MARTELO", {"MARTELO UNHA 27MM CABO DE MADEIRA ENVERNIZADO"}, {"FERRAMENTAS"}},
         {"ferro 27", {"PREGO 17X27 FERRO (KG)"}, {"FERRAGENS"}},
         {"<script>", {"<script>"}, {"FERRAMENTAS"}},
+        // Each word within one column: the unit and the reference side by
+        // side are two texts, as are any two neighbouring columns and the
+        // group's name with a column.
+        {"kg ref10", {"ARAME RECOZIDO 18"}, {"FERRAGENS"}},
+        {"18 kg ref10 7890000000024 15,90", {"ARAME RECOZIDO 18"}, {"FERRAGENS"}},
+        {"a & b", {"FITA A & B <1>"}, {"FERRAGENS"}},
     };
     const QJsonObject queries = seen["queries"].toObject();
     EXPECT_EQ(queries[""].toObject()["rows"].toArray().size(), static_cast<int>(rows.size()));
@@ -183,9 +192,12 @@ TEST_F(PhonePageInBrowserTest, OnAPhoneItIsReadableAndTheSearchLeavesOnlyMatchin
         EXPECT_EQ(groups, c.groups) << c.typed;
         EXPECT_FALSE(result["none"].toBool()) << c.typed;
     }
-    const QJsonObject nothing = queries["nada assim"].toObject();
-    EXPECT_TRUE(nothing["rows"].toArray().isEmpty());
-    EXPECT_TRUE(nothing["none"].toBool()) << "\"no product found\" shows when nothing matches";
+    for (const char* across : {"nada assim", "kgref", "7890000000024kg", "000202arame", "187890000000024",
+                                "ref1015,90", "ferragenspreg"}) {
+        const QJsonObject nothing = queries[across].toObject();
+        EXPECT_EQ(nothing["rows"].toArray().size(), 0) << across;
+        EXPECT_TRUE(nothing["none"].toBool()) << across << ": \"no product found\" shows when nothing matches";
+    }
 }
 
 // Printed (Chromium's own PDF at A4), no sheet may end on a group's heading:

@@ -5,6 +5,7 @@
 #include "tests/support/WorkbookReadBack.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,7 +78,7 @@ QJsonObject writeAndRead(const QString& path, const std::vector<ProductRow>& row
 
 QJsonObject cell(const QJsonObject& sheet, int row, int column)
 {
-    return sheet["rows"].toArray()[row].toArray()[column].toObject();
+    return sheet.value("rows").toArray().at(row).toArray().at(column).toObject();
 }
 
 TEST(ProductWorkbook, CellsReadBackWithTheirTypesFormatsAndTheTablesLayout)
@@ -177,7 +178,7 @@ TEST(ProductWorkbook, AnEmptyTableIsItsHeader)
     ProductWorkbook::Summary summary;
     const QJsonObject book = writeAndRead(dir.filePath("p.xlsx"), {}, ProductWorkbook::Options(), &summary);
     EXPECT_EQ(summary.rows, 0);
-    const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+    const QJsonObject sheet = book.value("sheets").toArray().at(0).toObject();
     EXPECT_EQ(sheet["rows"].toArray().size(), 1);
     EXPECT_EQ(sheet["filter"].toString(), QStringLiteral("A1:G1"));
 }
@@ -187,7 +188,7 @@ TEST(ProductWorkbook, ColumnsStopAtTheirWidestBound)
 {
     QTemporaryDir dir;
     const QJsonObject book = writeAndRead(dir.filePath("p.xlsx"), {{"G", "1", QString(200, u'x'), "", "", "", 1.0}});
-    const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+    const QJsonObject sheet = book.value("sheets").toArray().at(0).toObject();
     EXPECT_NEAR(sheet["widths"].toObject()["C"].toDouble(), ProductWorkbook::kMaxColumnWidth, 1);
     EXPECT_EQ(cell(sheet, 1, 2)["v"].toString(), QString(200, u'x')) << "the text itself is whole";
 }
@@ -235,6 +236,37 @@ TEST(ProductWorkbook, FailuresNameTheirCause)
             EXPECT_NE(std::string(error.what()).find("p.xlsx: cannot be written"), std::string::npos) << error.what();
         }
     }
+}
+
+// Each sheet's rows wait in an unnamed temporary file until the workbook is
+// packed; a run that stops before then (a read error, a cancel) closes them,
+// or their room on the disk stays taken until the program ends.
+TEST(ProductWorkbook, ARunStoppedPartWayLeavesNoFileOpenInTheTemporaryFolder)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    const auto openThere = [&temporary] {
+        QStringList open;
+        for (const QString& descriptor : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+            const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + descriptor);
+            if (target.startsWith(temporary.path() + QLatin1Char('/')))
+                open << target;
+        }
+        return open;
+    };
+    ProductWorkbook::Options options;
+    options.sheetRows = 3; // the rows before the failure fill two sheets
+    RowsInMemory source(sampleRows(), 3);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_THROW(ProductWorkbook(options).write(source, heading(), out, "p.xlsx"), std::runtime_error);
+    EXPECT_EQ(openThere().join(' ').toStdString(), "");
+    if (previous.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
 }
 
 } // namespace

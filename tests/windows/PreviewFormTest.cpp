@@ -9,6 +9,7 @@
 #include "windows/ZoomText.h"
 #include "filters/CustomSaveFilter.h"
 #include "platform/Exception.h"
+#include "platform/SystemLanguage.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QCheckBox>
@@ -109,12 +110,19 @@ TEST_F(PreviewFormTest, ButtonsCarryTheirHintsAndAccessLetters)
         const char* caption;
     };
     const Case cases[] = {
-        {"SpeedButtonFirst", "Primeira página", ""},   {"SpeedButtonPrior", "Página anterior", ""},
-        {"SpeedButtonNext", "Próxima página", ""},     {"SpeedButtonLast", "Última página", ""},
-        {"SpeedButtonViews", "Dividir a tela", ""},    {"SpeedButtonEdit", "Editar", ""},
-        {"SpeedButtonPrint", "Imprimir", "&Imprimir"}, {"SpeedButtonSetup", "Configurar impressora", ""},
-        {"SpeedButtonSave", "Salvar em disco", "&Salvar"}, {"SpeedButtonSend", "Enviar para", "&Enviar"},
-        {"SpeedButtonClose", "Fechar", "&Fechar"},
+        {"SpeedButtonFirst", "Primeira página (Ctrl+Home)", ""},
+        {"SpeedButtonPrior", "Página anterior (PgUp)", ""},
+        {"SpeedButtonNext", "Próxima página (PgDn)", ""},
+        {"SpeedButtonLast", "Última página (Ctrl+End)", ""},
+        {"SpeedButtonZoomDown", "Diminuir o zoom (Ctrl+-)", ""},
+        {"SpeedButtonZoomUp", "Aumentar o zoom (Ctrl++, Ctrl+=)", ""},
+        {"SpeedButtonViews", "Dividir a tela (Ctrl+D)", ""},
+        {"SpeedButtonEdit", "Editar (Ctrl+M)", ""},
+        {"SpeedButtonPrint", "Imprimir (Ctrl+P, Alt+I)", "&Imprimir"},
+        {"SpeedButtonSetup", "Configurar impressora (Ctrl+Shift+P)", ""},
+        {"SpeedButtonSave", "Salvar em disco (Ctrl+S, Alt+S)", "&Salvar"},
+        {"SpeedButtonSend", "Enviar para (Alt+E)", "&Enviar"},
+        {"SpeedButtonClose", "Fechar (Esc, Alt+F)", "&Fechar"},
     };
     for (const Case& c : cases) {
         QToolButton* b = button(c.name);
@@ -203,14 +211,15 @@ TEST_F(PreviewFormTest, TypedZoomValuesAndItemsSetTheZoom)
     QLineEdit* typed = zoomBox()->lineEdit();
     struct Case {
         const char* typed;
-        double zoom; // the setting afterwards; unchanged from 100 for a refused value
+        double zoom; // the setting afterwards; unchanged for a refused value
         const char* shown;
     };
     const Case cases[] = {
         {"85%", 85, "85%"},
         {"85,5", 85.5, "85,5%"},
-        {"5", 85.5, "85,5%"},
         {"abc", 85.5, "85,5%"},
+        {"5", 10, "10%"},
+        {"abc", 10, "10%"},
         {"10", 10, "10%"},
         {"Página inteira", kZoomWholePage, "Página inteira"},
         {"200%", 200, "200%"},
@@ -268,10 +277,10 @@ TEST_F(PreviewFormTest, ATypedZoomIsTakenExactlyAsTyped)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     struct Case {
         const char* typed;
-        double zoom; // a value below 10 leaves the zoom as it was
+        double zoom; // a value below 10 gives 10
     };
     const Case cases[] = {
-        {"20", 20}, {"5", 20}, {"15", 15}, {"10", 10}, {"1", 10}, {"50 %", 50},
+        {"20", 20}, {"5", 10}, {"15", 15}, {"10", 10}, {"1", 10}, {"50 %", 50},
         {"15,5", 15.5}, {"72.5%", 72.5}, {"100", 100}, {"25", 25},
     };
     for (const Case& c : cases) {
@@ -280,6 +289,44 @@ TEST_F(PreviewFormTest, ATypedZoomIsTakenExactlyAsTyped)
         typeInto(zoomBox()->lineEdit(), QString::fromLatin1(c.typed));
         EXPECT_EQ(view().ZoomSetting(), c.zoom) << "typed " << c.typed;
         EXPECT_EQ(zoomBox()->currentText().toStdString(), FormatZoom(c.zoom).toStdString()) << "typed " << c.typed;
+    }
+}
+
+// A zoom typed outside 10 to 1000 % comes to the nearer end, and the box shows
+// the zoom it came to; a decimal comma and a decimal point both read, in each
+// language's window.
+TEST_F(PreviewFormTest, ATypedZoomOutsideTenToAThousandIsKeptWithinAndShown)
+{
+    struct Case {
+        int language;
+        const char* typed;
+        double zoom;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kLanguagePortuguese, "5", 10, "10%"},          {kLanguagePortuguese, "5000", 1000, "1000%"},
+        {kLanguagePortuguese, "85,5", 85.5, "85,5%"},   {kLanguagePortuguese, "0,5%", 10, "10%"},
+        {kLanguagePortuguese, "9,9", 10, "10%"},        {kLanguagePortuguese, "1000,5", 1000, "1000%"},
+        {kLanguagePortuguese, "-5", 1000, "1000%"},     // not a zoom: the zoom stays
+        {kLanguageEnglish, "5", 10, "10%"},             {kLanguageEnglish, "5000%", 1000, "1000%"},
+        {kLanguageEnglish, "85.5", 85.5, "85,5%"},      {kLanguageEnglish, "0.5", 10, "10%"},
+        {kLanguageEnglish, "abc", 10, "10%"},           {kLanguageEnglish, "1e6", 1000, "1000%"},
+    };
+    int language = -1;
+    for (const Case& c : cases) {
+        if (c.language != language) {
+            language = c.language;
+            form.reset();
+            ChooseLocaleTexts(language);
+            form = std::make_unique<TRLPreviewForm>();
+            form->SetStorage(storage);
+            form->show();
+        }
+        const std::string what = std::string(language == kLanguageEnglish ? "en" : "pt") + " typed " + c.typed;
+        zoomBox()->setFocus();
+        typeInto(zoomBox()->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(view().ZoomSetting(), c.zoom) << what;
+        EXPECT_EQ(zoomBox()->currentText().toStdString(), c.shown) << what;
     }
 }
 

@@ -1,7 +1,8 @@
-// The preview's pieces that need no window: typed zoom values, access
+// The preview's pieces that need no window: typed zoom values, colour contrast, access
 // letters, the grid of pages, and finding texts in the pages.
 
 #include "windows/AccessLetters.h"
+#include "windows/ColourContrast.h"
 #include "windows/PageTextSearch.h"
 #include "windows/PreviewDefaults.h"
 #include "windows/PreviewLayout.h"
@@ -30,7 +31,7 @@ QSize gridOf(const PreviewLayout& layout)
     return {static_cast<int>(lefts.size()), static_cast<int>(tops.size())};
 }
 
-TEST(ZoomTextTest, TypedValuesOfAtLeastTenSetTheZoom)
+TEST(ZoomTextTest, TypedValuesAreKeptWithinTenToAThousand)
 {
     struct Case {
         const char* typed;
@@ -38,8 +39,9 @@ TEST(ZoomTextTest, TypedValuesOfAtLeastTenSetTheZoom)
     };
     const Case cases[] = {
         {"85%", 85},   {"85,5", 85.5},  {" 120 % ", 120}, {"85.5%", 85.5}, {"10", 10},
-        {"9,99", {}},  {"5%", {}},      {"-50", {}},      {"abc", {}},     {"", {}},
-        {"%", {}},     {"1e9", 1000},   {"2000%", 1000},  {"nan", {}},     {"50%%", {}},
+        {"9,99", 10},  {"5%", 10},      {"0,5", 10},      {"5000", 1000},  {"1000", 1000},
+        {"-50", {}},   {"0", {}},       {"abc", {}},      {"", {}},        {"%", {}},
+        {"1e9", 1000}, {"2000%", 1000}, {"nan", {}},      {"inf", {}},     {"50%%", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseZoomText(QString::fromUtf8(c.typed)), c.zoom) << "typed \"" << c.typed << '"';
@@ -75,6 +77,46 @@ TEST(AccessLettersTest, EachCaptionTakesItsFirstFreeLetterOrDigit)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithAccessLetters(c.captions), c.marked) << c.name;
+}
+
+TEST(AccessLettersTest, TheLetterOfAMarkedCaptionIsTheOneAfterALoneAmpersand)
+{
+    struct Case {
+        const char* marked;
+        QChar letter;
+    };
+    const Case cases[] = {
+        {"&Imprimir", u'I'}, {"S&end", u'E'}, {"&R&&D", u'R'}, {"R&&&D", u'D'}, {"R&&D", QChar()}, {"--", QChar()},
+        {"end&", QChar()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AccessLetter(QString::fromLatin1(c.marked)), c.letter) << c.marked;
+}
+
+TEST(ColourContrastTest, RatiosAreWcagsAndAColourIsMovedJustFarEnough)
+{
+    struct Case {
+        QColor a;
+        QColor b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54}, // the lightest grey that passes 4.5:1 on white
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+        {QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35), 1.0},
+        {QColor(0x2D, 0x4A, 0x6B), QColor(0x35, 0x35, 0x35), 1.35}, // the old dark-blue picture on a dark toolbar
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " on " << c.b.name().toStdString();
+        EXPECT_NEAR(ContrastRatio(c.b, c.a), c.ratio, 0.01) << "either way round";
+    }
+    for (const QColor background : {QColor(0xEF, 0xEF, 0xEF), QColor(0x35, 0x35, 0x35), QColor(0x80, 0x80, 0x80)}) {
+        const QColor moved = WithContrast(QColor(0x3C, 0x8D, 0xDA), background, 4.5);
+        EXPECT_GE(ContrastRatio(moved, background), 4.5) << background.name().toStdString();
+        EXPECT_LT(ContrastRatio(moved, background), 5.5) << "no farther than needed: " << background.name().toStdString();
+    }
+    EXPECT_EQ(WithContrast(Qt::black, Qt::white, 4.5), QColor(Qt::black)) << "a colour that passes stays";
 }
 
 TEST(PreviewLayoutTest, PagesStandAloneUntilWholePagesFitThenInAGrid)

@@ -56,14 +56,19 @@ protected:
     // gives back warning (or throws failure when set).
     ProductTableOutput standIn(const QString& caption, const QStringList& extensions, bool claims)
     {
-        return {caption, extensions, claims, [this, caption](const QString& fileName) {
-                    if (!failure.isEmpty())
-                        throw FileError(failure.toStdString());
-                    written << caption + QStringLiteral(": ") + fileName;
-                    QFile file(fileName);
-                    file.open(QIODevice::WriteOnly);
-                    file.write("product table");
-                    return warning;
+        return {caption, extensions, claims, [this, caption] {
+                    ProductTableWrite write;
+                    write.rowCount = 1;
+                    write.write = [this, caption](const QString& fileName, const ProductTableRunControl&) {
+                        if (!failure.isEmpty())
+                            throw FileError(failure.toStdString());
+                        written << caption + QStringLiteral(": ") + fileName;
+                        QFile file(fileName);
+                        file.open(QIODevice::WriteOnly);
+                        file.write("product table");
+                        return warning;
+                    };
+                    return write;
                 }};
     }
 
@@ -88,7 +93,7 @@ protected:
     QString failure;
 };
 
-TEST_F(ProductTableSaveTest, TheyStandAfterThePageWritersAndTurnTheRangeOffWhileChosen)
+TEST_F(ProductTableSaveTest, TheyStandAfterThePageWritersAndTurnTheRangeOffButNotTheBackgroundWhileChosen)
 {
     auto form = testing::shownPreview(testing::madeUpStorage(3));
     QStringList listed;
@@ -115,7 +120,7 @@ TEST_F(ProductTableSaveTest, TheyStandAfterThePageWritersAndTurnTheRangeOffWhile
     for (const State& state : states) {
         const bool pages = state.format == kDefault || state.format == kWebPage;
         EXPECT_EQ(state.range, pages) << state.format.toStdString();
-        EXPECT_EQ(state.background, pages) << state.format.toStdString();
+        EXPECT_TRUE(state.background) << state.format.toStdString() << ": every output may go to the background";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/TempFiles.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/PreviewTestSupport.h"
 
@@ -21,9 +22,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace relata {
 namespace {
@@ -208,6 +212,71 @@ TEST_F(SendPathTest, WithoutAMailProgramTheUserIsToldAndOfferedTheSaveDialog)
             EXPECT_TRUE(contentsOf(target).contains("/FlateDecode")) << c.what << ": saved as the PDF for sending";
             EXPECT_EQ(SharedSaveParams().Filter, send.get()) << c.what << ": kept for the next save";
         }
+    }
+}
+
+// The save dialog offered after a failed send proposes the name of the PDF
+// the send wrote and, kept as it is, saves that file: a mark added to it
+// after it was written shows in the saved file. Another format or a page
+// range writes anew.
+TEST_F(SendPathTest, TheFallbackProposesTheSendNameAndSavesThePdfAlreadyWritten)
+{
+    struct Case {
+        const char* what;
+        QString format; // empty: the PDF for sending, as offered
+        const char* from;
+        const char* to; // with from: "Páginas"
+        bool copied;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"kept as offered", {}, nullptr, nullptr, true, true},
+        {"pages 2 to 3 chosen", {}, "2", "3", false, true},
+        {"every page typed as a range", {}, "1", "3", true, true},
+        {"the plain PDF chosen", kPlainPdf, nullptr, nullptr, false, false},
+    };
+    const QByteArray mark = "\n% added after the send wrote it\n";
+    const QString proposed
+        = QDir::current().absoluteFilePath("lista-de-precos-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf");
+    for (const Case& c : cases) {
+        standInMailer(3);
+        answer = true;
+        SharedSaveParams() = TRLSaveParams{};
+        const QString target = path("salvo.pdf");
+        QFile::remove(target);
+        auto form = preview(3);
+        QString shownName;
+        whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) {
+            shownName = child<QLineEdit>(dialog, "EditFileName")->text();
+            const QStringList sent = RegisteredTempFiles().filter(QStringLiteral(".pdf"));
+            ASSERT_FALSE(sent.isEmpty()) << c.what << ": the send wrote its PDF";
+            QFile written(sent.last());
+            ASSERT_TRUE(written.open(QIODevice::Append));
+            written.write(mark);
+            written.close();
+            if (!c.format.isEmpty()) {
+                auto* formats = child<QComboBox>(dialog, "ComboBoxFilters");
+                formats->setCurrentIndex(formats->findText(c.format));
+            }
+            if (c.from) {
+                for (auto [name, text] : {std::pair{"EditFromPage", c.from}, std::pair{"EditToPage", c.to}}) {
+                    auto* box = child<QLineEdit>(dialog, name);
+                    box->selectAll();
+                    QTest::keyClicks(box, QString::fromLatin1(text));
+                }
+            }
+            child<QLineEdit>(dialog, "EditFileName")->setText(target);
+            child<QPushButton>(dialog, "ButtonSave")->click();
+        });
+        press(*form, "SpeedButtonSend");
+
+        EXPECT_TRUE(messages.isEmpty()) << c.what << ": " << messages.join('\n').toStdString();
+        EXPECT_EQ(shownName.toStdString(), proposed.toStdString()) << c.what;
+        const QByteArray saved = contentsOf(target);
+        EXPECT_TRUE(saved.startsWith("%PDF")) << c.what;
+        EXPECT_EQ(saved.endsWith(mark), c.copied) << c.what;
+        EXPECT_EQ(saved.contains("/FlateDecode"), c.compressed) << c.what;
+        EXPECT_FALSE(QFile::exists(proposed)) << c.what << ": nothing is written under the name only proposed";
     }
 }
 
