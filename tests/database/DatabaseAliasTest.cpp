@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace relata {
@@ -236,8 +238,21 @@ TEST(AliasRegistry, WhatIsNoFileIsNamedForWhatItIs)
         EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(message.find("does not exist"), std::string::npos) << c.name << ": " << message;
     }
-    const std::string direct = errorOf([&] { AliasRegistry::fromFile(root + "/fifo.ini"); });
+    // A writer that waits for a reader and hands it a valid aliases file:
+    // what a FIFO holds is not read, and the reader never waits for it.
+    const QByteArray fifo = QFile::encodeName(root + "/fifo.ini");
+    std::thread writer([&] {
+        const int end = ::open(fifo.constData(), O_WRONLY);
+        if (end >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(end, "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\n", 41);
+            ::close(end);
+        }
+    });
+    const std::string direct = errorOf([&] { AliasRegistry::fromFile(root + "/fifo.ini").find("LOJASYS"); });
     EXPECT_NE(direct.find("fifo.ini is not a regular file (it is a FIFO)"), std::string::npos) << direct;
+    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK); // lets the writer go
+    writer.join();
+    ::close(release);
 }
 
 // No aliases file is anywhere near a megabyte: a larger one (a wrong file, a
