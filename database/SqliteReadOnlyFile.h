@@ -30,7 +30,9 @@ public:
     QString connectOptions() const;
 
     // Throws EngineError, saying what was being read, when an immutable file
-    // has changed since it was looked at.
+    // has changed since it was looked at (its size, inode or modification
+    // time, which the file system keeps to its clock's tick of a few
+    // milliseconds).
     void checkUnchanged(const std::string& what) const;
 
 private:

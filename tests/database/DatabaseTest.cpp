@@ -8,6 +8,7 @@
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/SqliteFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -222,6 +223,12 @@ TEST_F(DatabaseTest, AWalDatabaseCheckpointedWhileReadIsRefused)
 {
     writeSqliteDatabase(path("loja.db"), {"pragma journal_mode=wal", "create table t (a integer)",
                                           "insert into t values (1)", "insert into t values (2)"});
+    {
+        // last written long ago, so that the writer's time tells, however soon it comes
+        QFile file(path("loja.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    }
     auto database = Database::open(sqliteAlias(path("loja.db")));
     auto cursor = database->execute("select a from t", "QryTeste");
     ASSERT_TRUE(cursor->next());
