@@ -214,9 +214,10 @@ ExportTool::LoadedPages ExportTool::loadPages(const ExportOptions& options, QTex
     if (options.pageFile.isEmpty()) {
         // The price list from the shop's database; its messages are those of
         // the program's error boxes.
-        auto pages = BuildPriceListPages(out, err, options.quiet);
+        PriceListExportStatus failure = ExportFailed;
+        auto pages = BuildPriceListPages(out, err, options.quiet, std::nullopt, {}, &failure);
         if (!pages)
-            return {nullptr, InputFailed};
+            return {nullptr, failure};
         if (!options.pageFileFormat() && !checkRange(*pages, options, err))
             return {nullptr, UsageError};
         return {pages};
@@ -284,11 +285,12 @@ int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOpt
                                     QTextStream& err)
 {
     const FilterSetup setup(filter, options, false);
+    PriceListExportStatus failure = ExportFailed;
     const auto pages = RunFilterWhileBuilding(filter, [&](const PageStorageHook& hook) {
-        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook);
+        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook, &failure);
     });
     if (!pages)
-        return InputFailed; // the build's message is written; the writer kept nothing
+        return failure; // the build's message is written; the writer kept nothing
     return endOfRun(filter, options, filter.LastBackgroundError(), out, err);
 }
 
@@ -375,11 +377,12 @@ int ExportTool::printWhileBuilding(const ExportOptions& options, QTextStream& ou
     if (!selectPrinter(options, err))
         return OutputFailed;
     const FilterSetup setup(*spoolFilter_, options, false);
+    PriceListExportStatus failure = ExportFailed;
     const auto pages = RunFilterWhileBuilding(*spoolFilter_, [&](const PageStorageHook& hook) {
-        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook);
+        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook, &failure);
     });
     if (!pages)
-        return InputFailed; // the build's message is written; no job was handed on
+        return failure; // the build's message is written; no job was handed on
     return endOfPrint(options, spoolFilter_->LastBackgroundError(), out, err);
 }
 

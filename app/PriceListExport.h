@@ -37,11 +37,14 @@ QString PriceListOutputName(const QString& output);
 QString StartupErrorText(const std::exception& error);
 
 // Opens LOJASYS and builds the price list. nullptr after a start-up or build
-// failure (its error-box text written to err) or a cancel.
+// failure (its error-box text written to err) or a cancel; failure, when
+// given, then says which: ExportOutputFailed when the build's own files could
+// not be written (the page cache on a full disk), else ExportFailed.
 // beforeBuild as for BuildPriceList.
 std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet = false,
                                                        std::optional<QDate> buildDate = std::nullopt,
-                                                       const PageStorageHook& beforeBuild = {});
+                                                       const PageStorageHook& beforeBuild = {},
+                                                       PriceListExportStatus* failure = nullptr);
 
 // Opens LOJASYS (aliases as PriceListData finds them), builds the price list
 // and saves it to PriceListOutputName(output). Progress and the closing line

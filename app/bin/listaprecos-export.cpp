@@ -10,12 +10,11 @@
 #include "app/ExportOptions.h"
 #include "app/ExportTool.h"
 #include "app/ExportToolWithoutPages.h"
+#include "app/PagesProgram.h"
 #include "pagemodel/LibraryInit.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cerrno>
@@ -25,31 +24,20 @@
 
 namespace {
 
-// Where the installation puts the page writers' program, from this program's
-// folder; in the build folder it stands beside this one.
-const QStringList kPagesFolders = {QStringLiteral(RELATA_PAGES_FOLDER), QStringLiteral(".")};
-const QString kPagesProgram = QStringLiteral("listaprecos-export-pages");
-
-QString pagesProgram()
-{
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& folder : kPagesFolders) {
-        const QFileInfo program(here.filePath(folder + QLatin1Char('/') + kPagesProgram));
-        if (program.isFile() && program.isExecutable())
-            return program.absoluteFilePath();
-    }
-    return here.filePath(QString(kPagesFolders.front()) + QLatin1Char('/') + kPagesProgram);
-}
-
 // Becomes the page writers' program with the same arguments (its messages
 // name the program as this one was called); returns only when it cannot.
 int runPages(char** argv, QTextStream& err)
 {
-    const QString program = pagesProgram();
-    const QByteArray path = QFile::encodeName(program);
-    ::execv(path.constData(), argv);
-    err << "listaprecos-export: the page writers' program " << program << " cannot be started ("
-        << std::strerror(errno) << "). Reinstall listaprecos.\n";
+    QString problem;
+    const QString own = relata::OwnProgramPath(&problem);
+    const relata::PagesProgramLookup lookup = relata::FindPagesProgram(own, problem);
+    int reason = ENOENT;
+    if (!lookup.program.isEmpty()) {
+        ::execv(QFile::encodeName(lookup.program).constData(), argv);
+        reason = errno;
+    }
+    err << "listaprecos-export: " << relata::PagesProgramFailureText(lookup, QString::fromLocal8Bit(std::strerror(reason)))
+        << "\n";
     err.flush();
     return relata::ExportTool::InputFailed;
 }

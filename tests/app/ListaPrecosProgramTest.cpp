@@ -203,6 +203,22 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
     }
 }
 
+// A damaged aliases file whose database= line runs to a megabyte: the error
+// box quotes it cut, a box of a few lines that the window system can draw.
+TEST_F(ProgramTest, AHugeSettingMakesAShortErrorBox)
+{
+    const QString aliases = folder.filePath(QStringLiteral("huge.ini"));
+    QFile file(aliases);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[LOJASYS]\ndriver=sqlite\ndatabase=/" + QByteArray(1000000, 'x') + "\n");
+    file.close();
+    const Run result = run(environmentWith(aliases));
+    EXPECT_EQ(result.status, 1) << result.errors.left(300).toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("Application Error: EDBEngineError"))) << result.errors.left(300).toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("xxxx... (1000001 characters)"))) << result.errors.left(300).toStdString();
+    EXPECT_LT(result.errors.size(), 2000) << result.errors.left(300).toStdString();
+}
+
 TEST_F(ProgramTest, ABuildErrorIsShownAndEndsWithStatusZero)
 {
     // Everything opens, but the parameters table has no company name for the page heading.
