@@ -2,7 +2,9 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,8 @@ namespace relata {
 namespace {
 
 constexpr double kDefaultTimeout = 30;
+// A day: beyond it a wait in milliseconds no longer fits libcups's int.
+constexpr double kLongestTimeout = 86400;
 
 bool isSocketPath(const std::string& server)
 {
@@ -74,14 +78,12 @@ int timeoutMs()
     return static_cast<int>(std::lround(PrintServerTimeout() * 1000));
 }
 
-// "30 s", "2.5 s".
+// "30 s", "2.5 s", whatever the regional settings.
 std::string secondsText(double seconds)
 {
-    std::string text = std::to_string(std::lround(seconds * 10) / 10.0);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text + " s";
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
+    return std::string(text, end) + " s";
 }
 
 // The statuses libcups gives a connection that failed, rather than an
@@ -105,9 +107,12 @@ double PrintServerTimeout()
     const char* setting = std::getenv("RELATA_PRINT_TIMEOUT");
     if (!setting || !*setting)
         return kDefaultTimeout;
-    char* end = nullptr;
-    const double seconds = std::strtod(setting, &end); // a plain number: no regional separator in a setting
-    return end && *end == 0 && std::isfinite(seconds) && seconds > 0 && seconds <= 86400 ? seconds : kDefaultTimeout;
+    // A setting is written with a point whatever the regional settings.
+    const char* end = setting + std::strlen(setting);
+    double seconds = 0;
+    const auto [stop, error] = std::from_chars(setting, end, seconds);
+    const bool valid = error == std::errc() && stop == end && std::isfinite(seconds) && seconds > 0;
+    return valid ? std::min(seconds, kLongestTimeout) : kDefaultTimeout;
 }
 
 std::string PrintServerName()

@@ -13,7 +13,7 @@ typedef struct _http_s http_t;
 namespace relata {
 
 // The print time limit, in seconds: RELATA_PRINT_TIMEOUT when it is a number
-// above 0, else 30.
+// above 0 (written with a point; at most a day), else 30.
 double PrintServerTimeout();
 
 // The print server as a user names it: "localhost:631", or the socket's path.
