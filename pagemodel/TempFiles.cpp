@@ -183,6 +183,18 @@ std::atomic<int> taskCount{0};
 std::atomic<bool> servingSignal{false};
 std::atomic<int> taskPipeWrite{-1};
 
+// A step that holds the signals (a set of files put in place) ends first:
+// true when one runs, and its end then raises the signal again.
+bool waitForHolds(int signalNumber)
+{
+    for (int state = holdState.load(); state >= 2;) {
+        heldSignal.store(signalNumber);
+        if (holdState.compare_exchange_weak(state, state | 1))
+            return true;
+    }
+    return false;
+}
+
 void runTasksThenEnd()
 {
     TerminationTasks& t = terminationTasks();
@@ -200,7 +212,8 @@ void runTasksThenEnd()
                     }
                 }
             }
-            endBySignal(number);
+            if (!waitForHolds(number))
+                endBySignal(number);
         } else if (got == 0 || errno != EINTR) {
             return;
         }
@@ -221,11 +234,8 @@ void startTaskThread()
 
 void signalHandler(int signalNumber)
 {
-    for (int state = holdState.load(); state >= 2;) {
-        heldSignal.store(signalNumber);
-        if (holdState.compare_exchange_weak(state, state | 1))
-            return; // the last hold to end raises it again
-    }
+    if (waitForHolds(signalNumber))
+        return; // the last hold to end raises it again
     // A second signal while the tasks run ends the program at once.
     if (taskCount.load() > 0 && taskPipeWrite.load() >= 0 && !servingSignal.exchange(true)) {
         const int savedErrno = errno;
