@@ -23,12 +23,21 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        QProcess shop;
-        shop.start(QStringLiteral(LISTAPRECOS_DEMOSHOP), {folder.filePath(QStringLiteral("loja.db"))});
-        ASSERT_TRUE(shop.waitForFinished(60000) && shop.exitCode() == 0) << shop.readAllStandardError().toStdString();
+        makeShop(0);
         QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
         ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
         aliases.write("[LOJASYS]\ndriver=sqlite\ndatabase=loja.db\n");
+    }
+
+    // The demo shop, with products products unless 0.
+    void makeShop(int products) const
+    {
+        QStringList arguments{QStringLiteral("--force"), folder.filePath(QStringLiteral("loja.db"))};
+        if (products > 0)
+            arguments = QStringList{QStringLiteral("--products"), QString::number(products)} + arguments;
+        QProcess shop;
+        shop.start(QStringLiteral(LISTAPRECOS_DEMOSHOP), arguments);
+        ASSERT_TRUE(shop.waitForFinished(120000) && shop.exitCode() == 0) << shop.readAllStandardError().toStdString();
     }
 
     // The tool on server, with a time limit of 2 s for each of its calls; a
@@ -96,15 +105,22 @@ TEST_F(PrintServerFaultTest, AJobTheServerDidNotTakeWholeIsAFailureAndIsCancelle
     struct Case {
         const char* name;
         FakeServerFault fault;
+        int products; // in the shop; 0 for the demo shop's own
         const char* says;
     };
     const Case cases[] = {
-        {"stops reading the document", FakeServerFault::StopsReadingDocument, "did not answer within 2 s while "},
-        {"cuts the document at its first byte", FakeServerFault::CutsDocumentAtFirstByte, "ended the connection"},
-        {"keeps the job held as incoming", FakeServerFault::KeepsJobHeldIncoming, "held"},
+        {"stops reading the document's end", FakeServerFault::StopsReadingDocument, 0,
+         "did not answer within 2 s while finishing the job's document"},
+        {"cuts the document at its first byte", FakeServerFault::CutsDocumentAtFirstByte, 0, "ended the connection"},
+        {"keeps the job held as incoming", FakeServerFault::KeepsJobHeldIncoming, 0, "is held at the print server"},
+        // More than the connection's buffers hold: the tool is still writing.
+        {"stops reading the document", FakeServerFault::StopsReadingDocument, 100000,
+         "did not answer within 2 s while sending the job's document"},
     };
     const QString queue = QString::fromLatin1(FakePrintServer::kQueue);
     for (const Case& c : cases) {
+        if (c.products > 0)
+            makeShop(c.products);
         const FakePrintServer server(c.fault, 4096);
         const ToolRun result = run(server.address(), {QStringLiteral("--printer"), queue});
         EXPECT_EQ(result.exitCode, 3) << c.name << ": " << result.err.toStdString();
