@@ -172,6 +172,15 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
 
 int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream& err)
 {
+    // The server is asked within the print time limit before Qt's printing
+    // lists its printers, which waits minutes on a server that never answers.
+    if (options.print) {
+        if (const std::string problem = PrintServerProblem(); !problem.empty()) {
+            err << "listaprecos-export: " << QString::fromStdString(problem) << "\n";
+            err.flush();
+            return OutputFailed;
+        }
+    }
     if (options.print && !options.printer.isEmpty() && PrinterWrapper().PrinterIndexOf(options.printer.toStdString()) < 0) {
         if (const std::string problem = PrintServerProblem(); !problem.empty()) {
             err << "listaprecos-export: " << QString::fromStdString(problem) << "\n";

@@ -17,9 +17,12 @@
 #include <sys/syscall.h>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace relata {
@@ -142,13 +145,11 @@ void terminateHandler()
     std::abort();
 }
 
-void signalHandler(int signalNumber)
+// Removes the registered files and folders and ends the program by
+// signalNumber, as it would have ended without a handler. Safe in a signal
+// handler.
+void endBySignal(int signalNumber)
 {
-    for (int state = holdState.load(); state >= 2;) {
-        heldSignal.store(signalNumber);
-        if (holdState.compare_exchange_weak(state, state | 1))
-            return; // the last hold to end raises it again
-    }
     const int savedErrno = errno;
     Registry& r = registry();
     if (r.mutex.try_lock()) {
@@ -161,6 +162,90 @@ void signalHandler(int signalNumber)
     errno = savedErrno;
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+}
+
+// The termination tasks, run by a thread of their own that a signal wakes
+// through a pipe (writing to it is all a handler may do).
+struct TerminationTasks {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::function<void()>>> tasks;
+    int nextId = 0;
+    int pipe[2] = {-1, -1};
+};
+
+TerminationTasks& terminationTasks()
+{
+    static TerminationTasks* instance = new TerminationTasks; // outlives every static destructor
+    return *instance;
+}
+
+std::atomic<int> taskCount{0};
+std::atomic<bool> servingSignal{false};
+std::atomic<int> taskPipeWrite{-1};
+
+// A step that holds the signals (a set of files put in place) ends first:
+// true when one runs, and its end then raises the signal again.
+bool waitForHolds(int signalNumber)
+{
+    for (int state = holdState.load(); state >= 2;) {
+        heldSignal.store(signalNumber);
+        if (holdState.compare_exchange_weak(state, state | 1))
+            return true;
+    }
+    return false;
+}
+
+void runTasksThenEnd()
+{
+    TerminationTasks& t = terminationTasks();
+    for (;;) {
+        unsigned char number = 0;
+        const ssize_t got = ::read(t.pipe[0], &number, 1);
+        if (got == 1) {
+            {
+                std::lock_guard lock(t.mutex);
+                for (auto& [id, task] : t.tasks) {
+                    try {
+                        task();
+                    } catch (...) {
+                        // the program ends anyway; the others still run
+                    }
+                }
+            }
+            if (!waitForHolds(number))
+                endBySignal(number);
+        } else if (got == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+void startTaskThread()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TerminationTasks& t = terminationTasks();
+        if (::pipe2(t.pipe, O_CLOEXEC) != 0)
+            return; // without the pipe a signal ends the program at once, as before
+        std::thread(runTasksThenEnd).detach();
+        taskPipeWrite.store(t.pipe[1]);
+    });
+}
+
+void signalHandler(int signalNumber)
+{
+    if (waitForHolds(signalNumber))
+        return; // the last hold to end raises it again
+    // A second signal while the tasks run ends the program at once.
+    if (taskCount.load() > 0 && taskPipeWrite.load() >= 0 && !servingSignal.exchange(true)) {
+        const int savedErrno = errno;
+        const unsigned char number = static_cast<unsigned char>(signalNumber);
+        const bool handed = ::write(taskPipeWrite.load(), &number, 1) == 1;
+        errno = savedErrno;
+        if (handed)
+            return;
+    }
+    endBySignal(signalNumber);
 }
 
 void installEndHandlers()
@@ -267,6 +352,25 @@ void HoldTerminationSignals()
 {
     installEndHandlers();
     holdState.fetch_add(2);
+}
+
+TerminationTask::TerminationTask(std::function<void()> task)
+{
+    installEndHandlers();
+    startTaskThread();
+    TerminationTasks& t = terminationTasks();
+    std::lock_guard lock(t.mutex);
+    id_ = t.nextId++;
+    t.tasks.emplace_back(id_, std::move(task));
+    taskCount.fetch_add(1);
+}
+
+TerminationTask::~TerminationTask()
+{
+    TerminationTasks& t = terminationTasks();
+    std::lock_guard lock(t.mutex); // waits while the tasks run
+    taskCount.fetch_sub(1);
+    std::erase_if(t.tasks, [this](const auto& entry) { return entry.first == id_; });
 }
 
 void ReleaseTerminationSignals()

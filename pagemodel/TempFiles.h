@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace relata {
@@ -67,6 +68,25 @@ public:
     ~TerminationSignalHold() { ReleaseTerminationSignals(); }
     TerminationSignalHold(const TerminationSignalHold&) = delete;
     TerminationSignalHold& operator=(const TerminationSignalHold&) = delete;
+};
+
+// Work that a termination signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) must
+// have done before the program ends and that a signal handler cannot do
+// itself, since it talks to a server: cancelling a print job at the print
+// server. While a task lives, such a signal runs every living task on a
+// thread of its own, then removes the temporary files and ends the program
+// as it would have; a second signal meanwhile ends it at once. A task must
+// not wait for the thread the signal interrupted, and should be bounded in
+// time. The destructor waits while the tasks run.
+class TerminationTask {
+public:
+    explicit TerminationTask(std::function<void()> task);
+    ~TerminationTask();
+    TerminationTask(const TerminationTask&) = delete;
+    TerminationTask& operator=(const TerminationTask&) = delete;
+
+private:
+    int id_ = 0;
 };
 
 // Creates a temporary file without a name in the temporary folder

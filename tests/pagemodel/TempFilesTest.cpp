@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -145,6 +147,35 @@ TEST_F(TempFilesTest, TerminationSignalsWaitForTheHoldToEnd)
             std::_Exit(0);
         };
         EXPECT_EXIT(holdThenRelease(), ::testing::KilledBySignal(signalNumber), "still here") << strsignal(signalNumber);
+        EXPECT_FALSE(QFileInfo::exists(name)) << strsignal(signalNumber);
+    }
+}
+
+// A termination signal while a task lives runs it on a thread of its own
+// (the one the signal interrupted goes on, here stuck) and then ends the
+// program as it would have, the registered files going with it; a task that
+// has ended is not run.
+TEST_F(TempFilesTest, TerminationSignalsRunTheLivingTasksThenEndTheProgram)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString name = NewTempFileName();
+        const auto taskThenSignal = [&] {
+            QFile file(name);
+            (void)file.open(QIODevice::WriteOnly);
+            file.close();
+            RegisterTempFile(name);
+            {
+                const TerminationTask ended([] { std::fprintf(stderr, "ended task ran\n"); });
+            }
+            const TerminationTask task([&] {
+                std::fprintf(stderr, QFileInfo::exists(name) ? "task ran before the files went\n" : "files first\n");
+            });
+            std::raise(signalNumber);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        EXPECT_EXIT(taskThenSignal(), ::testing::KilledBySignal(signalNumber), "^task ran before the files went\n$")
+            << strsignal(signalNumber);
         EXPECT_FALSE(QFileInfo::exists(name)) << strsignal(signalNumber);
     }
 }
