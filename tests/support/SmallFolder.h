@@ -6,7 +6,7 @@
 // run left in the folder is listed, one name a line, into a file beside it,
 // since the folder's contents go with the mount.
 //
-//   test::SmallFolder small(folder.filePath("tmp"), 2);
+//   test::SmallFolder small(folder.filePath("tmp"), "2m");
 //   if (!small.usable()) GTEST_SKIP() << small.whyNot();
 //   process.start(small.program(), small.arguments(tool, {"-q", out}));
 //   ... small.leftovers()
@@ -30,8 +30,9 @@ namespace relata::test {
 
 class SmallFolder {
 public:
-    SmallFolder(const QString& folder, int megabytes)
-        : folder_(folder), size_(QString::number(megabytes) + QStringLiteral("m")),
+    // size as mount takes it: "512k", "12m".
+    SmallFolder(const QString& folder, const char* size)
+        : folder_(folder), size_(QString::fromLatin1(size)),
           leftovers_(folder + QStringLiteral(".left"))
     {
         QDir().mkpath(folder_);
