@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -62,8 +62,8 @@ std::string temporaryRoomRefusal(long long bytes)
 }
 
 // A workbook that came out short in the temporary folder: what is missing,
-// why, and how much room the folder needs.
-// neededBytes is what the run takes there; only a least when lowerBound.
+// why, and how much room the folder needs (neededBytes, only the least of it
+// when lowerBound).
 [[noreturn]] void failShort(const QString& fileName, const std::string& what, long long neededBytes,
                             bool lowerBound = false)
 {
@@ -73,8 +73,9 @@ std::string temporaryRoomRefusal(long long bytes)
         reason = "its room ran out while they were written";
     const long long megabytes = std::max(1LL, (neededBytes + (1 << 20) - 1) >> 20);
     throw FileError(fileName.toStdString() + ": the workbook could not be written whole: its temporary files in "
-                    + folder + " came out short (" + reason + "; " + what + "). It needs " + (lowerBound ? "more than " : "about ")
-                    + std::to_string(megabytes) + " MB free there: free some room or set TMPDIR to another folder.");
+                    + folder + " came out short (" + reason + "; " + what + "). It needs "
+                    + (lowerBound ? "more than " : "about ") + std::to_string(megabytes)
+                    + " MB free there: free some room or set TMPDIR to another folder.");
 }
 
 // Where libxlsxwriter writes the zip: a file without a name in the temporary

@@ -57,6 +57,7 @@ public:
     {
         if (head_.size() < kHeadSize)
             head_.append(data, std::min(size, kHeadSize - head_.size()));
+        total_ += size;
         countRows(data, size);
         tail_.append(data, size);
         if (tail_.size() > kTailSize)
@@ -77,9 +78,10 @@ public:
         const std::string closing = "</" + root + ">";
         if (end.size() >= closing.size() && end.substr(end.size() - closing.size()) == closing)
             return true;
-        // a root without content, <Properties/>, is the whole document
-        const std::size_t start = head_.find('<' + root);
-        return end.size() == head_.size() && end.ends_with("/>") && head_.find('<', start + 1) == std::string::npos;
+        // a root without content, <Properties/>, ends where it begins
+        if (total_ > kHeadSize || !end.ends_with("/>"))
+            return false;
+        return head_.find('>', head_.find('<' + root)) == head_.find_last_not_of(" \t\r\n");
     }
 
 private:
@@ -106,14 +108,17 @@ private:
     // chunk before are looked at again with the next.
     void countRows(const char* data, std::size_t size)
     {
+        constexpr std::size_t edge = kRow.size() - 1;
+        // neither the carry nor the chunk's first bytes alone can hold a whole "<row "
         std::string joined = carry_;
-        joined.append(data, std::min(size, kRow.size() - 1));
+        joined.append(data, std::min(size, edge));
         rows_ += occurrences(joined.data(), joined.size());
-        // the chunk itself, from its first byte that could begin a row of its own
         rows_ += occurrences(data, size);
-        // a row that began in the carry and one wholly in the chunk are never the same
-        const std::size_t keep = std::min(size, kRow.size() - 1);
-        carry_.assign(data + size - keep, keep);
+        // the last bytes so far, also when the chunk is shorter than them
+        if (size >= edge)
+            carry_.assign(data + size - edge, edge);
+        else
+            carry_ = joined.substr(joined.size() > edge ? joined.size() - edge : 0);
     }
 
     static long long occurrences(const char* data, std::size_t size)
@@ -134,6 +139,7 @@ private:
     std::string head_;
     std::string tail_;
     std::string carry_;
+    std::size_t total_ = 0;
     long long rows_ = 0;
 };
 
