@@ -5,6 +5,7 @@
 
 #include "app/DemoShop.h"
 
+#include "tests/support/InstalledLocale.h"
 #include "tests/support/SmallFolder.h"
 #include "tests/support/WorkbookReadBack.h"
 
@@ -43,6 +44,7 @@ struct RunSetting {
     const test::SmallFolder* small = nullptr;
     std::function<void()> inChild;
     QString tempFolder; // TMPDIR; the fixture's own when empty
+    QString locale = QStringLiteral("C.UTF-8"); // C: the system's reasons in English
 };
 
 class ProductTableOutputFaultsTest : public ::testing::Test {
@@ -69,6 +71,10 @@ protected:
 
     ToolRun run(const QStringList& arguments, const RunSetting& setting = {}) const
     {
+        ToolRun result;
+        // a locale the machine lacks would run the tool in C without a word
+        if (!test::requireInstalledLocale(setting.locale.toStdString()))
+            return result;
         QProcess process;
         if (setting.inChild)
             process.setChildProcessModifier(setting.inChild);
@@ -76,7 +82,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("TMPDIR", setting.tempFolder.isEmpty() ? path("tmp") : setting.tempFolder);
         environment.insert("RELATA_ALIASES", path("aliases.ini"));
-        environment.insert("LC_ALL", "C.UTF-8"); // the system's reasons in English
+        environment.insert("LC_ALL", setting.locale);
         environment.insert("XDG_RUNTIME_DIR", path("runtime"));
         process.setProcessEnvironment(environment);
         const QString tool = QStringLiteral(LISTAPRECOS_EXPORT);
@@ -84,7 +90,6 @@ protected:
             process.start(setting.small->program(), setting.small->arguments(tool, arguments));
         else
             process.start(tool, arguments);
-        ToolRun result;
         if (!process.waitForFinished(120000))
             return result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -181,7 +186,8 @@ TEST_F(ProductTableOutputFaultsTest, ThePhonePageGoesIntoDevicesAndFifosAsNamed)
     for (const Case& c : cases) {
         const QString invented = QString::fromUtf8(c.device) + ".html";
         const bool existedBefore = QFileInfo::exists(invented);
-        const ToolRun result = run({"-q", "-f", "phone", c.device});
+        // the users' regional formats change the page's prices, not where it goes
+        const ToolRun result = run({"-q", "-f", "phone", c.device}, {.locale = *c.inMessage ? "C.UTF-8" : "pt_BR.UTF-8"});
         EXPECT_EQ(result.exitCode, c.exitCode) << c.device << ": " << result.err.toStdString();
         EXPECT_FALSE(!existedBefore && QFileInfo::exists(invented)) << c.device << ": no invented extension";
         if (!existedBefore)
@@ -197,7 +203,7 @@ TEST_F(ProductTableOutputFaultsTest, ThePhonePageGoesIntoDevicesAndFifosAsNamed)
 
     FifoReader reader(path("vitrine"));
     ASSERT_TRUE(reader.ready());
-    const ToolRun toFifo = run({"-q", "-f", "phone", path("vitrine")});
+    const ToolRun toFifo = run({"-q", "-f", "phone", path("vitrine")}, {.locale = "fr_FR.UTF-8"});
     const QByteArray page = reader.finish();
     EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>")) << page.left(40).toStdString();
@@ -279,11 +285,13 @@ TEST_F(ProductTableOutputFaultsTest, AWorkbookTheTemporaryFolderCannotHoldIsAFai
 
     const test::SmallFolder roomy(path("roomy-tmp"), "24m");
     ASSERT_TRUE(roomy.usable()) << roomy.whyNot();
-    const ToolRun whole = run({"-q", path("lista.xlsx")}, {.small = &roomy, .tempFolder = path("roomy-tmp")});
+    const ToolRun whole =
+        run({"-q", path("lista.xlsx")}, {.small = &roomy, .tempFolder = path("roomy-tmp"), .locale = "pt_BR.UTF-8"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
     const QJsonArray rows =
         testing::readWorkbookBack(path("lista.xlsx"))["sheets"].toArray().at(0).toObject()["rows"].toArray();
     EXPECT_GT(rows.size(), 18000) << "every active product of 20,000, and the header";
+    EXPECT_EQ(rows.at(1).toArray().at(6).toObject()["t"].toString(), QStringLiteral("n")) << "a price under pt_BR";
     EXPECT_EQ(roomy.leftovers(), QStringList());
 }
 
