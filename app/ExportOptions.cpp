@@ -13,7 +13,8 @@ namespace {
 const QString kPageFileFormat = QStringLiteral("rpf");
 const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
 // The products as a page for phones: named only with -f, since ".html" is the
-// page writer's; written under any name, ".html" added to one without extension.
+// page writer's; written under any name, ".html" added to one without extension
+// unless it names a FIFO or a device.
 const QString kPhoneFormat = QStringLiteral("phone");
 const QString kPhoneExtension = QStringLiteral(".html");
 // The product tables, made from the database rather than from pages.
@@ -90,8 +91,9 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
 
     if (asked == kPhoneFormat) {
         // One file that needs nothing beside it: any name, standard output too.
+        // A FIFO or a device (/dev/stdout) is written as it is named.
         options.format = kPhoneFormat;
-        if (!options.toStandardOutput() && QFileInfo(options.output).suffix().isEmpty())
+        if (!IsSpecialOutput(options.output) && QFileInfo(options.output).suffix().isEmpty())
             options.output += kPhoneExtension;
         return {};
     }

@@ -73,8 +73,8 @@ int ExportProductTable(const ExportOptions& options, QTextStream& out, QTextStre
     }
     if (products.missingPrices() > 0 && !options.quiet) {
         err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
-            << " products have no price (empty, not a number or infinite in the database); their price cells are "
-               "empty.\n";
+            << " products have no price (empty, not a number, infinite or out of range in the database); their price "
+               "cells are empty.\n";
     }
     if (!options.quiet)
         out << QString::fromStdString(CountMessageIn(LocaleLanguage::English, MessageKey::MsgWroteProduct,

@@ -55,7 +55,7 @@ bool PriceListProducts::next(ProductRow& row)
     row.unit = query_.unicodeText(unit_);
     row.reference = query_.unicodeText(reference_);
     const double* price = std::get_if<double>(&query_.value(price_));
-    if (price && std::isfinite(*price)) {
+    if (price && IsWritablePrice(*price)) {
         row.price = *price;
     } else {
         row.price.reset();

@@ -35,13 +35,15 @@ void WriteProductTableFile(const QString& fileName, const ProductTableWriter& wr
                            const ProductTableHeading& heading, const ProductTableProgress* progress)
 {
     SafeFileWriter file(fileName);
+    // messages name "-" as what it is
+    const QString shown = fileName == QLatin1String("-") ? QString::fromStdString(OutputLabel(fileName)) : fileName;
     if (!progress) {
-        writer(rows, heading, file.file(), fileName);
+        writer(rows, heading, file.file(), shown);
         file.Commit();
         return;
     }
     ProgressRows followed(rows, *progress);
-    writer(followed, heading, file.file(), fileName);
+    writer(followed, heading, file.file(), shown);
     // A workbook packs its whole file after the last row: a cancel meanwhile
     // still keeps the old file.
     if (progress->cancelled && progress->cancelled())

@@ -215,7 +215,10 @@ void SafeFileWriter::openNamed(const QString& folder)
 
 qint64 EarlyWritebackFile::writeData(const char* data, qint64 length)
 {
+    errno = 0;
     const qint64 written = QFile::writeData(data, length);
+    if (written != length && errno != 0)
+        writeError_ = errno;
     if (written > 0 && (sinceWriteback_ += written) >= kWritebackStep) {
         sinceWriteback_ = 0;
         // Only a hint: starts writing dirty pages without waiting for them;
@@ -257,10 +260,13 @@ void SafeFileWriter::finish()
 }
 
 // A buffered write that the disk refused part-way leaves Qt without the
-// system's reason ("Unknown error"). One more byte at the end of the file,
-// which is thrown away anyway, brings it back ("No space left on device").
+// system's reason ("Unknown error"): the errno the file kept at the failing
+// write gives it; else one more byte at the end of a file of ours, which is
+// thrown away anyway, brings it back ("No space left on device").
 int SafeFileWriter::lastWriteError()
 {
+    if (file_.writeError() != 0)
+        return file_.writeError();
     if (kind_ == Kind::Direct)
         return 0;
     const int descriptor = file_.handle();

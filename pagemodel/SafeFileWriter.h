@@ -36,15 +36,22 @@ bool IsSpecialOutput(const QString& target);
 // A file that asks the system to start writing its bytes to the disk every
 // few megabytes, so that the sync before it is put in place waits only for
 // the last of them instead of the whole file.
+//
+// It also keeps the system's reason for the last write that failed, which
+// Qt loses when the disk took part of a write ("Unknown error").
 class EarlyWritebackFile : public QFile {
 public:
     static constexpr qint64 kWritebackStep = 8 << 20;
+
+    // The errno of the last write that failed; 0 when none did.
+    int writeError() const { return writeError_; }
 
 protected:
     qint64 writeData(const char* data, qint64 length) override;
 
 private:
     qint64 sinceWriteback_ = 0;
+    int writeError_ = 0;
 };
 
 class SafeFileWriter {

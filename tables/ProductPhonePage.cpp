@@ -1,5 +1,6 @@
 #include "tables/ProductPhonePage.h"
 
+#include "platform/DeviceWrite.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
@@ -218,8 +219,8 @@ public:
     {
         if (buffer_.isEmpty())
             return;
-        if (device_.write(buffer_) != buffer_.size())
-            throw FileError(device_.errorString().toStdString());
+        if (const std::string refused = WriteToDevice(device_, buffer_.constData(), buffer_.size()); !refused.empty())
+            throw FileError(refused);
         buffer_.clear();
     }
 
@@ -310,7 +311,7 @@ ProductTableSummary ProductPhonePage::write(ProductRowSource& source, QIODevice&
         out += "<td>";
         appendText(out, row.reference);
         out += "<td>";
-        if (row.price && std::isfinite(*row.price))
+        if (row.price && IsWritablePrice(*row.price))
             appendText(out, prices.format(*row.price));
         else
             ++summary.missingPrices;

@@ -125,7 +125,8 @@ TEST_F(ProductTableExportTest, TheDemoShopsWorkbookHoldsEveryProductOfTheDatabas
         EXPECT_EQ(result.out, QStringLiteral("Wrote %1 products to %2\n").arg(expected.size()).arg(path("lista.xlsx")))
             << c.locale;
         EXPECT_EQ(result.err, QStringLiteral("listaprecos-export: warning: %1 of %2 products have no price (empty, not a "
-                                             "number or infinite in the database); their price cells are empty.\n")
+                                             "number, infinite or out of range in the database); their price cells "
+                                             "are empty.\n")
                                   .arg(missing)
                                   .arg(expected.size()))
             << c.locale;
