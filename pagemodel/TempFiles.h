@@ -54,7 +54,8 @@ QString CreateTempFolder();
 
 // Folders removed with what they hold at program end, also through an error
 // or a termination signal (on a signal: the files directly inside, then the
-// folder). Unregister compares names exactly.
+// folder). Unregister compares names exactly, and lets go of the lock of a
+// folder CreateTempFolder made.
 void RegisterTempFolder(const QString& name);
 void UnregisterTempFolder(const QString& name);
 

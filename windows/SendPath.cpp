@@ -75,7 +75,12 @@ QString slugOf(const QString& text)
 // attachment is whole.
 class SendFolder {
 public:
-    SendFolder() : path_(CreateSendFolder()) { RegisterTempFolder(path_); }
+    SendFolder()
+    {
+        const TerminationSignalHold hold; // until it is registered
+        path_ = CreateSendFolder();
+        RegisterTempFolder(path_);
+    }
     ~SendFolder()
     {
         if (kept_)

@@ -525,12 +525,18 @@ TEST_F(SendPathTest, ACacheFolderThatIsNotTheUsersOwnIsRefusedByName)
         const char* what;
         const char* file; // made in place of relata/ or relata/send
         bool link;
-        QString refused;
+        int language;
+        const char* expected; // %1: the folder
     };
     const Case cases[] = {
-        {"send/ is a symbolic link", "relata/send", true, "/relata/send"},
-        {"relata/ is a symbolic link", "relata", true, "/relata"},
-        {"send/ is a file", "relata/send", false, "/relata/send"},
+        {"send/ is a symbolic link", "relata/send", true, kLanguagePortuguese,
+         "A pasta %1 para anexos não é uma pasta só sua"},
+        {"relata/ is a symbolic link", "relata", true, kLanguageSpanish,
+         "La carpeta %1 para adjuntos no es una carpeta solo suya"},
+        {"send/ is a file", "relata/send", false, kLanguageFrench,
+         "Le dossier %1 des pièces jointes n'est pas un dossier à vous seul"},
+        {"relata/ is a file", "relata", false, kLanguageEnglish,
+         "The folder %1 for attachments is not a folder of yours alone"},
     };
     for (const Case& c : cases) {
         QDir(cacheHome.filePath("relata")).removeRecursively();
@@ -540,6 +546,7 @@ TEST_F(SendPathTest, ACacheFolderThatIsNotTheUsersOwnIsRefusedByName)
         ASSERT_TRUE(QDir().mkpath(cacheHome.path() + "/relata"));
         const QString made = cacheHome.filePath(c.file);
         QDir(made).removeRecursively();
+        QFile::remove(made);
         if (c.link) {
             ASSERT_TRUE(QFile::link(path("elsewhere"), made)) << c.what;
         } else {
@@ -549,11 +556,12 @@ TEST_F(SendPathTest, ACacheFolderThatIsNotTheUsersOwnIsRefusedByName)
         standInMailer(0);
         QFile::remove(recordFile());
         messages.clear();
+        ChooseLocaleTexts(c.language);
         auto form = preview(1);
         press(*form, "SpeedButtonSend");
         ASSERT_EQ(messages.size(), 1) << c.what;
-        EXPECT_TRUE(messages[0].contains(cacheHome.path() + c.refused + QStringLiteral(" para anexos não é uma pasta só sua")))
-            << c.what << ": " << messages[0].toStdString();
+        const QString expected = QString::fromUtf8(c.expected).arg(cacheHome.filePath(QString::fromLatin1(c.file)));
+        EXPECT_TRUE(messages[0].startsWith(expected)) << c.what << ": " << messages[0].toStdString();
         EXPECT_FALSE(QFile::exists(recordFile())) << c.what << ": nothing handed to the mail program";
         EXPECT_TRUE(QDir(path("elsewhere")).isEmpty()) << c.what << ": nothing written through the link";
     }
