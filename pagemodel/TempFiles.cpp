@@ -206,13 +206,14 @@ void sweepStrandedFolders(const QString& temporaryFolder)
     const int parent = ::open(QFile::encodeName(temporaryFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return;
-    const QStringList names
-        = QDir(temporaryFolder).entryList({QStringLiteral("~fr*.d")}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(temporaryFolder).entryList({QStringLiteral("~fr*.d")},
+                                                              QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (!ownName.match(name).hasMatch())
             continue;
         const QByteArray encodedName = QFile::encodeName(name);
-        const int descriptor = ::openat(parent, encodedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int descriptor
+            = ::openat(parent, encodedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0)
             continue;
         struct stat status {};

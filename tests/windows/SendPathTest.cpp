@@ -148,8 +148,9 @@ protected:
     {
         QStringList files;
         for (const QString& send : QDir(sendCache()).entryList({QStringLiteral("send-*")}, QDir::Dirs, QDir::Name)) {
-            for (const QString& file : QDir(sendCache() + u'/' + send).entryList({QStringLiteral("*.pdf")}, QDir::Files))
-                files << sendCache() + u'/' + send + u'/' + file;
+            const QDir sendFolder(sendCache() + u'/' + send);
+            for (const QString& file : sendFolder.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+                files << sendFolder.filePath(file);
         }
         return files;
     }
