@@ -6,6 +6,7 @@
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"
+#include "windows/SendCache.h"
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/ProgramMessages.h"
@@ -192,6 +193,8 @@ int RunListaPrecos(int argc, char** argv)
     LibraryScope library;
     if (const QString runtime = UsePrivateRuntimeFolder(); !runtime.isEmpty())
         RegisterTempFolder(runtime);
+    // Attachments a mail program had days to read go now.
+    SweepSendCache();
     QApplication application(argc, argv);
     // The program ends when FormShow says so, not when a window closes.
     application.setQuitOnLastWindowClosed(false);

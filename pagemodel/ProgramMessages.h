@@ -29,7 +29,8 @@ namespace relata {
     X(MsgTempFileCannotWrite) X(MsgPriceListCancelled) X(MsgWrotePages) X(MsgWrotePageImages) X(MsgNoDisplay)       \
     X(MsgSaveNoFileName) X(MsgSaveFileExists) X(MsgPageRangeReversed) X(MsgPageRangeBeyondEnd)                       \
     X(MsgPageNotThere) X(MsgNoPrinter) X(MsgNoSuchPrinter) X(MsgPrintedPages) X(MsgPrintedCopies)                    \
-    X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgPrinterRefusedJob) X(MsgAliasNamedFileMissing)                  \
+    X(MsgPdfForSending) X(MsgSendNoMailProgram) X(MsgSendFolderCannotCreate) X(MsgSendFolderNotOwn)             \
+    X(MsgPrinterRefusedJob) X(MsgAliasNamedFileMissing)                  \
     X(MsgAliasNoFile) X(MsgAliasCreateFile) X(MsgAliasNotDefined) X(MsgAliasAddSection)                              \
     X(MsgAliasSqliteExample) X(MsgAliasExamplePath) X(MsgAliasFileNotSet) X(MsgAliasFileMissing)                     \
     X(MsgAliasFileNotRead) X(MsgAliasFileDefines) X(MsgAliasFileDefinesNone) X(MsgXlsPageTooWide)                    \

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <cstdlib>
@@ -37,6 +39,9 @@ struct Registry {
     // Private folders, removed after the files, so a signal finds them empty.
     std::vector<QString> folders;
     std::vector<std::string> encodedFolders;
+    // The locks CreateTempFolder holds on its folders while they live, by
+    // folder: a later run tells a folder whose lock is free from one in use.
+    std::vector<std::pair<QString, int>> folderLocks;
 };
 
 Registry& registry()
@@ -83,10 +88,13 @@ void deleteRegisteredFiles()
         QFile::remove(name);
     for (const QString& folder : r.folders)
         QDir(folder).removeRecursively();
+    for (const auto& [folder, lock] : r.folderLocks)
+        ::close(lock);
     r.names.clear();
     r.encoded.clear();
     r.folders.clear();
     r.encodedFolders.clear();
+    r.folderLocks.clear();
 }
 
 // TempFolder + "/~fr" + a random number + suffix; the caller makes sure
@@ -135,6 +143,91 @@ void removeFolderSafely(const char* folder)
         ::close(descriptor);
     }
     ::rmdir(folder);
+}
+
+// Removes what the folder open at descriptor holds, never following a
+// symbolic link (a link goes, not what it leads to). Ours hold files and at
+// most a few levels of folders; anything deeper stays.
+void removeContentsAt(int descriptor, int depth)
+{
+    const int copy = ::dup(descriptor);
+    DIR* folder = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!folder) {
+        if (copy >= 0)
+            ::close(copy);
+        return;
+    }
+    ::rewinddir(folder);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : names) {
+        if (::unlinkat(descriptor, name.c_str(), 0) == 0 || errno != EISDIR || depth == 0)
+            continue;
+        const int inner = ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0)
+            continue;
+        removeContentsAt(inner, depth - 1);
+        ::close(inner);
+        ::unlinkat(descriptor, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// The lock on a private folder just made, taken without waiting; -1 when a
+// sweep of another run holds it or took the folder in the instant before.
+int lockNewFolder(const QByteArray& encodedName)
+{
+    const int descriptor = ::open(encodedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    // A file system without locks cannot tell runs apart; the folder is still ours.
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    struct stat status {};
+    if (locked && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0)
+        return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+
+void keepFolderLock(const QString& name, int descriptor)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.folderLocks.emplace_back(name, descriptor);
+}
+
+// The private folders that runs killed outright (SIGKILL, a power cut) left
+// in the temporary folder: ours by name and owner, and free of the lock a
+// living run holds on its own.
+void sweepStrandedFolders(const QString& temporaryFolder)
+{
+    static const QRegularExpression ownName(QStringLiteral(R"(^~fr\d{1,10}\.d$)"));
+    const int parent = ::open(QFile::encodeName(temporaryFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    const QStringList names = QDir(temporaryFolder).entryList({QStringLiteral("~fr*.d")},
+                                                              QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!ownName.match(name).hasMatch())
+            continue;
+        const QByteArray encodedName = QFile::encodeName(name);
+        const int descriptor
+            = ::openat(parent, encodedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid()
+            && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            removeContentsAt(descriptor, 4);
+            ::unlinkat(parent, encodedName.constData(), AT_REMOVEDIR);
+        }
+        ::close(descriptor);
+    }
+    ::close(parent);
 }
 
 void terminateHandler()
@@ -280,6 +373,7 @@ void InitializeTempFiles()
     if (QFileInfo::exists(logFileNameValue()))
         QFile::remove(logFileNameValue());
     installEndHandlers();
+    sweepStrandedFolders(tempFolderValue());
 }
 
 void FinalizeTempFiles()
@@ -339,6 +433,13 @@ void UnregisterTempFolder(const QString& name)
 {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
+    for (std::size_t i = 0; i < r.folderLocks.size(); ++i) {
+        if (r.folderLocks[i].first == name) {
+            ::close(r.folderLocks[i].second);
+            r.folderLocks.erase(r.folderLocks.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
     for (std::size_t i = 0; i < r.folders.size(); ++i) {
         if (r.folders[i] == name) {
             r.folders.erase(r.folders.begin() + static_cast<std::ptrdiff_t>(i));
@@ -410,15 +511,22 @@ QString CreateTempFolder()
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const QString name = randomTempName(QStringLiteral(".d"));
         const QByteArray encoded = QFile::encodeName(name);
-        // mkdir fails on any existing name, a link included: the folder is ours alone.
-        const TerminationSignalHold hold; // until it is registered
-        if (::mkdir(encoded.constData(), 0700) == 0) {
+        {
+            // mkdir fails on any existing name, a link included: the folder is ours alone.
+            const TerminationSignalHold hold; // until it is registered
+            if (::mkdir(encoded.constData(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                throw FileError(
+                    Message(MessageKey::MsgTempFileCannotCreate, {TempFolder().toStdString(), std::strerror(errno)}));
+            }
             RegisterTempFolder(name);
+        }
+        if (const int lock = lockNewFolder(encoded); lock >= 0) {
+            keepFolderLock(name, lock);
             return name;
         }
-        if (errno == EEXIST)
-            continue;
-        throw FileError(Message(MessageKey::MsgTempFileCannotCreate, {TempFolder().toStdString(), std::strerror(errno)}));
+        UnregisterTempFolder(name); // another run's sweep has it: draw another name
     }
     throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
 }

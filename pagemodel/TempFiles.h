@@ -19,7 +19,9 @@ QString TempFolder();
 // system once the program is installed.
 QString LogFileName();
 
-// Start-up and end of the shared utilities; see InitializeLibrary().
+// Start-up and end of the shared utilities; see InitializeLibrary(). Start-up
+// also sweeps the temporary folder of the private folders (see
+// CreateTempFolder) that runs killed outright left behind.
 void InitializeTempFiles();
 void FinalizeTempFiles();
 
@@ -45,13 +47,16 @@ std::unique_ptr<QFile> CreateTempFile();
 // Creates a new folder in the temporary folder, exclusively (never one that
 // already exists) and open to its owner only: TempFolder + "/~fr" + a random
 // number + ".d". It is registered for deletion with everything in it at
-// program end and on a termination signal. Throws FileError when the folder
-// does not allow it.
+// program end and on a termination signal, and locked (flock) while it is
+// registered: a folder of that name whose lock is free, such as one a killed
+// run left, is swept by the next start. Throws FileError when the folder does
+// not allow it.
 QString CreateTempFolder();
 
 // Folders removed with what they hold at program end, also through an error
 // or a termination signal (on a signal: the files directly inside, then the
-// folder). Unregister compares names exactly.
+// folder). Unregister compares names exactly, and lets go of the lock of a
+// folder CreateTempFolder made.
 void RegisterTempFolder(const QString& name);
 void UnregisterTempFolder(const QString& name);
 

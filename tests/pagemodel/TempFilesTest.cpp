@@ -222,6 +222,71 @@ TEST_F(TempFilesTest, PrivateFoldersAreOwnerOnlyNewAndGoneAtEndOrOnASignal)
     EXPECT_TRUE(QDir(TempFolder()).entryList({"~fr*.d"}, QDir::Dirs).isEmpty()) << "nor its contents";
 }
 
+// A run killed outright (SIGKILL, a power cut) leaves its private folders in
+// the temporary folder; the next start sweeps them, and those of the old
+// scheme that had no lock, but never a folder a living run holds, nor
+// anything that is not ours by name, nor what a link leads to.
+TEST_F(TempFilesTest, TheNextStartSweepsFoldersThatKilledRunsLeft)
+{
+    EXPECT_EXIT(
+        {
+            const QString killed = CreateTempFolder();
+            QFile written(killed + "/lista.pdf");
+            (void)written.open(QIODevice::WriteOnly);
+            written.write("%PDF");
+            written.close();
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const QStringList stranded = QDir(TempFolder()).entryList({"~fr*.d"}, QDir::Dirs);
+    ASSERT_EQ(stranded.size(), 1) << "the killed run left its folder: " << stranded.join(' ').toStdString();
+
+    const QString living = CreateTempFolder();
+    const QString outside = path("outside");
+    struct Case {
+        const char* what;
+        QString folder; // in the temporary folder
+        const char* file; // made inside it, or nullptr
+        bool link;        // a link to outside instead of a folder
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a killed run's folder", stranded[0], nullptr, false, false},
+        {"an unlocked folder of the old scheme", "~fr123456.d", "lista.pdf", false, false},
+        {"with a folder inside", "~fr99.d", "spool/job.pdf", false, false},
+        {"the folder of a living run", QFileInfo(living).fileName(), "lista.pdf", false, true},
+        {"a link with our name", "~fr4242.d", nullptr, true, true},
+        {"a folder of another name", "~frx.d", "lista.pdf", false, true},
+        {"another program's folder", "cache.d", "lista.pdf", false, true},
+    };
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile outsideFile(outside + "/kept.pdf");
+    ASSERT_TRUE(outsideFile.open(QIODevice::WriteOnly));
+    outsideFile.close();
+    for (const Case& c : cases) {
+        const QString folderPath = TempFolder() + u'/' + c.folder;
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(outside, folderPath)) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(folderPath)) << c.what;
+        if (c.file) {
+            const QString file = folderPath + u'/' + QString::fromLatin1(c.file);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+            QFile made(file);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly)) << c.what;
+        }
+    }
+
+    InitializeTempFiles(); // the next start
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(TempFolder() + u'/' + c.folder), c.kept) << c.what;
+    EXPECT_TRUE(QFileInfo::exists(living + "/lista.pdf")) << "the living run keeps what it holds";
+    EXPECT_TRUE(QFileInfo::exists(outside + "/kept.pdf")) << "what a link leads to is never touched";
+    FinalizeTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(living)) << "the living run's folder still goes at its end";
+}
+
 TEST_F(TempFilesTest, UnwritableFolderGivesClearError)
 {
     qputenv("TMPDIR", QByteArray("/nonexistent-folder-for-test"));
