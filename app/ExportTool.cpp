@@ -406,7 +406,7 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
     SafeFileSet images;
     try {
         for (int number = range.first; number <= range.last; ++number) {
-            const auto page = storage->GetPage(number - 1);
+            const auto page = storage->ReadPage(number - 1);
             if (!page) {
                 err << "listaprecos-export: page " << number << " cannot be read.\n";
                 return InputFailed;
@@ -452,7 +452,13 @@ ExportTool::LoadedPages ExportTool::selectPages(const std::shared_ptr<TRLGraphic
     auto selected = TRLGraphicStorage::Create();
     selected->SetProperties(storage->Properties());
     for (int number = range.first; number <= range.last; ++number) {
-        const auto page = storage->GetPage(number - 1);
+        std::shared_ptr<TRLGraphicSurface> page;
+        try {
+            page = storage->ReadPage(number - 1);
+        } catch (const std::exception& error) {
+            err << "listaprecos-export: " << options.pageFile << ": " << failureText(error) << "\n";
+            return {nullptr, InputFailed};
+        }
         if (!page) {
             err << "listaprecos-export: " << options.pageFile << ": page " << number << " cannot be read.\n";
             return {nullptr, InputFailed};

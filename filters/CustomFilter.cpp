@@ -7,8 +7,10 @@
 #include "filters/PageFeed.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
+#include "pagemodel/PageModelErrors.h"
 #include "pagemodel/PageRange.h"
 #include "pagemodel/ProgramMessages.h"
+#include "pagemodel/TempFiles.h"
 #include "platform/Exception.h"
 #include "platform/ApplicationEvents.h"
 
@@ -46,6 +48,15 @@ void onMainThread(bool fromOwnThread, const std::function<void()>& step)
         Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
+}
+
+// Page n of the range gone while the run went through it (the storage was
+// emptied meanwhile): a document without it is not the one asked for.
+std::string missingPage(int n)
+{
+    return Message(MessageKey::MsgPageUnreadable,
+                   {std::to_string(n), Message(MessageKey::MsgPageCacheNoPage, {TempFolder().toStdString() + "/(unnamed)",
+                                                                                std::to_string(n)})});
 }
 
 } // namespace
@@ -213,8 +224,12 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
         if (Storage())
             feed.emplace(Storage(), FirstPage - 1, LastPage - 1);
         for (int n = FirstPage; n <= LastPage; ++n) {
+            // A page that cannot be read back throws here; none is the end
+            // of a growing storage's build, or pages taken from under the run.
             const std::shared_ptr<TRLGraphicSurface> page = feed ? feed->Next() : nullptr;
             if (!page) {
+                if (!growing_ && Storage())
+                    throw PageFileError(missingPage(n));
                 if (growing_)
                     LastPage = n - 1;
                 break;

@@ -62,7 +62,10 @@ public:
     // storage still growing (a build running at the same time) the run
     // follows the build, waiting for each page, up to lastPage or, with -1,
     // to the build's last page (LastPage then becomes known at the end); a
-    // build that does not complete ends the run with EAbort and no output.
+    // build that does not complete ends the run with EAbort and no output. A
+    // page of the range that cannot be read back from the storage (or is no
+    // longer there) ends the run with a PageFileError naming it: a save
+    // keeps no output, a print ends as on any other error.
     void ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,
                       bool inBackground);
 

@@ -160,6 +160,16 @@ bool TRLGraphicStorage::awaitsStoring(const TRLGraphicSurface& surface) const
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::GetPage(int index)
 {
     std::lock_guard lock(mutex_);
+    try {
+        return getPage(index);
+    } catch (const std::exception&) {
+        return nullptr; // an unreadable page counts as absent
+    }
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::ReadPage(int index)
+{
+    std::lock_guard lock(mutex_);
     return getPage(index);
 }
 
@@ -253,8 +263,12 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::getPage(int index)
     page->pageIndex_ = index;
     try {
         retrievePage(*page, index);
-    } catch (const std::exception&) {
-        return nullptr; // an unreadable page counts as absent
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The half-read page goes; what it was to be part of must not pass
+        // for whole without it.
+        throw PageFileError(Message(MessageKey::MsgPageUnreadable, {std::to_string(index + 1), error.what()}));
     }
     addToMemory(page);
     return page;
@@ -420,10 +434,21 @@ void TRLGraphicStorage::retrievePage(TRLGraphicSurface& surface, int index)
 {
     const std::int32_t length = recordLength(index);
     scratch_.resize(static_cast<std::size_t>(length));
-    if (cacheFile_->read(scratch_.data(), length) != length)
+    const qint64 read = cacheFile_->read(scratch_.data(), length);
+    if (read >= 0 && read < length)
+        throw FileError(Message(MessageKey::MsgPageCacheEndsEarly, {cacheLabel(), std::to_string(index + 1),
+                                                                    std::to_string(read), std::to_string(length)}));
+    if (read != length)
         throw FileError(cacheReadProblem(*cacheFile_));
     ByteReader reader(scratch_);
-    surface.LoadFromStream(reader);
+    try {
+        surface.LoadFromStream(reader);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw PageFileError(Message(MessageKey::MsgPageCacheBadRecord,
+                                    {cacheLabel(), std::to_string(index + 1), error.what()}));
+    }
 }
 
 void TRLGraphicStorage::checkCacheSpan(std::int64_t offset, std::int64_t size) const

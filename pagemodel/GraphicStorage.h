@@ -66,8 +66,13 @@ public:
     // stored here before) and is held in memory. Cache file errors propagate.
     void Add(const std::shared_ptr<TRLGraphicSurface>& surface);
     // Page by 0-based index; none when the index is out of range or the page
-    // cannot be read back from the cache file.
+    // cannot be read back from the cache file (a preview shows nothing there).
     std::shared_ptr<TRLGraphicSurface> GetPage(int index);
+    // GetPage for whoever must not take a lost page for the end of the pages
+    // (a save, a print): none only when the index is out of range; a page
+    // that cannot be read back throws PageFileError naming the page, the
+    // cache file and the reason.
+    std::shared_ptr<TRLGraphicSurface> ReadPage(int index);
     int PageCount() const;
 
     // A storage still being filled by a build that runs at the same time as
@@ -86,7 +91,8 @@ public:
     void BeginGrowing();
     void EndGrowing(bool complete);
     bool IsGrowing() const;
-    // GetPage, waiting while the storage grows and the page is not there yet.
+    // ReadPage, waiting while the storage grows and the page is not there
+    // yet: none once the growing has ended before index (the build's end).
     std::shared_ptr<TRLGraphicSurface> WaitForPage(int index);
     // Waits for the growing to end; EAbort when the build did not complete.
     void WaitForEnd();
@@ -186,6 +192,7 @@ private:
     void writePageFile(QIODevice& stream, const QString& streamName);
     void readPageFile(QIODevice& stream, const QString& sourceName);
 
+    // ReadPage under the lock.
     std::shared_ptr<TRLGraphicSurface> getPage(int index);
     void waitForFinalValue(std::unique_lock<std::mutex>& lock, std::string_view name) const;
 

@@ -382,6 +382,21 @@ constexpr Row kRows[] = {
      "%1 de %2 produtos gravados",
      "%1 sur %2 produits écrits",
      "%1 de %2 productos escritos"},
+    {MsgPageUnreadable,
+     "Page %1 cannot be read back: %2. The output stops before it and a file being saved keeps what it had; run the report again, then save or print again.",
+     "A página %1 não pode ser lida de volta: %2. A saída para antes dela e um arquivo que estava sendo salvo fica como estava; execute o relatório de novo e salve ou imprima de novo.",
+     "La page %1 ne peut pas être relue : %2. La sortie s'arrête avant elle et un fichier en cours d'enregistrement garde son contenu ; relancez le rapport, puis enregistrez ou imprimez à nouveau.",
+     "La página %1 no se puede volver a leer: %2. La salida se detiene antes de ella y un archivo que se estaba guardando queda como estaba; vuelva a ejecutar el informe y guarde o imprima de nuevo."},
+    {MsgPageCacheBadRecord,
+     "The page cache file %1 holds a damaged record for page %2 (%3)",
+     "O arquivo temporário de páginas %1 contém um registro danificado da página %2 (%3)",
+     "Le fichier cache des pages %1 contient un enregistrement endommagé pour la page %2 (%3)",
+     "El archivo temporal de páginas %1 contiene un registro dañado de la página %2 (%3)"},
+    {MsgPageCacheEndsEarly,
+     "The page cache file %1 ends in the middle of page %2 (%3 of its %4 bytes are there)",
+     "O arquivo temporário de páginas %1 termina no meio da página %2 (há %3 dos seus %4 bytes)",
+     "Le fichier cache des pages %1 s'arrête au milieu de la page %2 (%3 de ses %4 octets sont là)",
+     "El archivo temporal de páginas %1 termina en medio de la página %2 (hay %3 de sus %4 bytes)"},
 };
 // clang-format on
 

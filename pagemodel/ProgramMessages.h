@@ -36,7 +36,8 @@ namespace relata {
     X(MsgAliasFileNotRead) X(MsgAliasFileDefines) X(MsgAliasFileDefinesNone) X(MsgXlsPageTooWide)                    \
     X(MsgXlsPageTooLong) X(MsgXlsTextCut) X(MsgPictureTooLarge) X(MsgShapeTooLarge) X(MsgProductTableWorkbook)       \
     X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts)                                       \
-    X(MsgWrotePage) X(MsgWrotePageImage) X(MsgWroteProduct) X(MsgPrintedPage) X(MsgPrintedPageCopies) X(MsgProductsWritten)
+    X(MsgWrotePage) X(MsgWrotePageImage) X(MsgWroteProduct) X(MsgPrintedPage) X(MsgPrintedPageCopies) X(MsgProductsWritten) \
+    X(MsgPageUnreadable) X(MsgPageCacheBadRecord) X(MsgPageCacheEndsEarly)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };
