@@ -1,7 +1,7 @@
 #include "app/ExportOptions.h"
 
 #include "app/PriceListExport.h"
-#include "pagemodel/SafeFileWriter.h"
+#include "core/SafeFileWriter.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

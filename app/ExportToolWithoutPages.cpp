@@ -8,9 +8,9 @@
 #include "app/ProductTableFile.h"
 #include "app/ProgramVersion.h"
 #include "database/DatabaseError.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
-#include "platform/SystemLanguage.h"
+#include "core/ProgramMessages.h"
+#include "core/Exception.h"
+#include "core/SystemLanguage.h"
 
 #include <QTextStream>
 

@@ -7,13 +7,13 @@
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"
 #include "pagemodel/LibraryInit.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
+#include "core/LocaleTexts.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
 #include "database/DatabaseAlias.h"
 #include "database/MissingAliasError.h"
-#include "platform/SystemLanguage.h"
-#include "platform/Exception.h"
+#include "core/SystemLanguage.h"
+#include "core/Exception.h"
 #include "platform/HeadlessApplication.h"
 
 #include <QApplication>

@@ -14,8 +14,8 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
 #include "database/Table.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/SystemLanguage.h"
+#include "core/ProgramMessages.h"
+#include "core/SystemLanguage.h"
 
 #include <QCoreApplication>
 

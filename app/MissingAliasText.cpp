@@ -1,7 +1,7 @@
 #include "app/MissingAliasText.h"
 
 #include "database/MissingAliasError.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 
 namespace relata {
 namespace {

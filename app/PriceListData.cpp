@@ -1,8 +1,8 @@
 #include "app/PriceListData.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "database/Database.h"
-#include "platform/RegionalFormat.h"
+#include "core/RegionalFormat.h"
 
 namespace relata {
 

@@ -6,7 +6,7 @@
 #include "app/PriceListTitle.h"
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 
 #include <QTextStream>
 

@@ -3,7 +3,7 @@
 
 #include "app/PriceListExport.h"
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "app/PriceListData.h"
 #include "database/DatabaseError.h"
-#include "platform/RegionalFormat.h"
+#include "core/RegionalFormat.h"
 
 #include <cmath>
 #include <variant>

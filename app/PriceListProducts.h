@@ -11,7 +11,7 @@
 //   writer(products, heading, ...);
 //   if (products.missingPrices() > 0) ...   // NULL, NaN or infinite: empty price cells
 
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "tables/ProductTable.h"
 
 #include <QDate>

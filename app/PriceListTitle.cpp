@@ -4,8 +4,8 @@
 #include "windows/SendPath.h"
 #include "filters/print/PrintJobTitle.h"
 #include "database/Table.h"
-#include "pagemodel/DocumentTitle.h"
-#include "platform/Cp1252.h"
+#include "core/DocumentTitle.h"
+#include "core/Cp1252.h"
 
 namespace relata {
 

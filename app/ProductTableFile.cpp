@@ -1,8 +1,8 @@
 #include "app/ProductTableFile.h"
 
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
+#include "core/Exception.h"
 #include "tables/ProductPhonePage.h"
 #include "tables/ProductTableProgress.h"
 #include "tables/ProductWorkbook.h"

@@ -6,10 +6,10 @@
 #include "filters/FilterThread.h"
 #include "filters/PageFeed.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
+#include "core/LocaleTexts.h"
+#include "core/PageRange.h"
+#include "core/ProgramMessages.h"
+#include "core/Exception.h"
 #include "platform/ApplicationEvents.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "pagemodel/LibraryInit.h"
 
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/SystemLanguage.h"
+#include "core/TempFiles.h"
+#include "core/SystemLanguage.h"
 
 namespace relata {
 namespace {

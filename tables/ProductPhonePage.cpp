@@ -1,7 +1,7 @@
 #include "tables/ProductPhonePage.h"
 
-#include "platform/Exception.h"
-#include "platform/NumberFormat.h"
+#include "core/Exception.h"
+#include "core/NumberFormat.h"
 
 #include <QByteArray>
 #include <QIODevice>

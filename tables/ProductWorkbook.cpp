@@ -1,7 +1,7 @@
 #include "tables/ProductWorkbook.h"
 
-#include "platform/CNumericLocaleScope.h"
-#include "platform/Exception.h"
+#include "core/CNumericLocaleScope.h"
+#include "core/Exception.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a header from a folder above it. The order, top
-# to bottom: app -> windows -> report and filters -> pagemodel -> platform;
-# report and filters stand side by side and know nothing of each other. The
-# database engine stands beside them on platform alone: only the program
-# reads it, and the band engine reads records through a seam of its own.
-# The product table stands there too: the program hands it its rows.
+# to bottom: app -> windows -> report and filters -> pagemodel -> platform ->
+# core; report and filters stand side by side and know nothing of each other.
+# core, the foundation on Qt Core alone, includes nothing of ours. The
+# database engine stands beside the others on core alone: only the program
+# reads it, and the band engine reads records through a seam of its own. The
+# product table stands there too: the program hands it its rows.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root" || exit 2
 
 declare -A forbidden=(
-  [platform]="database pagemodel filters report windows app"
-  [database]="pagemodel filters report windows app"
-  [tables]="database pagemodel filters report windows app"
+  [core]="platform database tables pagemodel filters report windows app"
+  [platform]="database tables pagemodel filters report windows app"
+  [database]="platform tables pagemodel filters report windows app"
+  [tables]="platform database pagemodel filters report windows app"
   [pagemodel]="database filters report windows app"
   [filters]="database report windows app"
   [report]="database filters windows app"

@@ -4,7 +4,7 @@
 #include "app/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "tests/filters/PdfTestSupport.h"
 #include "tests/filters/XlsTestSupport.h"
 #include "tests/support/InstalledLocale.h"

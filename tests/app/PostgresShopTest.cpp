@@ -7,7 +7,7 @@
 #include "app/PriceListData.h"
 #include "report/FieldLookup.h"
 #include "app/PriceListReport.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "tests/support/PriceListTestSupport.h"
 

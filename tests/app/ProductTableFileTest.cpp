@@ -3,9 +3,9 @@
 
 #include "app/ProductTableFile.h"
 #include "tables/ProductTable.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Exception.h"
-#include "platform/SystemLanguage.h"
+#include "core/LocaleTexts.h"
+#include "core/Exception.h"
+#include "core/SystemLanguage.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/Table.h"
-#include "platform/NumberFormat.h"
+#include "core/NumberFormat.h"
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/SqliteFixture.h"
 

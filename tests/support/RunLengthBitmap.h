@@ -3,7 +3,7 @@
 // pixels end at once ("end of bitmap"), which readers take as the rest left
 // as it is. In the form a page's image object holds ("BMP" + the file).
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <cstdint>
 #include <string>
