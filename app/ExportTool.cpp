@@ -1,7 +1,7 @@
 #include "app/ExportTool.h"
 
-#include "app/ExportOptions.h"
-#include "app/ExportToolWithoutPages.h"
+#include "export/ExportOptions.h"
+#include "export/ExportToolWithoutPages.h"
 #include "app/FilterWhileBuilding.h"
 #include "app/PriceListExport.h"
 #include "app/TerminalProgress.h"

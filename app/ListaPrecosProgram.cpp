@@ -2,7 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/MissingAliasText.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"

@@ -1,8 +1,8 @@
 #include "app/MainForm.h"
 
 #include "windows/MessageBoxes.h"
-#include "app/PriceListProducts.h"
-#include "app/ProductTableFile.h"
+#include "export/PriceListProducts.h"
+#include "export/ProductTableFile.h"
 #include "tables/ProductTableProgress.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"

@@ -1,7 +1,7 @@
 #include "app/PriceListExport.h"
 
 #include "app/ConsoleBuildProgress.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"
 #include "report/ReportBuildError.h"

@@ -1,6 +1,6 @@
 #include "app/PriceListTitle.h"
 
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "windows/SendPath.h"
 #include "filters/print/PrintJobTitle.h"
 #include "database/Table.h"

@@ -1,7 +1,7 @@
 // listaprecos-export run as a process, as a user or a script would.
 
 #include "app/DemoShop.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "core/TempFiles.h"

@@ -1,4 +1,5 @@
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
+#include "app/PriceListDataSources.h"
 #include "report/FieldLookup.h"
 
 #include "tests/support/SqliteFixture.h"
@@ -160,7 +161,8 @@ TEST_F(PriceListDataTest, CompanyNameFromTheParametersTable)
         const DatabaseAlias alias = shop(QStringList{kProductTable, kGroupTable, kParameterTable} + c.rows);
         PriceListData data(brazil);
         data.open(alias);
-        DatasetRecordSource* parameters = data.dataSource(u"DSParametros");
+        PriceListDataSources sources(data);
+        DatasetRecordSource* parameters = sources.dataSource(u"DSParametros");
         ASSERT_TRUE(parameters) << c.name;
         ASSERT_EQ(&parameters->dataset(), &data.Table1()) << c.name;
         const int field = requireField(*parameters, u"RAZAO_SOCIAL", u"RLDBText33", "Not found");
@@ -180,7 +182,8 @@ TEST_F(PriceListDataTest, DsConsultaGivesTheReportKeysTextsAndNumbers)
     });
     PriceListData data(brazil);
     data.open(alias);
-    ReportRecordSource& source = *data.dataSource(u"DsConsulta");
+    PriceListDataSources sources(data);
+    ReportRecordSource& source = *sources.dataSource(u"DsConsulta");
     const int price = source.fieldIndex(u"PRECO_VEND");
     const int name = source.fieldIndex(u"nome");
     ASSERT_GE(price, 0);
@@ -209,15 +212,61 @@ TEST_F(PriceListDataTest, MissingReportFieldIsFoundOnlyWhenAskedFor)
         shop({kProductTable, kGroupTable, "create table parametr (NOME_FANTASIA varchar(40))"});
     PriceListData data(brazil);
     data.open(alias); // a parameters table without RAZAO_SOCIAL still opens
-    ASSERT_TRUE(data.dataSource(u"dsconsulta"));
-    EXPECT_EQ(&data.dataSource(u"dsconsulta")->dataset(), &data.QryConsulta());
-    EXPECT_EQ(data.dataSource(u"DsOutro"), nullptr);
+    PriceListDataSources sources(data);
+    ASSERT_TRUE(sources.dataSource(u"dsconsulta"));
+    EXPECT_EQ(&sources.dataSource(u"dsconsulta")->dataset(), &data.QryConsulta());
+    EXPECT_EQ(sources.dataSource(u"DsOutro"), nullptr);
     try {
-        requireField(*data.dataSource(u"DSParametros"), u"RAZAO_SOCIAL", u"RLDBText33",
+        requireField(*sources.dataSource(u"DSParametros"), u"RAZAO_SOCIAL", u"RLDBText33",
                      QString::fromUtf8("Não encontrado"));
         FAIL() << "no error";
     } catch (const ReportDataError& error) {
         EXPECT_EQ(std::string(error.what()), "N\xC3\xA3o encontrado: RLDBText33.DataField \"RAZAO_SOCIAL\"");
+    }
+}
+
+// The window makes the report's data sources before it opens the data, and
+// the data may be opened again: the sources must read what the last open()
+// made, never a dataset gone with the one before.
+TEST_F(PriceListDataTest, TheDataSourcesFollowEveryOpen)
+{
+    struct Case {
+        const char* name;
+        QStringList rows;
+        std::vector<std::string> products;
+        std::string company;
+    };
+    const Case cases[] = {
+        {"one product",
+         {"insert into acadprod values ('1', 'Suco', 'R1', 'UN', '0', 1, null, '7', 'Ativo')",
+          "insert into parametr values ('Mercearia Um', null)"},
+         {"Suco"},
+         "Mercearia Um"},
+        {"two products",
+         {"insert into acadprod values ('2', 'Arroz', 'R2', 'KG', '0', 2, null, '8', 'Ativo')",
+          "insert into acadprod values ('3', 'Feijão', 'R3', 'KG', '0', 3, null, '9', 'Ativo')",
+          "insert into parametr values ('Mercearia Dois', null)"},
+         {"Arroz", "Feij\xE3o"},
+         "Mercearia Dois"},
+    };
+    PriceListData data(brazil);
+    PriceListDataSources sources(data);
+    EXPECT_EQ(sources.dataSource(u"DsConsulta"), nullptr) << "before open()";
+    EXPECT_EQ(sources.dataSource(u"DSParametros"), nullptr) << "before open()";
+    for (const Case& c : cases) {
+        data.open(shop(QStringList{kProductTable, kGroupTable, kParameterTable} + c.rows));
+        DatasetRecordSource* products = sources.dataSource(u"DsConsulta");
+        DatasetRecordSource* parameters = sources.dataSource(u"DSParametros");
+        ASSERT_TRUE(products && parameters) << c.name;
+        EXPECT_EQ(&products->dataset(), &data.QryConsulta()) << c.name;
+        EXPECT_EQ(&parameters->dataset(), &data.Table1()) << c.name;
+        EXPECT_EQ(sources.dataSource(u"dsconsulta"), products) << c.name << ": one source for the whole build";
+        const int name = products->fieldIndex(u"nome");
+        std::vector<std::string> read;
+        for (products->first(); !products->eof(); products->next())
+            read.push_back(products->displayText(name));
+        EXPECT_EQ(read, c.products) << c.name;
+        EXPECT_EQ(parameters->displayText(parameters->fieldIndex(u"RAZAO_SOCIAL")), c.company) << c.name;
     }
 }
 
@@ -249,6 +298,7 @@ TEST_F(PriceListDataTest, StartUpFailuresStopBeforeTheParametersTable)
     for (const Case& c : cases) {
         const DatabaseAlias alias = shop(c.statements);
         PriceListData data(brazil);
+        PriceListDataSources sources(data);
         try {
             data.open(alias);
             ADD_FAILURE() << c.name << ": no error";
@@ -258,7 +308,7 @@ TEST_F(PriceListDataTest, StartUpFailuresStopBeforeTheParametersTable)
         }
         EXPECT_FALSE(data.active()) << c.name;
         if (std::string(c.name) != "missing parameters table") {
-            EXPECT_EQ(data.dataSource(u"DSParametros"), nullptr) << c.name << ": the table was opened";
+            EXPECT_EQ(sources.dataSource(u"DSParametros"), nullptr) << c.name << ": the table was opened";
         }
     }
 }

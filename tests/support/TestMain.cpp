@@ -1,6 +1,6 @@
 // Every test program runs inside a headless Qt application, so that fonts,
 // painting and widgets work without a display. The programs of the libraries
-// on Qt Core alone (core, database, tables) cannot see Qt Widgets' headers,
+// on Qt Core alone (core, database, tables, export) cannot see Qt Widgets' headers,
 // and run inside a core application instead: so they also show that those
 // libraries need nothing of Qt's graphics.
 

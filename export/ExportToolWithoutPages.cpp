@@ -1,12 +1,12 @@
-#include "app/ExportToolWithoutPages.h"
+#include "export/ExportToolWithoutPages.h"
 
-#include "app/ExportOptions.h"
-#include "app/ExportTool.h"
-#include "app/PriceListData.h"
-#include "app/PriceListExport.h"
-#include "app/PriceListProducts.h"
-#include "app/ProductTableFile.h"
-#include "app/ProgramVersion.h"
+#include "export/ExportOptions.h"
+#include "export/ExportExit.h"
+#include "export/PriceListData.h"
+#include "export/PriceListExportTexts.h"
+#include "export/PriceListProducts.h"
+#include "export/ProductTableFile.h"
+#include "export/ProgramVersion.h"
 #include "database/DatabaseError.h"
 #include "core/ProgramMessages.h"
 #include "core/Exception.h"
@@ -23,11 +23,11 @@ bool NeedsPages(const ExportCommandLine& line)
 
 int RunWithoutPages(const ExportCommandLine& line, QTextStream& out, QTextStream& err)
 {
-    int result = ExportTool::Done;
+    int result = ExportExit::Done;
     switch (line.action) {
     case ExportCommandLine::Refuse:
         err << "listaprecos-export: " << line.error << "\n\n" << line.usage;
-        result = ExportTool::UsageError;
+        result = ExportExit::UsageError;
         break;
     case ExportCommandLine::ShowHelp:
         out << line.usage;
@@ -54,7 +54,7 @@ int ExportProductTable(const ExportOptions& options, QTextStream& out, QTextStre
         data.open();
     } catch (const std::exception& error) {
         err << StartupErrorText(error) << "\n"; // as the program's start-up error box says it
-        return ExportTool::InputFailed;
+        return ExportExit::InputFailed;
     }
     PriceListProducts products(data);
     try {
@@ -65,11 +65,11 @@ int ExportProductTable(const ExportOptions& options, QTextStream& out, QTextStre
         err << "listaprecos-export: " << error.what() << "\n";
         // a row the database could not give is a fault of the input
         return dynamic_cast<const DatabaseError*>(&error) || dynamic_cast<const EngineError*>(&error)
-            ? ExportTool::InputFailed
-            : ExportTool::OutputFailed;
+            ? ExportExit::InputFailed
+            : ExportExit::OutputFailed;
     } catch (const std::exception& error) {
         err << "listaprecos-export: " << options.output << ": " << error.what() << "\n";
-        return ExportTool::OutputFailed;
+        return ExportExit::OutputFailed;
     }
     if (products.missingPrices() > 0 && !options.quiet) {
         err << "listaprecos-export: warning: " << products.missingPrices() << " of " << products.rowsRead()
@@ -81,7 +81,7 @@ int ExportProductTable(const ExportOptions& options, QTextStream& out, QTextStre
                                                      MessageKey::MsgWroteProducts, products.rowsRead(),
                                                      {options.output.toStdString()}))
             << "\n";
-    return ExportTool::Done;
+    return ExportExit::Done;
 }
 
 } // namespace relata

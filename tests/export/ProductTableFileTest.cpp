@@ -1,7 +1,7 @@
 // The product tables put in place as every output is: complete or not at
 // all, whichever writer runs.
 
-#include "app/ProductTableFile.h"
+#include "export/ProductTableFile.h"
 #include "tables/ProductTable.h"
 #include "core/LocaleTexts.h"
 #include "core/Exception.h"

@@ -1,8 +1,10 @@
 #pragma once
 // The price list's data: the product query QryConsulta with its eight
-// persistent fields, the parameters table Table1, and the two data sources
-// the report binds its texts to (DsConsulta, DSParametros). Everything is read
-// from the database alias LOJASYS, read only, once, front to back.
+// persistent fields and the parameters table Table1, read from the database
+// alias LOJASYS, read only, once, front to back. The two data sources the
+// report binds its texts to (DsConsulta, DSParametros) stand over them in the
+// program (app/PriceListDataSources.h); the product tables read them here,
+// without the report.
 //
 // The report reads it like this:
 //   PriceListData data;                 // regional settings of the system
@@ -14,7 +16,6 @@
 //       data.displayText(products, products.fieldIndex(u"preco_vend"));
 //   }
 
-#include "app/DatasetRecordSource.h"
 #include "database/DatabaseAlias.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
@@ -67,11 +68,11 @@ public:
     // thread instead. Valid after open().
     std::unique_ptr<Query> OpenConsultaCopy() const;
     Table& Table1();
-    // The data sources the report reads: "DsConsulta" over QryConsulta,
-    // "DSParametros" over Table1 (compared without regard to case), with
-    // display texts in this data's regional settings; nullptr for any other
-    // name. They live as long as their datasets.
-    DatasetRecordSource* dataSource(QStringView name);
+    // QryConsulta and Table1 as open() left them, opened or not; nullptr
+    // before open() made them (Table1 also when QryConsulta failed to open).
+    // Each lives until the next open() or the end of this data.
+    Query* findQryConsulta() { return consulta_.get(); }
+    Table* findTable1() { return parametros_.get(); }
 
     const QLocale& locale() const { return locale_; }
 
@@ -93,8 +94,6 @@ private:
     std::unique_ptr<Database> database_;
     std::unique_ptr<Query> consulta_;
     std::unique_ptr<Table> parametros_;
-    std::unique_ptr<DatasetRecordSource> dsConsulta_;
-    std::unique_ptr<DatasetRecordSource> dsParametros_;
     int grupoField_ = -1;
 };
 

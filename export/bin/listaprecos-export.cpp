@@ -3,14 +3,15 @@
 //
 // Answers what needs no drawing itself: the help, the version, usage errors
 // and the product tables (-f xlsx, -f phone), which read the database and
-// write as they read. Linked only as far as they need, it starts without Qt
-// Gui, fonts or printing, in a third of the memory. A command line that needs
-// pages goes on to listaprecos-export-pages, which this program becomes.
+// write as they read. It links the foundation, the database and the tables
+// alone, so it starts without Qt Gui, fonts or printing, in a third of the
+// memory. A command line that needs pages goes on to listaprecos-export-pages,
+// which this program becomes.
 
-#include "app/ExportOptions.h"
-#include "app/ExportTool.h"
-#include "app/ExportToolWithoutPages.h"
-#include "pagemodel/LibraryInit.h"
+#include "core/CoreInit.h"
+#include "export/ExportExit.h"
+#include "export/ExportOptions.h"
+#include "export/ExportToolWithoutPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ int runPages(char** argv, QTextStream& err)
     err << "listaprecos-export: the page writers' program " << program << " cannot be started ("
         << std::strerror(errno) << "). Reinstall listaprecos.\n";
     err.flush();
-    return relata::ExportTool::InputFailed;
+    return relata::ExportExit::InputFailed;
 }
 
 } // namespace
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     const relata::ExportCommandLine line = relata::ParseExportArguments(QCoreApplication::arguments());
     if (relata::NeedsPages(line))
         return runPages(argv, err); // before anything of this run needs cleaning up
-    relata::LibraryScope library;
+    relata::CoreScope core;
     QTextStream out(stdout);
     return relata::RunWithoutPages(line, out, err);
 }

@@ -1,4 +1,4 @@
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 
 #include "core/Cp1252.h"
 #include "database/Database.h"
@@ -61,19 +61,15 @@ void PriceListData::open(const DatabaseAlias& alias)
     database_ = Database::open(alias, {QStringLiteral("Acadprod.DB"), QStringLiteral("ACADGPRD.DB"),
                                        QString::fromLatin1(kParametersTable)});
     consulta_ = std::make_unique<Query>(*database_, QStringLiteral("QryConsulta"), consultaSql(), consultaFields());
-    dsConsulta_ = std::make_unique<DatasetRecordSource>(*consulta_, locale_);
     consulta_->open();
     grupoField_ = consulta_->fieldIndex(u"grupo");
     parametros_ = std::make_unique<Table>(*database_, QStringLiteral("Table1"), QString::fromLatin1(kParametersTable));
-    dsParametros_ = std::make_unique<DatasetRecordSource>(*parametros_, locale_);
     parametros_->open();
 }
 
 void PriceListData::closeDatasets()
 {
-    // the data sources go before their datasets, whose cursors go before their database
-    dsParametros_.reset();
-    dsConsulta_.reset();
+    // the datasets' cursors go before their database
     parametros_.reset();
     consulta_.reset();
 }
@@ -104,15 +100,6 @@ Table& PriceListData::Table1()
     if (!parametros_)
         throw DatabaseError("Table1: Cannot perform this operation on a closed dataset");
     return *parametros_;
-}
-
-DatasetRecordSource* PriceListData::dataSource(QStringView name)
-{
-    if (name.compare(u"DsConsulta", Qt::CaseInsensitive) == 0)
-        return dsConsulta_.get();
-    if (name.compare(u"DSParametros", Qt::CaseInsensitive) == 0)
-        return dsParametros_.get();
-    return nullptr;
 }
 
 std::string PriceListData::displayText(const Dataset& dataset, int field) const

@@ -21,7 +21,7 @@ bool NeedsPages(const ExportCommandLine& line);
 
 // Answers a line that needs no pages: the help or the version on out, a usage
 // error with the usage on err, or the product table's run. Returns the exit
-// status (ExportTool::ExitCode).
+// status (ExportExit::Code).
 int RunWithoutPages(const ExportCommandLine& line, QTextStream& out, QTextStream& err);
 
 // The price list's products from the shop's database through the writer of

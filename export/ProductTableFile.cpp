@@ -1,4 +1,4 @@
-#include "app/ProductTableFile.h"
+#include "export/ProductTableFile.h"
 
 #include "core/ProgramMessages.h"
 #include "core/SafeFileWriter.h"

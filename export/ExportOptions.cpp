@@ -1,6 +1,6 @@
-#include "app/ExportOptions.h"
+#include "export/ExportOptions.h"
 
-#include "app/PriceListExport.h"
+#include "export/PriceListExportTexts.h"
 #include "core/SafeFileWriter.h"
 
 #include <QCommandLineParser>

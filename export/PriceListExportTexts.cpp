@@ -1,7 +1,4 @@
-// The texts of the price list's export, apart from its build: the command
-// line reads them without the report library (and so without Qt Gui).
-
-#include "app/PriceListExport.h"
+#include "export/PriceListExportTexts.h"
 
 #include "core/Exception.h"
 

@@ -1,6 +1,6 @@
-#include "app/PriceListProducts.h"
+#include "export/PriceListProducts.h"
 
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "database/DatabaseError.h"
 #include "core/RegionalFormat.h"
 

@@ -1,4 +1,4 @@
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 
 namespace relata {
 
