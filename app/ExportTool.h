@@ -9,6 +9,8 @@
 // no pages (the help, usage errors, the product tables) is answered by
 // ExportToolWithoutPages.h, also from here.
 
+#include "export/ExportExit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,12 +32,8 @@ struct ExportOptions;
 
 class ExportTool {
 public:
-    enum ExitCode {
-        Done = 0,
-        InputFailed = 1,  // the input could not be opened or read
-        UsageError = 2,   // the command line is wrong or asks for what is not available
-        OutputFailed = 3, // the output could not be written
-    };
+    using ExitCode = ExportExit::Code;
+    using enum ExportExit::Code;
 
     // Creates the save filters, which register themselves.
     ExportTool();

@@ -1,8 +1,8 @@
 #include "app/MainForm.h"
 
 #include "windows/MessageBoxes.h"
-#include "app/PriceListProducts.h"
-#include "app/ProductTableFile.h"
+#include "export/PriceListProducts.h"
+#include "export/ProductTableFile.h"
 #include "tables/ProductTableProgress.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"
@@ -14,8 +14,8 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
 #include "database/Table.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/SystemLanguage.h"
+#include "core/ProgramMessages.h"
+#include "core/SystemLanguage.h"
 
 #include <QCoreApplication>
 

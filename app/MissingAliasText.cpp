@@ -2,7 +2,7 @@
 
 #include "database/DatabaseAlias.h"
 #include "database/MissingAliasError.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 
 namespace relata {
 namespace {

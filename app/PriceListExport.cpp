@@ -1,12 +1,12 @@
 #include "app/PriceListExport.h"
 
 #include "app/ConsoleBuildProgress.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 
 #include <QTextStream>
 

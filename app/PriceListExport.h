@@ -4,6 +4,7 @@
 // What listaprecos-export does when it is not given --from PAGEFILE.
 
 #include "app/PriceListReport.h"
+#include "export/PriceListExportTexts.h"
 
 #include <QDate>
 #include <QString>
@@ -28,13 +29,6 @@ enum PriceListExportStatus {
 // The closing line of a run that wrote count pages to fileName ("Wrote 4
 // pages to lista.rpf"), in the language of the program's messages.
 QString WrotePagesNotice(long long count, const QString& fileName);
-
-// output, with ".rpf" added when its file name has no extension.
-QString PriceListOutputName(const QString& output);
-
-// The text of the error box that ends a failed start-up: the error's class
-// and its message ("EDBEngineError: ...").
-QString StartupErrorText(const std::exception& error);
 
 // Opens LOJASYS and builds the price list. nullptr after a start-up or build
 // failure (its error-box text written to err) or a cancel; failure, when

@@ -1,12 +1,12 @@
 #include "database/Dataset.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "database/CleanText.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
-#include "platform/HashSlot.h"
-#include "platform/NumberFormat.h"
-#include "platform/RegionalFormat.h"
+#include "core/HashSlot.h"
+#include "core/NumberFormat.h"
+#include "core/RegionalFormat.h"
 #include "database/SqlCursor.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "database/SqliteRows.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "database/CleanText.h"
 #include "database/DatabaseError.h"
 

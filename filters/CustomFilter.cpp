@@ -6,12 +6,12 @@
 #include "filters/FilterThread.h"
 #include "filters/PageFeed.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/Exception.h"
+#include "core/PageRange.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/Exception.h"
 #include "platform/ApplicationEvents.h"
 
 #include <QCoreApplication>

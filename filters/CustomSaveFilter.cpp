@@ -1,8 +1,8 @@
 #include "filters/CustomSaveFilter.h"
 
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
+#include "core/Exception.h"
 
 namespace relata {
 

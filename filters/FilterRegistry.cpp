@@ -2,9 +2,9 @@
 
 #include "filters/CustomPrintFilter.h"
 #include "filters/CustomSaveFilter.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TextUtils.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/TextUtils.h"
+#include "core/Exception.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "pagemodel/GraphicStorage.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaRecords.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
-#include "pagemodel/TextUtils.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/TextUtils.h"
+#include "core/Exception.h"
 
 #include <QFile>
 

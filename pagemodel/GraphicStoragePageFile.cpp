@@ -6,13 +6,13 @@
 //   page table  int32 count N, N int32 positions of each page's length field
 //   pages       N times: int32 length L, L bytes of page record
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
+#include "core/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/CupsPrintStream.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "platform/PrintServerConnection.h"
 #include "platform/PrinterWrapper.h"
 

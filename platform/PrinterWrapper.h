@@ -15,7 +15,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CupsPrintStream.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <cstdint>
 #include <functional>

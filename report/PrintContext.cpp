@@ -3,7 +3,7 @@
 #include "report/FieldLookup.h"
 #include "report/ReportRecordSource.h"
 #include "pagemodel/GraphicSurface.h"
-#include "platform/HashSlot.h"
+#include "core/HashSlot.h"
 
 #include <algorithm>
 #include <bit>

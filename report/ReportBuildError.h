@@ -6,7 +6,7 @@
 //   Não encontrado: RLDBText33.DataField "RAZAO_SOCIAL"
 // This is the text the build's error box shows. UTF-8.
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <string_view>
 

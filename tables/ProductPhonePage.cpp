@@ -1,8 +1,8 @@
 #include "tables/ProductPhonePage.h"
 
-#include "platform/DeviceWrite.h"
-#include "platform/Exception.h"
-#include "platform/NumberFormat.h"
+#include "core/DeviceWrite.h"
+#include "core/Exception.h"
+#include "core/NumberFormat.h"
 
 #include <QByteArray>
 #include <QIODevice>

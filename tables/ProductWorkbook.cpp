@@ -1,8 +1,8 @@
 #include "tables/ProductWorkbook.h"
 
-#include "platform/CNumericLocaleScope.h"
-#include "platform/DeviceWrite.h"
-#include "platform/Exception.h"
+#include "core/CNumericLocaleScope.h"
+#include "core/DeviceWrite.h"
+#include "core/Exception.h"
 #include "tables/WorkbookArchiveCheck.h"
 
 #include <QByteArray>

@@ -7,8 +7,8 @@
 #include "windows/ProductTableOutput.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 
 #include <QCheckBox>
 #include <QComboBox>

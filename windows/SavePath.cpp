@@ -10,11 +10,11 @@
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/SafeFileCopy.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/PageRange.h"
+#include "core/SafeFileCopy.h"
+#include "core/ProgramMessages.h"
 #include "platform/ApplicationEvents.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "windows/SendCache.h"
 
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/Exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,11 +5,11 @@
 #include "windows/SendCache.h"
 #include "windows/SavePath.h"
 #include "filters/pdf/PDFFilter.h"
-#include "pagemodel/DocumentTitle.h"
+#include "core/DocumentTitle.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/Cp1252.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "filters/BufferedOutput.h"
 #include "filters/html/HTMLFormat.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/SafeFileSet.h"
-#include "pagemodel/TempFiles.h"
+#include "core/LocaleTexts.h"
+#include "core/SafeFileSet.h"
+#include "core/TempFiles.h"
 #include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QFileInfo>

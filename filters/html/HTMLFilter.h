@@ -18,7 +18,7 @@
 
 #include "filters/CustomSaveFilter.h"
 #include "pagemodel/MetaRecords.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QString>
 

@@ -8,11 +8,11 @@
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
+#include "core/LocaleTexts.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
 #include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "filters/print/PdfPrintJob.h"
 
 #include "filters/FilterRegistry.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 namespace relata {
 

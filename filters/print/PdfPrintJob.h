@@ -7,7 +7,7 @@
 // prints.
 
 #include "filters/pdf/PDFFilter.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "platform/CupsPrintStream.h"
 
 #include <memory>

@@ -17,7 +17,7 @@
 
 #include "filters/CustomPrintFilter.h"
 #include "filters/print/PrintTarget.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,11 +6,11 @@
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
 
 #include <QFileInfo>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 // The export tool's command line, read without running anything.
 
-#include "app/ExportOptions.h"
+#include "export/ExportOptions.h"
 #include "app/ExportTool.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"

@@ -1,10 +1,10 @@
 // listaprecos-export run as a process, as a user or a script would.
 
 #include "app/DemoShop.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "tests/filters/PdfTestSupport.h"
 #include "tests/filters/XlsTestSupport.h"
 #include "tests/support/InstalledLocale.h"

@@ -9,10 +9,10 @@
 // scripts/postgres.sh; without the server the PostgreSQL test is skipped,
 // and under CI, which always starts it, it fails.
 
-#include "app/PriceListData.h"
-#include "app/PriceListProducts.h"
+#include "export/PriceListData.h"
+#include "export/PriceListProducts.h"
 #include "app/PriceListReport.h"
-#include "app/ProductTableFile.h"
+#include "export/ProductTableFile.h"
 #include "database/DatabaseAlias.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"

@@ -2,7 +2,7 @@
 // the program itself run as a process on fixture databases.
 
 #include "app/DemoShop.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"

@@ -1,7 +1,7 @@
 // How listaprecos-export finds the program it becomes for pages: never in
 // the current folder, also when its own path cannot be read (no /proc).
 
-#include "app/PagesProgram.h"
+#include "export/PagesProgram.h"
 
 #include <QDir>
 #include <QFile>

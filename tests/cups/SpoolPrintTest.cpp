@@ -6,7 +6,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PaperInfo.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "tests/pagemodel/PageModelTestSupport.h"
 
 #include <QElapsedTimer>

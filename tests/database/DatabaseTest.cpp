@@ -4,7 +4,7 @@
 #include "database/Query.h"
 #include "database/SqlCursor.h"
 #include "database/Table.h"
-#include "platform/NumberFormat.h"
+#include "core/NumberFormat.h"
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/SqliteFixture.h"
 

@@ -1,6 +1,6 @@
 #include "database/Database.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "database/CleanText.h"
 #include "database/SqlCursor.h"
 #include "tests/support/SqliteFixture.h"

@@ -3,7 +3,7 @@
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QDir>
 #include <QFile>

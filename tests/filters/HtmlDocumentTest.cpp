@@ -6,10 +6,10 @@
 
 #include "filters/FilterProgress.h"
 #include "filters/FilterRegistry.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "platform/Graphic.h"
 #include "tests/support/DirtyHeap.h"
 #include "tests/support/RunLengthBitmap.h"

@@ -4,7 +4,7 @@
 #include "PdfTestSupport.h"
 
 #include "filters/pdf/PDFFormat.h"
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/FontMetrics.h"

@@ -2,7 +2,7 @@
 
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/PageModelErrors.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "tests/support/DamagedPageCache.h"
 
 #include <QBuffer>

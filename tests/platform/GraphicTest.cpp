@@ -1,6 +1,6 @@
 #include "platform/Graphic.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "platform/RunLengthPixels.h"
 #include "tests/support/DirtyHeap.h"
 #include "tests/support/RunLengthBitmap.h"

@@ -4,7 +4,7 @@
 // reads that page back.
 
 #include "pagemodel/GraphicStorage.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <QFile>
 

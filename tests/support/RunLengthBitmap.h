@@ -4,7 +4,7 @@
 // any size in a few dozen bytes: its pixels end at once ("end of bitmap"),
 // which readers take as the rest left as it is.
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 // at an output that refuses bytes.
 
 #include "tables/ProductPhonePage.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

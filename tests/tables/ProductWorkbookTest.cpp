@@ -1,6 +1,6 @@
 #include "tables/ProductWorkbook.h"
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include "tests/support/WorkbookReadBack.h"
 

@@ -11,7 +11,7 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/PreviewTestSupport.h"
 
