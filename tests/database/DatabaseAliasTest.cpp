@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -244,7 +245,8 @@ TEST(AliasRegistry, WhatIsNoFileIsNamedForWhatItIs)
     std::thread writer([&] {
         const int end = ::open(fifo.constData(), O_WRONLY);
         if (end >= 0) {
-            [[maybe_unused]] const ssize_t written = ::write(end, "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\n", 41);
+            static constexpr std::string_view kAliases = "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\n";
+            [[maybe_unused]] const ssize_t written = ::write(end, kAliases.data(), kAliases.size());
             ::close(end);
         }
     });
