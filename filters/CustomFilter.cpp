@@ -4,7 +4,6 @@
 #include "filters/FilterProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/FilterThread.h"
-#include "filters/PageFeed.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LocaleTexts.h"
 #include "pagemodel/PageRange.h"
@@ -17,7 +16,6 @@
 #include <QThread>
 
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace relata {
@@ -209,11 +207,8 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
         Storage()->WaitForPage(FirstPage - 1);
     BeginDocument();
     try {
-        std::optional<PageFeed> feed;
-        if (Storage())
-            feed.emplace(Storage(), FirstPage - 1, LastPage - 1);
         for (int n = FirstPage; n <= LastPage; ++n) {
-            const std::shared_ptr<TRLGraphicSurface> page = feed ? feed->Next() : nullptr;
+            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->WaitForPage(n - 1) : nullptr;
             if (!page) {
                 if (growing_)
                     LastPage = n - 1;
