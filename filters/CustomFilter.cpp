@@ -4,7 +4,6 @@
 #include "filters/FilterProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/FilterThread.h"
-#include "filters/PageFeed.h"
 #include "pagemodel/GraphicSurface.h"
 #include "core/LocaleTexts.h"
 #include "pagemodel/PageModelErrors.h"
@@ -19,7 +18,6 @@
 #include <QThread>
 
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace relata {
@@ -220,13 +218,10 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
         Storage()->WaitForPage(FirstPage - 1);
     BeginDocument();
     try {
-        std::optional<PageFeed> feed;
-        if (Storage())
-            feed.emplace(Storage(), FirstPage - 1, LastPage - 1);
         for (int n = FirstPage; n <= LastPage; ++n) {
             // A page that cannot be read back throws here; none is the end
             // of a growing storage's build, or pages taken from under the run.
-            const std::shared_ptr<TRLGraphicSurface> page = feed ? feed->Next() : nullptr;
+            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->WaitForPage(n - 1) : nullptr;
             if (!page) {
                 if (!growing_ && Storage())
                     throw PageFileError(missingPage(n));

@@ -21,7 +21,6 @@
 namespace relata {
 
 class TRLTextObject;
-class OrderedWork;
 class XLSWorkbookWriter;
 
 enum TRLXLSFilterOption : std::uint8_t {
@@ -67,7 +66,6 @@ private:
     std::optional<ConvertedFont> convertedFont_;
     TRLXLSWorkbook workbook_;
     std::unique_ptr<XLSWorkbookWriter> writer_; // during a run
-    std::unique_ptr<OrderedWork> sheetWriting_; // the writer's sheets, during a run; after writer_
     bool documentOpen_ = false;
     bool textCutTold_ = false; // the run's warning about a cut text is given
 };
