@@ -10,6 +10,7 @@
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
+#include "pagemodel/OutputTable.h"
 #include "pagemodel/PageRange.h"
 #include "pagemodel/SafeFileCopy.h"
 #include "pagemodel/ProgramMessages.h"
@@ -149,7 +150,8 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
             return {fileName, selected};
         return {fileName, SaveFilterByExtension(fileName)};
     }
-    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension) : QStringLiteral(".rpf")),
+    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension)
+                                 : PageFileOutput().extensions.value(0)),
             selected};
 }
 
