@@ -127,27 +127,36 @@ TEST_F(OutputTableTest, TheCommandLineTheSaveListAndTheExtensionRuleReadTheSameE
         for (const QString& extension : output.extensions) {
             const QString fileName = folder.filePath(QStringLiteral("lista") + extension.toUpper());
             const ExportCommandLine line = ParseExportArguments(commandLine({fileName}));
-            if (output.extensionDecides && !output.formatWord.isEmpty())
+            if (output.extensionDecides && !output.formatWord.isEmpty()) {
                 EXPECT_EQ(line.options.outputEntry(), &output) << named(output, extension);
-            else
+            } else {
                 EXPECT_NE(line.options.outputEntry(), &output) << named(output, extension) << ": chosen only";
+            }
             // The extension rule: the table's, for the command line and the save path alike.
             EXPECT_EQ(OutputDecidedBy(fileName) == &output, output.extensionDecides) << named(output, extension);
-            if (output.extensionDecides && output.inSaveList)
+            if (output.extensionDecides && output.inSaveList) {
                 EXPECT_EQ(savedAs(fileName), &output) << named(output, extension);
-            if (!output.extensionDecides)
+            }
+            if (!output.extensionDecides) {
                 EXPECT_NE(savedAs(fileName), &output) << named(output, extension) << ": chosen only";
-            if (const TRLCustomSaveFilter* writer = SaveFilterByExtension(fileName))
-                EXPECT_TRUE(writer->TableEntry() && writer->TableEntry()->extensionDecides) << named(output, extension);
+            }
+            if (const TRLCustomSaveFilter* writer = SaveFilterByExtension(fileName)) {
+                EXPECT_TRUE(writer->TableEntry() && writer->TableEntry()->extensionDecides)
+                    << named(output, extension);
+            }
         }
-        if (const QString caption = captionInSaveList(output); !caption.isEmpty())
-            expectedList << caption;
-        else
+        if (const QString caption = captionInSaveList(output); !caption.isEmpty()) {
+            if (&output == &PageFileOutput())
+                expectedList.prepend(caption);
+            else
+                expectedList << caption;
+        } else {
             EXPECT_FALSE(output.inSaveList) << named(output) << ": offered, but with no writer or caption";
+        }
     }
     // The dialog lists the page file first, then the writers and the product
     // tables in the table's order.
-    EXPECT_EQ(offered, expectedList);
+    EXPECT_EQ(offered.join(QStringLiteral(" | ")).toStdString(), expectedList.join(QStringLiteral(" | ")).toStdString());
 }
 
 // The writers take their extensions from their entries, and those the
@@ -173,8 +182,9 @@ TEST_F(OutputTableTest, EveryWriterClaimsTheExtensionsOfItsEntry)
             EXPECT_EQ(claimed, output.extensions) << named(output, QString::fromStdString(writer->Name()));
         }
         if (output.source == OutputSource::Pages && !output.formatWord.isEmpty() && output.name != "rpf"
-            && output.name != "png")
+            && output.name != "png") {
             EXPECT_TRUE(ownWriter) << named(output) << ": the command line names it but has no writer for it";
+        }
     }
 }
 
