@@ -3,6 +3,7 @@
 
 #include "app/PriceListExport.h"
 
+#include "pagemodel/OutputTable.h"
 #include "platform/Exception.h"
 
 #include <QFileInfo>
@@ -13,7 +14,7 @@ QString PriceListOutputName(const QString& output)
 {
     if (output.isEmpty() || !QFileInfo(output).suffix().isEmpty())
         return output;
-    return output + QStringLiteral(".rpf");
+    return output + PageFileOutput().extensions.value(0);
 }
 
 QString StartupErrorText(const std::exception& error)

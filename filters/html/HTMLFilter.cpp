@@ -3,8 +3,8 @@
 
 #include "filters/html/HTMLFilter.h"
 
-#include "filters/WriterOptions.h"
 #include "filters/BufferedOutput.h"
+#include "filters/WriterOptions.h"
 #include "filters/html/HTMLFormat.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LocaleTexts.h"

@@ -2,8 +2,8 @@
 
 #include "filters/pdf/PDFFilter.h"
 
-#include "filters/WriterOptions.h"
 #include "filters/BufferedOutput.h"
+#include "filters/WriterOptions.h"
 #include "filters/pdf/PDFDeflate.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"

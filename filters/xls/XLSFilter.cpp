@@ -1,8 +1,8 @@
 #include "filters/xls/XLSFilter.h"
 
-#include "filters/WriterOptions.h"
 #include "filters/DisplayTextOf.h"
 #include "filters/OrderedWork.h"
+#include "filters/WriterOptions.h"
 #include "filters/xls/XLSBoundaryList.h"
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicObjects.h"
