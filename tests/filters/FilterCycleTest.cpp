@@ -301,6 +301,20 @@ TEST(FilterRegistry, ListsLiveFiltersInOrderAndFindsThemByExtension)
         EXPECT_EQ(SaveFilterByExtension(c.fileName), c.expected) << c.fileName;
 }
 
+// The PDF for sending shares ".pdf" with the plain PDF but is written only
+// when chosen: made first, it still is not what a ".pdf" name picks.
+TEST(FilterRegistry, AnOutputWrittenOnlyWhenChosenIsNeverPickedByItsExtension)
+{
+    RecordingFilter forSending;
+    forSending.WriteOutput(QStringLiteral("pdf-send"));
+    EXPECT_EQ(SaveFilterByExtension("lista.pdf"), nullptr) << "alone, it is not picked";
+    RecordingFilter plain;
+    plain.WriteOutput(QStringLiteral("pdf"));
+    EXPECT_EQ(forSending.DefaultExtension, ".pdf");
+    EXPECT_EQ(SaveFilterByExtension("lista.PDF"), &plain);
+    EXPECT_TRUE(ClaimsExtension(forSending, "lista.pdf")) << "chosen, it writes the name as given";
+}
+
 TEST(FilterRegistry, PrintingWithoutAPrinterOutputIsRefusedClearly)
 {
     auto storage = storageWithPages(1);
