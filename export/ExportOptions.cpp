@@ -2,6 +2,7 @@
 
 #include "export/PriceListExportTexts.h"
 #include "core/SafeFileWriter.h"
+#include "core/OutputTable.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -9,16 +10,6 @@
 
 namespace relata {
 namespace {
-
-const QString kPageFileFormat = QStringLiteral("rpf");
-const QString kImageFormat = QStringLiteral("png"); // for the command line only, not a save filter
-// The products as a page for phones: named only with -f, since ".html" is the
-// page writer's; written under any name, ".html" added to one without extension
-// unless it names a FIFO or a device.
-const QString kPhoneFormat = QStringLiteral("phone");
-const QString kPhoneExtension = QStringLiteral(".html");
-// The product tables, made from the database rather than from pages.
-const QStringList kProductTableFormats = {QStringLiteral("xlsx"), kPhoneFormat};
 
 QString withoutDot(const std::string& extension)
 {
@@ -32,33 +23,18 @@ QString withoutDot(const std::string& extension)
 QString knownFormats()
 {
     QStringList formats;
-    for (const ExportPageFormat& page : ExportPageFormats())
-        formats << page.name;
-    formats << kPageFileFormat << kImageFormat << kProductTableFormats;
-    return formats.join(QStringLiteral(", "));
-}
-
-// The page writer's format that extension ("html", without the dot) chooses: "htm"; empty for none.
-QString pageFormatOf(const QString& extension)
-{
-    for (const ExportPageFormat& page : ExportPageFormats()) {
-        if (page.extensions.contains(extension, Qt::CaseInsensitive))
-            return page.name;
+    for (const OutputEntry& output : OutputTable()) {
+        if (!output.formatWord.isEmpty())
+            formats << output.formatWord;
     }
-    return {};
+    return formats.join(QStringLiteral(", "));
 }
 
 // The format OUTPUT's extension names ("pdf", "rpf"), or empty.
 QString formatOfExtension(const QString& output)
 {
-    const QString suffix = QFileInfo(output).suffix();
-    if (const QString page = pageFormatOf(suffix); !page.isEmpty())
-        return page;
-    for (const QString& own : QStringList{kPageFileFormat, kImageFormat} + kProductTableFormats) {
-        if (suffix.compare(own, Qt::CaseInsensitive) == 0)
-            return own;
-    }
-    return {};
+    const OutputEntry* decided = OutputDecidedBy(output);
+    return decided ? decided->formatWord : QString();
 }
 
 // "FROM-TO", "FROM-" up to the last page, or a single page "N"; pages count
@@ -89,33 +65,29 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
     ExportOptions& options = line.options;
     options.output = positional.front();
 
-    if (asked == kPhoneFormat) {
-        // One file that needs nothing beside it: any name, standard output too.
-        // A FIFO or a device (/dev/stdout) is written as it is named.
-        options.format = kPhoneFormat;
-        if (!IsSpecialOutput(options.output) && QFileInfo(options.output).suffix().isEmpty())
-            options.output += kPhoneExtension;
+    if (const OutputEntry* named = OutputOfFormatWord(asked); named && !named->extensionDecides) {
+        // An output no extension picks (the phone page, whose ".html" is the
+        // page writer's) takes any name, and gives its extension to one
+        // without; a FIFO or a device (/dev/stdout) is written as it is named.
+        options.format = named->formatWord;
+        if (!options.toStandardOutput() && !IsSpecialOutput(options.output)
+            && QFileInfo(options.output).suffix().isEmpty())
+            options.output += named->extensions.value(0);
         return {};
     }
     // The extension decides, as in the save dialog; -f applies when it names no format.
     options.format = options.toStandardOutput() ? QString() : formatOfExtension(options.output);
     if (options.toStandardOutput()) {
-        options.format = asked.isEmpty() ? kPageFileFormat : asked;
-        if (options.pageImages()) {
-            return QStringLiteral("Page images are one file per page and cannot go to standard output; "
-                                  "name an OUTPUT file.");
-        }
-        if (options.format == QLatin1String("htm") || options.format == QLatin1String("html")) {
-            return QStringLiteral("A web page may have picture files beside it and cannot go to standard output; "
-                                  "name an OUTPUT file.");
-        }
+        options.format = asked.isEmpty() ? PageFileOutput().formatWord : asked;
+        if (const OutputEntry* output = options.outputEntry(); output && !output->noStandardOutput.isEmpty())
+            return output->noStandardOutput;
     } else if (options.format.isEmpty() && asked.isEmpty()) {
         // No format named: a name without extension gets the page file's, and
         // an extension that no output claims gets the page file under that name.
         // A FIFO or a device (/dev/stdout) is written as it is named.
         if (!IsSpecialOutput(options.output))
             options.output = PriceListOutputName(options.output);
-        options.format = kPageFileFormat;
+        options.format = PageFileOutput().formatWord;
     } else if (options.format.isEmpty()) {
         options.format = asked;
     } else if (!asked.isEmpty() && asked != options.format) {
@@ -129,8 +101,7 @@ QString readOutput(const QStringList& positional, const QString& asked, ExportCo
             : QStringLiteral("The extension .%1 names no format this tool writes; give the format with -f (%2).")
                   .arg(suffix, knownFormats());
     }
-    if (!options.pageFileFormat() && !options.pageImages() && !options.productTable()
-        && pageFormatOf(options.format).isEmpty())
+    if (!options.outputEntry())
         return QStringLiteral("The format \"%1\" is not one this tool writes (%2).").arg(options.format, knownFormats());
     return {};
 }
@@ -167,16 +138,20 @@ ExportCommandLine refused(ExportCommandLine line, const QString& error)
     return line;
 }
 
-// A product table is made from the shop's database and holds every product;
-// the reason when the command line asks it for pages, else empty.
-QString readProductTable(const ExportOptions& options, bool pagesGiven)
+// Only the product tables take no pages: made from the shop's database,
+// they hold every product. The reason when the command line asks pages of
+// an output that takes none, else empty.
+QString readPagesAsked(const ExportOptions& options, bool pagesGiven)
 {
-    if (!options.pageFile.isEmpty()) {
+    const OutputEntry* output = options.outputEntry();
+    if (!output)
+        return {};
+    if (!options.pageFile.isEmpty() && !output->accepts(OptPageFile)) {
         return QStringLiteral("A page file holds pages, not products: the product table (%1) is made from the "
                               "shop's database. Leave out --from %2.")
             .arg(options.format, options.pageFile);
     }
-    if (pagesGiven) {
+    if (pagesGiven && !output->accepts(OptPageRange)) {
         return QStringLiteral("The product table (%1) holds every product; it has no pages to choose. "
                               "Leave out -p.")
             .arg(options.format);
@@ -184,21 +159,57 @@ QString readProductTable(const ExportOptions& options, bool pagesGiven)
     return {};
 }
 
-} // namespace
+// An option that only some outputs take, and what those are, for its refusal.
+struct BoundOption {
+    const QCommandLineOption& option;
+    OutputOption flag;
+    const char* meant; // "web pages"
+};
 
-bool IsProductTableFormat(const QString& format)
+// ".htm or -f htm": how the command line names the outputs that accept flag.
+QString acceptedBy(OutputOption flag)
 {
-    return kProductTableFormats.contains(format);
+    QStringList names;
+    for (const OutputEntry& output : OutputTable()) {
+        if (output.accepts(flag) && !output.formatWord.isEmpty())
+            names << output.extensions.value(0) + QStringLiteral(" or -f ") + output.formatWord;
+    }
+    return names.join(QStringLiteral(", "));
 }
 
-const std::vector<ExportPageFormat>& ExportPageFormats()
+// The refusal of the first option of bound given for an output that does
+// not accept it; empty when there is none.
+template <std::size_t N>
+QString refusalOfBound(const QCommandLineParser& parser, const BoundOption (&bound)[N], const ExportOptions& options)
 {
-    static const std::vector<ExportPageFormat> formats = {
-        {QStringLiteral("xls"), {QStringLiteral("xls")}},
-        {QStringLiteral("pdf"), {QStringLiteral("pdf")}},
-        {QStringLiteral("htm"), {QStringLiteral("htm"), QStringLiteral("html")}},
-    };
-    return formats;
+    const OutputEntry* output = options.outputEntry();
+    for (const BoundOption& each : bound) {
+        if (parser.isSet(each.option) && !(output && output->accepts(each.flag))) {
+            return QStringLiteral("--%1 is for %2 (%3), not for %4.")
+                .arg(each.option.names().constLast(), QLatin1String(each.meant), acceptedBy(each.flag),
+                     usedWith(options));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+const OutputEntry* ExportOptions::outputEntry() const
+{
+    return print ? OutputNamed(QStringLiteral("print")) : OutputOfFormatWord(format);
+}
+
+bool ExportOptions::isOutput(const char* name) const
+{
+    const OutputEntry* output = outputEntry();
+    return output && output->name == QLatin1String(name);
+}
+
+bool ExportOptions::productTable() const
+{
+    const OutputEntry* output = outputEntry();
+    return output && output->source == OutputSource::Products;
 }
 
 ExportCommandLine ParseExportArguments(const QStringList& arguments)
@@ -289,21 +300,16 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
         return refused(std::move(line), error);
     }
     options.htmlPages = parser.isSet(htmlPagesOption);
-    if (options.htmlPages && (options.print || pageFormatOf(options.format) != QLatin1String("htm"))) {
-        return refused(std::move(line), QStringLiteral("--html-pages is for web pages (.htm or -f htm), not for %1.")
-                                            .arg(usedWith(options)));
-    }
     options.compress = parser.isSet(compressOption);
-    if (options.compress && (options.print || pageFormatOf(options.format) != QLatin1String("pdf"))) {
-        return refused(std::move(line), QStringLiteral("--compress is for PDF documents (.pdf or -f pdf), not for %1.")
-                                            .arg(usedWith(options)));
-    }
     options.embedFonts = parser.isSet(embedFontsOption);
-    if (options.embedFonts && (options.print || pageFormatOf(options.format) != QLatin1String("pdf"))) {
-        return refused(std::move(line),
-                       QStringLiteral("--embed-fonts is for PDF documents (.pdf or -f pdf), not for %1.")
-                           .arg(usedWith(options)));
-    }
+    options.xlsNumbers = parser.isSet(xlsNumbersOption);
+    const BoundOption bound[] = {
+        {htmlPagesOption, OptHtmlPages, "web pages"},      {compressOption, OptCompress, "PDF documents"},
+        {embedFontsOption, OptEmbedFonts, "PDF documents"}, {xlsNumbersOption, OptXlsNumbers, "spreadsheets"},
+        {zoomOption, OptZoom, "page images"},
+    };
+    if (const QString error = refusalOfBound(parser, bound, options); !error.isEmpty())
+        return refused(std::move(line), error);
 
     if (parser.isSet(pagesOption) && !readRange(parser.value(pagesOption), options)) {
         return refused(std::move(line),
@@ -318,11 +324,8 @@ ExportCommandLine ParseExportArguments(const QStringList& arguments)
                                             .arg(parser.value(zoomOption)));
     }
     options.pageFile = parser.value(fromOption);
-    options.xlsNumbers = parser.isSet(xlsNumbersOption);
-    if (options.productTable()) {
-        if (const QString error = readProductTable(options, parser.isSet(pagesOption)); !error.isEmpty())
-            return refused(std::move(line), error);
-    }
+    if (const QString error = readPagesAsked(options, parser.isSet(pagesOption)); !error.isEmpty())
+        return refused(std::move(line), error);
     return line;
 }
 

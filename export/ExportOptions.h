@@ -1,10 +1,11 @@
 #pragma once
 // What a listaprecos-export command line asks for, read apart from running it
-// (ExportTool runs it). The formats are those of the page writers (the save
-// filters an ExportTool registers), the page file (rpf) and page images (png),
-// which are the tool's own, and the product tables (xlsx, phone), which hold
-// the list's products rather than its pages. It is read without the writers
-// (and so without Qt Gui), by the program that answers what needs no pages.
+// (ExportTool runs it). The formats, the extensions that choose them and the
+// options each accepts are those of the table of outputs
+// (core/OutputTable.h): the page writers, the page file (rpf), page
+// images (png) and the product tables (xlsx, phone), which hold the list's
+// products rather than its pages. It is read without the writers (and so
+// without Qt Gui), by the program that answers what needs no pages.
 //
 //   listaprecos-export [-f FORMAT] [-p FROM-TO] [--zoom PERCENT] [--xls-numbers] [--html-pages] [--compress]
 //                      [--embed-fonts] [--from PAGEFILE] [-q] OUTPUT
@@ -13,23 +14,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
 
 namespace relata {
 
-// The formats that write the list's products rather than its pages: "xlsx", "phone".
-bool IsProductTableFormat(const QString& format);
-
-// A page writer's format: its name for -f, and the extensions (without the
-// dot) that choose it, as its save filter claims them.
-struct ExportPageFormat {
-    QString name;
-    QStringList extensions;
-};
-
-// The page writers' formats in the order of the program's save list: xls,
-// pdf, htm (also .html).
-const std::vector<ExportPageFormat>& ExportPageFormats();
+struct OutputEntry;
 
 struct ExportOptions {
     QString format;          // lower case, without the dot: "pdf", "rpf", "png", "phone"; empty when printing
@@ -49,13 +37,18 @@ struct ExportOptions {
 
     bool everyPage() const { return fromPage <= 1 && toPage == -1; }
     bool toStandardOutput() const { return output == QLatin1String("-"); }
-    bool pageFileFormat() const { return format == QLatin1String("rpf"); }
-    bool pageImages() const { return format == QLatin1String("png"); }
-    // A product table (the workbook): made from the shop's database, every product, no pages.
-    bool productTable() const { return IsProductTableFormat(format); }
-    // The products as a page to read on a phone (-f phone), from the database.
-    bool phonePage() const { return format == QLatin1String("phone"); }
+    // The output's entry in the table of outputs: printing's, or the one
+    // format names; none for a format no output has.
+    const OutputEntry* outputEntry() const;
+    bool pageFileFormat() const { return isOutput("rpf"); }
+    bool pageImages() const { return isOutput("png"); }
+    // A product table (the workbook, the phone page): made from the shop's
+    // database, every product, no pages.
+    bool productTable() const;
     friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
+
+private:
+    bool isOutput(const char* name) const;
 };
 
 // A command line read: the options to run, or what to do instead.

@@ -1,6 +1,7 @@
 #include "export/PriceListExportTexts.h"
 
 #include "core/Exception.h"
+#include "core/OutputTable.h"
 
 #include <QFileInfo>
 
@@ -10,7 +11,7 @@ QString PriceListOutputName(const QString& output)
 {
     if (output.isEmpty() || !QFileInfo(output).suffix().isEmpty())
         return output;
-    return output + QStringLiteral(".rpf");
+    return output + PageFileOutput().extensions.value(0);
 }
 
 QString StartupErrorText(const std::exception& error)

@@ -59,9 +59,10 @@ std::string missingPage(int n)
 
 } // namespace
 
-TRLCustomFilter::TRLCustomFilter(std::string name) : name_(std::move(name))
+TRLCustomFilter::TRLCustomFilter(std::string name, FilterListing listing) : name_(std::move(name)), listing_(listing)
 {
-    FilterRegistry::Instance().Add(this);
+    if (listing_ == FilterListing::Listed)
+        FilterRegistry::Instance().Add(this);
 }
 
 TRLCustomFilter::~TRLCustomFilter()
@@ -70,7 +71,8 @@ TRLCustomFilter::~TRLCustomFilter()
         Canceled = true;
         WaitForRun();
     }
-    FilterRegistry::Instance().Remove(this);
+    if (listing_ == FilterListing::Listed)
+        FilterRegistry::Instance().Remove(this);
 }
 
 void TRLCustomFilter::AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage)

@@ -13,6 +13,7 @@
 #include "core/PageRange.h"
 #include "core/SafeFileCopy.h"
 #include "core/ProgramMessages.h"
+#include "core/OutputTable.h"
 #include "platform/ApplicationEvents.h"
 #include "core/Cp1252.h"
 
@@ -149,7 +150,8 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
             return {fileName, selected};
         return {fileName, SaveFilterByExtension(fileName)};
     }
-    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension) : QStringLiteral(".rpf")),
+    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension)
+                                 : PageFileOutput().extensions.value(0)),
             selected};
 }
 

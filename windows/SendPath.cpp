@@ -184,6 +184,7 @@ bool handToMailer(const QString& fileName)
 std::unique_ptr<TRLPDFFilter> CreateSendFilter(std::string name)
 {
     auto filter = std::make_unique<SendPDFFilter>(std::move(name));
+    filter->WriteOutput(QStringLiteral("pdf-send"));
     filter->CompressContentStreams = true;
     filter->EmbedFonts = true;
     filter->SetDisplayName(toCp1252(QString::fromStdString(MessageText(MessageKey::MsgPdfForSending))));

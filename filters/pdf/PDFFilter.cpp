@@ -3,6 +3,7 @@
 #include "filters/pdf/PDFFilter.h"
 
 #include "filters/BufferedOutput.h"
+#include "filters/WriterOptions.h"
 #include "filters/pdf/PDFDeflate.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
@@ -29,7 +30,21 @@ constexpr std::int64_t kLargestOffset = 9'999'999'999;
 TRLPDFFilter::TRLPDFFilter(std::string name)
     : TRLCustomSaveFilter(std::move(name)), DocumentInfo(DefaultPdfDocumentInfo())
 {
-    DefaultExtension = ".pdf";
+    setUp();
+}
+
+TRLPDFFilter::TRLPDFFilter(const WriterOptions& options)
+    : TRLCustomSaveFilter(options), DocumentInfo(DefaultPdfDocumentInfo())
+{
+    setUp();
+    CompressContentStreams = options.compress;
+    EmbedFonts = options.embedFonts;
+    FlushEachPage = options.flushEachPage;
+}
+
+void TRLPDFFilter::setUp()
+{
+    WriteOutput(QStringLiteral("pdf"));
     SetDisplayName(LocalePdfDocument());
 }
 

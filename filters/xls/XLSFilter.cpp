@@ -1,6 +1,7 @@
 #include "filters/xls/XLSFilter.h"
 
 #include "filters/DisplayTextOf.h"
+#include "filters/WriterOptions.h"
 #include "filters/xls/XLSBoundaryList.h"
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicObjects.h"
@@ -62,8 +63,16 @@ std::int32_t lastIndex(const XLSBoundaryList& list, std::size_t first, std::int3
 TRLXLSFilter::TRLXLSFilter(std::string name)
     : TRLCustomSaveFilter(std::move(name)), DecimalSeparator(systemDecimalSeparator())
 {
-    DefaultExtension = ".xls";
+    WriteOutput(QStringLiteral("xls"));
     SetDisplayName(LocaleSpreadsheet());
+}
+
+TRLXLSFilter::TRLXLSFilter(const WriterOptions& options)
+    : TRLCustomSaveFilter(options), DecimalSeparator(systemDecimalSeparator())
+{
+    WriteOutput(QStringLiteral("xls"));
+    SetDisplayName(LocaleSpreadsheet());
+    Options = options.xlsNumbers ? foFindValueCells : 0;
 }
 
 TRLXLSFilter::~TRLXLSFilter() = default;

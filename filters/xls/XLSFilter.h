@@ -34,6 +34,9 @@ class TRLXLSFilter : public TRLCustomSaveFilter {
 public:
     // DefaultExtension ".xls", display name the locale's "spreadsheet".
     explicit TRLXLSFilter(std::string name = {});
+    // A writer for one run (WriterOptions.h): unlisted, finding number cells
+    // when options ask for it.
+    explicit TRLXLSFilter(const WriterOptions& options);
     ~TRLXLSFilter() override;
 
     TRLXLSFilterOptions Options = 0;
