@@ -26,7 +26,8 @@ std::shared_ptr<TRLGraphicStorage> RunFilterWhileBuilding(TRLCustomFilter& filte
         }
     } growth{filter, nullptr};
     auto pages = build([&](const std::shared_ptr<TRLGraphicStorage>& storage) {
-        storage->BeginGrowing();
+        // The filter alone takes the pages, each once: none needs storing.
+        storage->BeginGrowing(TRLGraphicStorage::TakenPages::Dropped);
         growth.storage = storage;
         filter.ProcessPages(storage, 1, -1, true);
     });

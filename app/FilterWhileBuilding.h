@@ -22,9 +22,11 @@ class TRLGraphicStorage;
 using PageBuild = std::function<std::shared_ptr<TRLGraphicStorage>(const PageStorageHook& beforeBuild)>;
 
 // Runs filter over every page build makes, while it makes them, and returns
-// once both have ended: the built pages, or none when the build did not
+// once both have ended: the built storage, or none when the build did not
 // complete, in which case the filter kept no output. The filter's own error,
-// if it had one, is its LastBackgroundError().
+// if it had one, is its LastBackgroundError(). The storage keeps the run's
+// properties and page count, not the pages the filter took before they had
+// to be stored: asking for those again fails (TakenPages::Dropped).
 std::shared_ptr<TRLGraphicStorage> RunFilterWhileBuilding(TRLCustomFilter& filter, const PageBuild& build);
 
 } // namespace relata

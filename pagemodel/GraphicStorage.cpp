@@ -105,10 +105,11 @@ void TRLGraphicStorage::makeRoomForAwaitedPage(std::unique_lock<std::mutex>& loc
     const auto roomLeft = [&] { return static_cast<int>(awaitingReader_.size()) < MostPagesAwaitingReader; };
     while (!roomLeft() && readerKeepsUp_) {
         // Waiting for the reader anyway, the building thread stores the
-        // pages it will take, the newest first, so that it need not.
+        // pages it will take, the newest first, so that it need not; unless
+        // the reader drops them unstored.
         const auto unstored = std::find_if(awaitingReader_.rbegin(), awaitingReader_.rend(),
                                            [&](const auto& page) { return awaitsStoring(*page); });
-        if (unstored != awaitingReader_.rend()) {
+        if (takenPages_ == TakenPages::Kept && unstored != awaitingReader_.rend()) {
             const std::shared_ptr<TRLGraphicSurface> page = *unstored;
             struct Storing {
                 TRLGraphicStorage& storage;
@@ -173,12 +174,13 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::ReadPage(int index)
     return getPage(index);
 }
 
-void TRLGraphicStorage::BeginGrowing()
+void TRLGraphicStorage::BeginGrowing(TakenPages taken)
 {
     std::lock_guard lock(mutex_);
     growing_ = true;
     abandoned_ = false;
     readerKeepsUp_ = false;
+    takenPages_ = taken;
 }
 
 void TRLGraphicStorage::EndGrowing(bool complete)
@@ -216,9 +218,20 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
         else
             page = getPage(index);
         if (page && awaitsStoring(*page))
-            storeOutsideLock(*page, lock);
+            keepTakenPage(*page, lock);
     }
     return page;
+}
+
+void TRLGraphicStorage::keepTakenPage(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock)
+{
+    if (takenPages_ == TakenPages::Kept) {
+        storeOutsideLock(page, lock);
+        return;
+    }
+    // Unchanged since handed over and wanted by nobody else: memory lets it
+    // go without storing it, and its offset stays kNotStored.
+    page.SetModified(false);
 }
 
 // The record is made outside the lock (a page handed over no longer

@@ -88,7 +88,15 @@ public:
     // ReaderPatience (gone, or held up) is waited for no more until it takes
     // a page again: the oldest page waiting is then stored at once, and the
     // reader gets it back from the cache file.
-    void BeginGrowing();
+    // A reader that is the storage's only user and takes each page once
+    // (a writer following the build) begins with TakenPages::Dropped: a page
+    // it takes before the build had to store it is never written to the
+    // cache file, since nobody reads it back; it leaves memory as the pages
+    // after it come. Asking for such a page again fails (PageFileError), as
+    // does saving the page file; only pages stored while the reader fell
+    // behind can be read again.
+    enum class TakenPages { Kept, Dropped };
+    void BeginGrowing(TakenPages taken = TakenPages::Kept);
     void EndGrowing(bool complete);
     bool IsGrowing() const;
     // ReadPage, waiting while the storage grows and the page is not there
@@ -184,6 +192,9 @@ private:
     // The page of index among those awaiting the reader, taken out of them
     // into the memory cache; none when it is not there.
     std::shared_ptr<TRLGraphicSurface> takeAwaitedPage(int index);
+    // What becomes of a page the reader takes before it was stored: stored
+    // (storeOutsideLock), or left to go unstored (TakenPages::Dropped).
+    void keepTakenPage(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock);
     // Stores page unless it is stored meanwhile, making its record without
     // the lock, which lock holds before and after.
     void storeOutsideLock(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock);
@@ -204,6 +215,7 @@ private:
     bool growing_ = false;
     bool abandoned_ = false;
     bool readerKeepsUp_ = false; // the reader took a page since Add last lost patience
+    TakenPages takenPages_ = TakenPages::Kept;
     std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
     std::deque<std::shared_ptr<TRLGraphicSurface>> awaitingReader_; // handed over, oldest first
     std::vector<std::int64_t> pageOffsets_;

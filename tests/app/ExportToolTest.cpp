@@ -735,6 +735,8 @@ TEST_F(ExportToolTest, WriteFaultsEndWithTheirReasonNotASignal)
 // The page cache fills up while the price list is built (a file-size limit
 // standing in for a full temporary folder): a fault of the output like every
 // other write, status 3 with the system's reason, whichever output was asked.
+// A writer that follows the build has only the pages it fell behind on
+// cached, so the limit stops either the cache or its own file first.
 TEST_F(ExportToolTest, APageCacheThatCannotBeWrittenIsAnOutputFault)
 {
     useDemoShop(3000);
@@ -745,16 +747,19 @@ TEST_F(ExportToolTest, APageCacheThatCannotBeWrittenIsAnOutputFault)
     struct Case {
         const char* name;
         QString output;
+        bool everyPageCached;
     };
     const Case cases[] = {
-        {"page file, written after the build", path("x.rpf")},
-        {"pdf, written while built", path("x.pdf")},
-        {"workbook, written while built", path("x.xls")},
+        {"page file, written after the build", path("x.rpf"), true},
+        {"pdf, written while built", path("x.pdf"), false},
+        {"workbook, written while built", path("x.xls"), false},
     };
     for (const Case& c : cases) {
         const ToolRun result = run({"-q", c.output}, true, fileSizeLimit);
         EXPECT_EQ(result.exitCode, 3) << c.name << ": " << result.err.toStdString();
-        EXPECT_TRUE(result.err.contains("The page cache file")) << c.name << ": " << result.err.toStdString();
+        const bool cacheNamed = result.err.contains("The page cache file");
+        EXPECT_TRUE(cacheNamed || (!c.everyPageCached && result.err.contains("Cannot write " + c.output)))
+            << c.name << ": " << result.err.toStdString();
         EXPECT_TRUE(result.err.contains("File too large")) << c.name << ": " << result.err.toStdString();
         EXPECT_FALSE(QFile::exists(c.output)) << c.name;
     }

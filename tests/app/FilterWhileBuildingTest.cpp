@@ -132,6 +132,7 @@ TEST_F(FilterWhileBuildingTest, ThePrinterDrawsTheFirstPageWhileTheBuildWaitsFor
     EXPECT_EQ(filter.LastBackgroundError(), nullptr);
     EXPECT_EQ(filter.FirstPage, 1);
     EXPECT_EQ(filter.LastPage, 2);
+    EXPECT_TRUE(pages->CacheFileName().isEmpty()) << "pages the printer alone takes are not written to the cache";
 }
 
 TEST_F(FilterWhileBuildingTest, AJobGoesToThePrinterWhenItsLastPageIsDrawnAndJobsKeepTheirOrder)

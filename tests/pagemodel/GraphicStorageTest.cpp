@@ -782,6 +782,65 @@ TEST_F(GraphicStorageTest, AGrowingStorageGivesAReaderThatKeepsUpEveryPage)
     }
 }
 
+// Whether the pages a reader takes are written to the cache file: kept for
+// whoever asks again, or dropped when the reader is the storage's only user
+// (a writer following the build), which then costs no cache write; a page
+// stored because the reader fell behind reads back either way, and a dropped
+// one asked for again fails rather than passing for another page or none.
+TEST_F(GraphicStorageTest, AGrowingStorageStoresTakenPagesOnlyWhenTheyAreKept)
+{
+    using Taken = TRLGraphicStorage::TakenPages;
+    constexpr int kHeld = TRLGraphicStorage::MostPagesAwaitingReader;
+    constexpr int kBehind = 3; // pages added beyond those held before the reader takes one
+    constexpr int kPages = kHeld + kBehind + 2 * kHeld;
+    struct Case {
+        const char* name;
+        Taken taken;
+        int pagesInCache;
+    };
+    for (const Case c : {Case{"kept", Taken::Kept, kPages}, Case{"dropped", Taken::Dropped, kBehind}}) {
+        auto storage = TRLGraphicStorage::Create();
+        storage->BeginGrowing(c.taken);
+        std::vector<std::shared_ptr<TRLGraphicSurface>> added;
+        for (int i = 0; i < kPages; ++i)
+            added.push_back(numberedPage(i % 7));
+        // One thread, so that no wait for the reader runs out: the reader
+        // falls behind once, then takes each batch the storage holds for it.
+        int next = 0;
+        for (int i = 0; i < kPages; ++i) {
+            storage->Add(added[static_cast<std::size_t>(i)]);
+            if (i + 1 < kHeld + kBehind || (i + 1 - kBehind) % kHeld != 0)
+                continue;
+            for (; next <= i; ++next) {
+                const auto page = storage->WaitForPage(next);
+                ASSERT_NE(page, nullptr) << c.name << ", page " << next;
+                EXPECT_TRUE(samePage(*page, *added[static_cast<std::size_t>(next)])) << c.name << ", page " << next;
+            }
+        }
+        storage->EndGrowing(true);
+        ASSERT_EQ(next, kPages) << c.name;
+        EXPECT_EQ(storage->PageCount(), kPages) << c.name;
+
+        std::int64_t cached = 0;
+        for (int i = 0; i < c.pagesInCache; ++i)
+            cached += 4 + static_cast<std::int64_t>(pageRecord(*added[static_cast<std::size_t>(i)]).size());
+        EXPECT_EQ(QFileInfo(storage->CacheFileName()).size(), cached) << c.name;
+        for (int i = 0; i < kBehind; ++i)
+            EXPECT_TRUE(samePage(*storage->ReadPage(i), *added[static_cast<std::size_t>(i)])) << c.name << ", page " << i;
+        const int gone = kBehind; // taken, then let go by memory
+        if (c.taken == Taken::Kept) {
+            EXPECT_TRUE(samePage(*storage->ReadPage(gone), *added[gone])) << c.name;
+            continue;
+        }
+        EXPECT_THROW(storage->ReadPage(gone), PageFileError) << c.name;
+        EXPECT_EQ(storage->GetPage(gone), nullptr) << c.name;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_THROW(storage->SaveToStream(buffer), PageFileError) << c.name << ": no page file short of pages";
+    }
+}
+
 TEST_F(GraphicStorageTest, SaveFailsClearlyWhenThePagesAreReplacedMeanwhile)
 {
     // A device that empties the storage as soon as the header is written.
