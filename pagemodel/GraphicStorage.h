@@ -1,7 +1,8 @@
 #pragma once
 // The pages of one report run. At most five pages live in memory (first in,
 // first out); every page is also kept as a page record in a temporary cache
-// file, from which it is read back when asked for again. A storage that grows
+// file, from which it is read back when asked for again (all but those its
+// only reader took while growing, see TakenPages). A storage that grows
 // while a reader takes its pages also holds, apart from those five, the pages
 // handed over and not taken yet (see BeginGrowing). The storage also
 // carries named properties of the whole run (page numbers, title, paper),
