@@ -1,0 +1,159 @@
+#include "pagemodel/PageCacheFile.h"
+
+#include "pagemodel/PageModelErrors.h"
+#include "pagemodel/ProgramMessages.h"
+#include "pagemodel/TempFiles.h"
+#include "platform/ByteStream.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace relata {
+namespace {
+
+// The cache file has no name; messages show where it lies.
+std::string cacheLabel()
+{
+    return TempFolder().toStdString() + "/(unnamed)";
+}
+
+std::string systemReason(ssize_t done)
+{
+    return done == 0 ? std::string("the page cache ended early") : std::string(std::strerror(errno));
+}
+
+// Copies size bytes at offset of from to to, at to's position, through
+// copy_file_range. False when the system copies nothing between these two
+// (not both files, different file systems, too old a kernel).
+bool copyWithinSystem(int from, std::int64_t offset, int to, std::int64_t size, const std::string& name)
+{
+    off_t at = offset;
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(size - done), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        const bool unsupported = copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                                 || errno == EOPNOTSUPP || errno == EBADF;
+        if (done == 0 && unsupported)
+            return false;
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, systemReason(copied)}));
+    }
+    return true;
+}
+
+} // namespace
+
+PageCacheFile::PageCacheFile() : file_(CreateUnnamedTempFile()), handle_(file_->handle()) {}
+
+PageCacheFile::~PageCacheFile() = default;
+
+QString PageCacheFile::Name() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(handle_);
+}
+
+std::int64_t PageCacheFile::Append(std::string_view lengthAndRecord)
+{
+    const auto size = static_cast<std::int64_t>(lengthAndRecord.size());
+    // Each append takes its own place first, so that appends from two
+    // threads never write over each other and need no lock.
+    const std::int64_t position = size_.fetch_add(size, std::memory_order_acq_rel);
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::pwrite(handle_, lengthAndRecord.data() + done, static_cast<std::size_t>(size - done),
+                                         static_cast<off_t>(position + done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        const std::string reason = written == 0 ? std::string("nothing was written") : std::strerror(errno);
+        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {cacheLabel(), reason}));
+    }
+    return position;
+}
+
+void PageCacheFile::readAt(std::int64_t offset, char* into, std::int64_t size) const
+{
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(handle_, into + done, static_cast<std::size_t>(size - done),
+                                    static_cast<off_t>(offset + done));
+        if (got > 0) {
+            done += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        throw FileError(Message(MessageKey::MsgPageCacheCannotRead, {cacheLabel(), systemReason(got)}));
+    }
+}
+
+std::int32_t PageCacheFile::RecordLength(std::int64_t offset, int page) const
+{
+    const std::int64_t size = Size();
+    const std::string pageText = std::to_string(page);
+    if (offset < 0 || offset > size - 4)
+        throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {cacheLabel(), pageText}));
+    char bytes[4];
+    readAt(offset, bytes, 4);
+    ByteReader reader(std::string_view(bytes, 4));
+    const std::int32_t length = reader.readInt32();
+    const std::int64_t remaining = size - offset - 4;
+    if (length < 0 || length > remaining)
+        throw PageFileError(Message(MessageKey::MsgPageCacheDamaged,
+                                    {cacheLabel(), pageText, std::to_string(length), std::to_string(remaining)}));
+    return length;
+}
+
+void PageCacheFile::ReadRecord(std::int64_t offset, int page, std::string& record) const
+{
+    const std::int32_t length = RecordLength(offset, page);
+    record.resize(static_cast<std::size_t>(length));
+    readAt(offset + 4, record.data(), length);
+}
+
+void PageCacheFile::checkSpan(std::int64_t offset, std::int64_t size) const
+{
+    if (offset < 0 || size < 0 || offset > Size() - size)
+        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
+}
+
+void PageCacheFile::ReadSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const
+{
+    checkSpan(offset, size);
+    bytes.resize(static_cast<std::size_t>(size));
+    readAt(offset, bytes.data(), size);
+}
+
+bool PageCacheFile::CopySpan(std::int64_t offset, std::int64_t size, QFileDevice& output,
+                             const std::string& outputName) const
+{
+    checkSpan(offset, size);
+    const std::int64_t position = output.pos();
+    if (!copyWithinSystem(handle_, offset, output.handle(), size, outputName))
+        return false;
+    if (!output.seek(position + size))
+        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {outputName, output.errorString().toStdString()}));
+    return true;
+}
+
+void PageCacheFile::Empty()
+{
+    if (::ftruncate(handle_, 0) != 0)
+        throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheLabel(), std::strerror(errno)}));
+    size_.store(0, std::memory_order_release);
+}
+
+} // namespace relata

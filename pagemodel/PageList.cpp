@@ -1,0 +1,146 @@
+#include "pagemodel/PageList.h"
+
+#include "pagemodel/GraphicSurface.h"
+
+#include <algorithm>
+
+namespace relata {
+
+int PageList::AddStored(std::int64_t offset)
+{
+    entries_.push_back({offset, nullptr, false});
+    return Count() - 1;
+}
+
+int PageList::AddHeld(std::shared_ptr<TRLGraphicSurface> page)
+{
+    entries_.push_back({kNotStored, std::move(page), false});
+    return Count() - 1;
+}
+
+void PageList::Hold(int index, std::shared_ptr<TRLGraphicSurface> page)
+{
+    entries_[static_cast<std::size_t>(index)].held = std::move(page);
+}
+
+void PageList::SetOffset(int index, std::int64_t offset)
+{
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    entry.offset = offset;
+    if (!entry.claimed)
+        entry.held.reset();
+}
+
+std::int64_t PageList::Offset(int index) const
+{
+    return entries_[static_cast<std::size_t>(index)].offset;
+}
+
+std::vector<std::int64_t> PageList::Offsets(int count) const
+{
+    std::vector<std::int64_t> offsets;
+    offsets.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count && i < Count(); ++i)
+        offsets.push_back(Offset(i));
+    return offsets;
+}
+
+std::shared_ptr<TRLGraphicSurface> PageList::Find(int index) const
+{
+    for (const Cached& cached : cached_) {
+        if (cached.index == index)
+            return cached.page;
+    }
+    if (Contains(index))
+        return entries_[static_cast<std::size_t>(index)].held;
+    return nullptr;
+}
+
+std::shared_ptr<TRLGraphicSurface> PageList::Claim(int index)
+{
+    if (!Contains(index))
+        return nullptr;
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    if (!entry.held || entry.claimed)
+        return nullptr;
+    entry.claimed = true;
+    return entry.held;
+}
+
+void PageList::FinishClaim(int index, std::int64_t offset)
+{
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    entry.offset = offset;
+    entry.held.reset();
+    entry.claimed = false;
+}
+
+void PageList::AbandonClaim(int index)
+{
+    entries_[static_cast<std::size_t>(index)].claimed = false;
+}
+
+bool PageList::Storing(int count) const
+{
+    const auto end = entries_.begin() + std::min(count, Count());
+    return std::any_of(entries_.begin(), end, [](const Entry& entry) { return entry.claimed; });
+}
+
+std::vector<int> PageList::Unclaimed(int count) const
+{
+    std::vector<int> indexes;
+    for (int i = 0; i < count && i < Count(); ++i) {
+        const Entry& entry = entries_[static_cast<std::size_t>(i)];
+        if (entry.held && !entry.claimed)
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+
+int PageList::Remember(const std::shared_ptr<TRLGraphicSurface>& page, int index)
+{
+    const bool known = std::any_of(cached_.begin(), cached_.end(),
+                                   [&](const Cached& cached) { return cached.page == page; });
+    if (known)
+        return -1;
+    int toStore = -1;
+    if (static_cast<int>(cached_.size()) >= MaxCachedPages) {
+        const Cached oldest = std::move(cached_.front());
+        cached_.pop_front();
+        // A page changed since it was stored must reach the file before
+        // memory lets it go: its entry keeps it until then.
+        if (oldest.page->Modified() && Contains(oldest.index)) {
+            Entry& entry = entries_[static_cast<std::size_t>(oldest.index)];
+            if (!entry.held) {
+                entry.held = oldest.page;
+                toStore = oldest.index;
+            }
+        }
+    }
+    cached_.push_back({page, index});
+    return toStore;
+}
+
+void PageList::HoldChanged()
+{
+    for (const Cached& cached : cached_) {
+        if (cached.page->Modified() && Contains(cached.index)) {
+            Entry& entry = entries_[static_cast<std::size_t>(cached.index)];
+            if (!entry.held)
+                entry.held = cached.page;
+        }
+    }
+}
+
+void PageList::Forget(const TRLGraphicSurface& page)
+{
+    std::erase_if(cached_, [&](const Cached& cached) { return cached.page.get() == &page; });
+}
+
+void PageList::Clear()
+{
+    entries_.clear();
+    cached_.clear();
+}
+
+} // namespace relata

@@ -1,0 +1,87 @@
+#pragma once
+// The page table of a storage and the pages it holds in memory.
+//
+// Each page has an entry: where its record starts in the cache file, and,
+// while its newest form is not in the file yet, the page itself ("held"):
+// the list owns a held page until it is stored, so that nobody finds it
+// missing in between. A held page is stored by one thread at a time: it
+// claims the entry, stores the page without the storage's lock, and
+// finishes (or abandons) the claim.
+//
+// Apart from held pages, at most MaxCachedPages pages stay in memory, first
+// in, first out; fetching a page already in memory does not renew it.
+//
+// Not thread-safe: the storage uses it under its lock.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace relata {
+
+class TRLGraphicSurface;
+
+class PageList {
+public:
+    static constexpr int MaxCachedPages = 5;
+    static constexpr std::int64_t kNotStored = -1;
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool Contains(int index) const { return index >= 0 && index < Count(); }
+
+    // A new entry for a page stored at offset; its index.
+    int AddStored(std::int64_t offset);
+    // A new entry holding page, not stored yet; its index.
+    int AddHeld(std::shared_ptr<TRLGraphicSurface> page);
+    // The entry of index holds page (its newest form is not in the file).
+    void Hold(int index, std::shared_ptr<TRLGraphicSurface> page);
+
+    // The entry's page is stored anew at offset (unless another thread is
+    // storing it: that store's offset will follow).
+    void SetOffset(int index, std::int64_t offset);
+    // Offset of the entry's record, kNotStored before the first store.
+    std::int64_t Offset(int index) const;
+    std::vector<std::int64_t> Offsets(int count) const;
+
+    // The page of index in memory (held or among the cached pages), or none.
+    std::shared_ptr<TRLGraphicSurface> Find(int index) const;
+
+    // Claims the held page of index for storing; none when it holds none or
+    // another thread stores it.
+    std::shared_ptr<TRLGraphicSurface> Claim(int index);
+    // The claimed page is stored at offset: the entry holds it no more.
+    void FinishClaim(int index, std::int64_t offset);
+    // The store failed: the entry keeps holding the page.
+    void AbandonClaim(int index);
+    // Whether a page with an index below count is being stored.
+    bool Storing(int count) const;
+    // Indexes below count of held pages nobody stores.
+    std::vector<int> Unclaimed(int count) const;
+
+    // Adds page (of index) to memory. When that lets the oldest page go and
+    // it changed since it was stored, its entry holds it and its index is
+    // returned, for storing; -1 otherwise.
+    int Remember(const std::shared_ptr<TRLGraphicSurface>& page, int index);
+    // Every page in memory that changed since it was stored becomes held.
+    void HoldChanged();
+    // Lets page go from memory (not from the entries that hold it).
+    void Forget(const TRLGraphicSurface& page);
+    void Clear();
+
+private:
+    struct Entry {
+        std::int64_t offset = kNotStored;
+        std::shared_ptr<TRLGraphicSurface> held;
+        bool claimed = false;
+    };
+    struct Cached {
+        std::shared_ptr<TRLGraphicSurface> page;
+        int index = -1;
+    };
+
+    std::vector<Entry> entries_;
+    std::deque<Cached> cached_; // oldest first
+};
+
+} // namespace relata

@@ -1,0 +1,66 @@
+#include "pagemodel/RunProperties.h"
+
+#include "pagemodel/TextUtils.h"
+
+namespace relata {
+
+NameValueList RunProperties::Lines() const
+{
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+void RunProperties::waitIfOpen(std::unique_lock<std::mutex>& lock, std::string_view name) const
+{
+    if (open_ && SameText(name, "LastPageNumber"))
+        settled_.wait(lock, [&] { return !open_; });
+}
+
+std::optional<std::string> RunProperties::Find(std::string_view name) const
+{
+    std::unique_lock lock(mutex_);
+    waitIfOpen(lock, name);
+    return lines_.find(name);
+}
+
+std::string RunProperties::Value(std::string_view name) const
+{
+    std::unique_lock lock(mutex_);
+    waitIfOpen(lock, name);
+    return lines_.value(name);
+}
+
+void RunProperties::Set(std::string_view name, std::string_view value)
+{
+    std::lock_guard lock(mutex_);
+    lines_.setValue(name, value);
+}
+
+void RunProperties::SetAll(NameValueList lines)
+{
+    std::lock_guard lock(mutex_);
+    lines_ = std::move(lines);
+}
+
+void RunProperties::Clear()
+{
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+void RunProperties::Unsettle()
+{
+    std::lock_guard lock(mutex_);
+    open_ = true;
+}
+
+void RunProperties::Settle()
+{
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    settled_.notify_all();
+}
+
+} // namespace relata
