@@ -114,7 +114,7 @@ void TRLGraphicStorage::handOver(std::shared_ptr<TRLGraphicSurface> page, int in
         // The reader is a whole hand-off behind: the build would wait for it
         // anyway, so it stores the page itself and the reader need not.
         if (handOff_.full())
-            storeHeld(index);
+            storeHeld(index, true);
         if (handOff_.push(std::move(page)))
             return;
     } else {
@@ -124,8 +124,7 @@ void TRLGraphicStorage::handOver(std::shared_ptr<TRLGraphicSurface> page, int in
             std::optional<std::shared_ptr<TRLGraphicSurface>> oldest = handOff_.tryPop();
             if (!oldest)
                 break;
-            storeHeld((*oldest)->pageIndex_);
-            remember(*oldest, (*oldest)->pageIndex_);
+            takeOver(*oldest);
         }
         if (!page)
             return;
@@ -135,7 +134,7 @@ void TRLGraphicStorage::handOver(std::shared_ptr<TRLGraphicSurface> page, int in
     remember(page, index);
 }
 
-void TRLGraphicStorage::storeHeld(int index)
+void TRLGraphicStorage::storeHeld(int index, bool keepHeld)
 {
     std::shared_ptr<TRLGraphicSurface> page;
     std::shared_ptr<PageCacheFile> cache;
@@ -163,11 +162,23 @@ void TRLGraphicStorage::storeHeld(int index)
     {
         std::lock_guard lock(mutex_);
         if (generation == generation_) {
-            pages_.FinishClaim(index, offset);
+            pages_.FinishClaim(index, offset, keepHeld);
             page->SetModified(false);
         }
     }
     changed_.notify_all();
+}
+
+// A page out of the hand-off: stored (unless it is already), into memory,
+// and no longer held on its way.
+void TRLGraphicStorage::takeOver(const std::shared_ptr<TRLGraphicSurface>& page)
+{
+    const int index = page->pageIndex_;
+    storeHeld(index);
+    remember(page, index);
+    std::lock_guard lock(mutex_);
+    if (page->pageIndex_ == index)
+        pages_.Release(index);
 }
 
 void TRLGraphicStorage::storeEvicted(int index)
@@ -301,21 +312,26 @@ void TRLGraphicStorage::StopReading()
 // Pages nobody will take out of the hand-off are stored by whoever empties it.
 void TRLGraphicStorage::storeLeftInHandOff()
 {
-    for (const auto& page : handOff_.drain()) {
-        storeHeld(page->pageIndex_);
-        remember(page, page->pageIndex_);
-    }
+    for (const auto& page : handOff_.drain())
+        takeOver(page);
 }
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
 {
-    {
+    // While it waits, the reader keeps taking the pages handed over before
+    // the one it wants (it may start past the first), so that the build,
+    // were it a whole hand-off ahead, never waits for a reader that waits.
+    for (;;) {
+        takeHandedOver(index);
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !growing_ || index < pages_.Count(); });
-        if (abandoned_ && index >= pages_.Count())
-            throw EAbort();
         if (growing_ && !readerStopped_)
             readerCame_ = true;
+        if (!growing_ || index < pages_.Count()) {
+            if (abandoned_ && index >= pages_.Count())
+                throw EAbort();
+            break;
+        }
+        changed_.wait(lock);
     }
     takeHandedOver(index);
     std::shared_ptr<TRLGraphicSurface> page = GetPage(index);
@@ -331,10 +347,8 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
 void TRLGraphicStorage::takeHandedOver(int index)
 {
     const auto upToIndex = [&](const std::shared_ptr<TRLGraphicSurface>& page) { return page->pageIndex_ <= index; };
-    while (std::optional<std::shared_ptr<TRLGraphicSurface>> page = handOff_.tryPopIf(upToIndex)) {
-        storeHeld((*page)->pageIndex_);
-        remember(*page, (*page)->pageIndex_);
-    }
+    while (std::optional<std::shared_ptr<TRLGraphicSurface>> page = handOff_.tryPopIf(upToIndex))
+        takeOver(*page);
 }
 
 void TRLGraphicStorage::WaitForEnd()
@@ -406,13 +420,24 @@ NameValueList TRLGraphicStorage::Properties() const
     return properties_.Lines();
 }
 
+// Whoever waits for the build to settle a value (a reader drawing "page 3
+// of 40") can take no page until the build ends: the build must not wait
+// for it meanwhile.
+void TRLGraphicStorage::beforeWaitingFor(std::string_view name) const
+{
+    if (properties_.WouldWait(name))
+        const_cast<TRLGraphicStorage*>(this)->StopReading();
+}
+
 std::optional<std::string> TRLGraphicStorage::FindProperty(std::string_view name) const
 {
+    beforeWaitingFor(name);
     return properties_.Find(name);
 }
 
 std::string TRLGraphicStorage::Property(std::string_view name) const
 {
+    beforeWaitingFor(name);
     return properties_.Value(name);
 }
 

@@ -157,7 +157,10 @@ private:
     std::shared_ptr<PageCacheFile> cacheFile(); // made on first use; under the lock
     // Stores the page the entry of index holds, unless another thread does
     // or it holds none; the record is made and written without the lock.
-    void storeHeld(int index);
+    // keepHeld: the page stays held, on its way through the hand-off.
+    void storeHeld(int index, bool keepHeld = false);
+    // A page taken out of the hand-off: stored, into memory, held no more.
+    void takeOver(const std::shared_ptr<TRLGraphicSurface>& page);
     // Stores an evicted page that changed, when there is one (index >= 0).
     void storeEvicted(int index);
     // page (of index) into memory, storing a changed page that leaves it.
@@ -168,6 +171,7 @@ private:
     void takeHandedOver(int index);
     void storeLeftInHandOff();
     std::shared_ptr<TRLGraphicSurface> readBack(int index);
+    void beforeWaitingFor(std::string_view name) const;
     void flushPages();
     void setCount();
 

@@ -6,6 +6,11 @@
 
 namespace relata {
 
+bool PageList::Entry::toStore() const
+{
+    return held && (offset == kNotStored || held->Modified());
+}
+
 int PageList::AddStored(std::int64_t offset)
 {
     entries_.push_back({offset, nullptr, false});
@@ -61,18 +66,28 @@ std::shared_ptr<TRLGraphicSurface> PageList::Claim(int index)
     if (!Contains(index))
         return nullptr;
     Entry& entry = entries_[static_cast<std::size_t>(index)];
-    if (!entry.held || entry.claimed)
+    if (!entry.toStore() || entry.claimed)
         return nullptr;
     entry.claimed = true;
     return entry.held;
 }
 
-void PageList::FinishClaim(int index, std::int64_t offset)
+void PageList::FinishClaim(int index, std::int64_t offset, bool keepHeld)
 {
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     entry.offset = offset;
-    entry.held.reset();
+    if (!keepHeld)
+        entry.held.reset();
     entry.claimed = false;
+}
+
+void PageList::Release(int index)
+{
+    if (!Contains(index))
+        return;
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.held && !entry.claimed && !entry.toStore())
+        entry.held.reset();
 }
 
 void PageList::AbandonClaim(int index)
@@ -91,7 +106,7 @@ std::vector<int> PageList::Unclaimed(int count) const
     std::vector<int> indexes;
     for (int i = 0; i < count && i < Count(); ++i) {
         const Entry& entry = entries_[static_cast<std::size_t>(i)];
-        if (entry.held && !entry.claimed)
+        if (entry.toStore() && !entry.claimed)
             indexes.push_back(i);
     }
     return indexes;

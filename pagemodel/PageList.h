@@ -47,16 +47,19 @@ public:
     // The page of index in memory (held or among the cached pages), or none.
     std::shared_ptr<TRLGraphicSurface> Find(int index) const;
 
-    // Claims the held page of index for storing; none when it holds none or
-    // another thread stores it.
+    // Claims the held page of index for storing; none when it holds none,
+    // holds one whose newest form is stored, or another thread stores it.
     std::shared_ptr<TRLGraphicSurface> Claim(int index);
-    // The claimed page is stored at offset: the entry holds it no more.
-    void FinishClaim(int index, std::int64_t offset);
+    // The claimed page is stored at offset: the entry holds it no more,
+    // unless keepHeld (a page still on its way to the reader).
+    void FinishClaim(int index, std::int64_t offset, bool keepHeld = false);
+    // The page of index has reached its reader: held no more once stored.
+    void Release(int index);
     // The store failed: the entry keeps holding the page.
     void AbandonClaim(int index);
     // Whether a page with an index below count is being stored.
     bool Storing(int count) const;
-    // Indexes below count of held pages nobody stores.
+    // Indexes below count of held pages to store that nobody stores.
     std::vector<int> Unclaimed(int count) const;
 
     // Adds page (of index) to memory. When that lets the oldest page go and
@@ -74,6 +77,8 @@ private:
         std::int64_t offset = kNotStored;
         std::shared_ptr<TRLGraphicSurface> held;
         bool claimed = false;
+        // Held and its newest form not in the file.
+        bool toStore() const;
     };
     struct Cached {
         std::shared_ptr<TRLGraphicSurface> page;

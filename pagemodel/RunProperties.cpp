@@ -10,6 +10,12 @@ NameValueList RunProperties::Lines() const
     return lines_;
 }
 
+bool RunProperties::WouldWait(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    return open_ && SameText(name, "LastPageNumber");
+}
+
 void RunProperties::waitIfOpen(std::unique_lock<std::mutex>& lock, std::string_view name) const
 {
     if (open_ && SameText(name, "LastPageNumber"))

@@ -30,6 +30,9 @@ public:
     void SetAll(NameValueList lines);
     void Clear();
 
+    // Whether reading name would wait for the build now.
+    bool WouldWait(std::string_view name) const;
+
     // A build begins: the last page number is open until Settle().
     void Unsettle();
     // The build has ended (whichever way): whoever waits reads on.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <sys/stat.h>
 #include <random>
 #include <thread>
@@ -751,6 +752,115 @@ TEST_F(GraphicStorageTest, AGrowingStorageGivesAReaderThatKeepsUpEveryPage)
     for (std::size_t i = 0; i < added.size(); ++i) {
         EXPECT_TRUE(samePage(*taken[i], *added[i])) << "page " << i;
         EXPECT_TRUE(samePage(*storage->GetPage(static_cast<int>(i)), *added[i])) << "page " << i << " afterwards";
+    }
+}
+
+// A reader that falls behind for a while (a writer busy with one large
+// page) is waited for however long it takes, and still gets the very pages
+// the build made, none written and read back in between.
+TEST_F(GraphicStorageTest, AGrowingStorageWaitsForASlowReaderAndHandsItEveryPageAsBuilt)
+{
+    constexpr int kPages = 4 * TRLGraphicStorage::MostPagesAwaitingReader;
+    auto storage = TRLGraphicStorage::Create();
+    storage->BeginGrowing();
+    std::vector<std::shared_ptr<TRLGraphicSurface>> added;
+    for (int i = 0; i < kPages; ++i)
+        added.push_back(numberedPage(i % 5));
+    std::vector<std::shared_ptr<TRLGraphicSurface>> taken;
+    std::promise<void> firstTaken;
+    std::thread reader([&] {
+        for (int i = 0;; ++i) {
+            auto page = storage->WaitForPage(i);
+            if (!page)
+                break;
+            taken.push_back(std::move(page));
+            if (i == 0) {
+                firstTaken.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+        }
+    });
+    storage->Add(added[0]);
+    firstTaken.get_future().wait();
+    for (std::size_t i = 1; i < added.size(); ++i)
+        storage->Add(added[i]);
+    storage->EndGrowing(true);
+    reader.join();
+    ASSERT_EQ(taken.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(taken[i], added[i]) << "page " << i << " was read back from the cache file";
+}
+
+// A reader that stops (cancelled, failed, or done with the pages it wanted)
+// says so, and the build goes on to the end without waiting for it; every
+// page still reaches the cache.
+TEST_F(GraphicStorageTest, AGrowingStorageGoesOnWhenItsReaderStops)
+{
+    constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
+    const QByteArray expected = savedBytes(*storageOf(kPages));
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetFirstPageNumber(1);
+    storage->SetTitle("Lista de Pre\xE7os");
+    storage->BeginGrowing();
+    std::thread reader([&] {
+        ASSERT_NE(storage->WaitForPage(0), nullptr);
+        ASSERT_NE(storage->WaitForPage(1), nullptr);
+        storage->StopReading();
+    });
+    for (int i = 0; i < kPages; ++i)
+        storage->Add(numberedPage(i));
+    reader.join();
+    storage->SetLastPageNumber(kPages);
+    storage->EndGrowing(true);
+    EXPECT_EQ(savedBytes(*storage), expected);
+}
+
+// Readers that wait for the build themselves never hold it up: one that
+// draws "page 1 of {LastPageNumber}" on its first page (known only at the
+// end), and one that starts far past the pages handed over so far.
+TEST_F(GraphicStorageTest, AReaderThatWaitsForTheBuildNeverHoldsItUp)
+{
+    constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
+    struct Case {
+        const char* name;
+        int firstRead; // 0-based index of the first page the reader asks for
+        bool asksLastPageNumber;
+    };
+    const Case cases[] = {
+        {"asks for the last page number on its first page", 0, true},
+        {"starts at the last page", kPages - 1, false},
+    };
+    for (const Case& c : cases) {
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetLastPageNumber(0);
+        storage->BeginGrowing();
+        std::string lastPage;
+        int read = 0;
+        std::promise<void> asked;
+        std::thread reader([&] {
+            for (int i = c.firstRead;; ++i) {
+                if (i == c.firstRead)
+                    asked.set_value();
+                const auto page = storage->WaitForPage(i);
+                if (!page)
+                    break;
+                ++read;
+                if (c.asksLastPageNumber && i == c.firstRead)
+                    lastPage = storage->Property("LastPageNumber");
+            }
+        });
+        asked.get_future().wait();
+        for (int i = 0; i < kPages; ++i)
+            storage->Add(numberedPage(i % 5));
+        storage->SetLastPageNumber(kPages);
+        storage->EndGrowing(true);
+        reader.join();
+        EXPECT_EQ(read, kPages - c.firstRead) << c.name;
+        if (c.asksLastPageNumber) {
+            EXPECT_EQ(lastPage, std::to_string(kPages)) << c.name;
+        }
+        for (int i = 0; i < kPages; ++i)
+            EXPECT_NE(storage->GetPage(i), nullptr) << c.name << ", page " << i;
     }
 }
 

@@ -1,0 +1,95 @@
+#include "PageModelTestSupport.h"
+
+#include "pagemodel/PageCacheFile.h"
+#include "pagemodel/PageModelErrors.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace relata {
+namespace {
+
+std::string entry(const std::string& record)
+{
+    ByteWriter writer;
+    writer.writeInt32(static_cast<std::int32_t>(record.size()));
+    writer.writeBytes(record);
+    return writer.take();
+}
+
+class PageCacheFileTest : public testing::TempFolderTest {};
+
+TEST_F(PageCacheFileTest, EntriesFollowOneAnotherAndReadBack)
+{
+    PageCacheFile cache;
+    EXPECT_EQ(cache.Append(entry("first")), 0);
+    EXPECT_EQ(cache.Append(entry("second")), 9);
+    EXPECT_EQ(cache.Size(), 9 + 10);
+    EXPECT_EQ(QFileInfo(cache.Name()).size(), 19);
+    std::string record;
+    cache.ReadRecord(9, 2, record);
+    EXPECT_EQ(record, "second");
+    cache.Empty();
+    EXPECT_EQ(cache.Size(), 0);
+    EXPECT_EQ(cache.Append(entry("again")), 0);
+}
+
+TEST_F(PageCacheFileTest, AnEntryNotWhollyThereIsNamed)
+{
+    struct Case {
+        const char* name;
+        std::int64_t offset;
+        const char* message;
+    };
+    PageCacheFile cache;
+    cache.Append(entry("page"));
+    ByteWriter claimsTooMuch;
+    claimsTooMuch.writeInt32(9000);
+    cache.Append(claimsTooMuch.take());
+    const Case cases[] = {
+        {"past the end", 40, "has no page 3"},
+        {"length beyond the end", 8, "page 3 claims 9000 bytes but 0 remain"},
+    };
+    for (const Case& c : cases) {
+        try {
+            cache.RecordLength(c.offset, 3);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const PageFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
+}
+
+// Appends from several threads at once take places of their own: every
+// entry reads back whole.
+TEST_F(PageCacheFileTest, ThreadsAppendAtOnceWithoutWritingOverEachOther)
+{
+    PageCacheFile cache;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::vector<std::int64_t>> offsets(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                offsets[t].push_back(cache.Append(entry(std::string(static_cast<std::size_t>(1 + i % 37), 'a' + t))));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    std::string record;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) {
+            cache.ReadRecord(offsets[t][static_cast<std::size_t>(i)], i + 1, record);
+            ASSERT_EQ(record, std::string(static_cast<std::size_t>(1 + i % 37), 'a' + t)) << "thread " << t << ", entry " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace relata
