@@ -43,7 +43,7 @@ TRLGraphicStorage::~TRLGraphicStorage()
 {
     handOff_.abort();
     handOff_.drain();
-    pages_.Clear();
+    pages_.clear();
 }
 
 // --- pages ----------------------------------------------------------------
@@ -55,14 +55,14 @@ void TRLGraphicStorage::Add(const std::shared_ptr<TRLGraphicSurface>& surface)
     // Outside the lock: leaving another storage takes that storage's lock.
     surface->SetStorage(shared_from_this());
     std::unique_lock lock(mutex_);
-    if (!growing_ || pages_.Contains(surface->pageIndex_)) {
+    if (!growing_ || pages_.contains(surface->pageIndex_)) {
         lock.unlock();
         addStored(surface);
         return;
     }
     // The page list holds the page until it is stored, so that it is there
     // for GetPage all along; the hand-off only carries it to the reader.
-    const int index = pages_.AddHeld(surface);
+    const int index = pages_.addHeld(surface);
     surface->pageIndex_ = index;
     setCount();
     const bool waitForReader = readerCame_ && !readerStopped_;
@@ -83,7 +83,7 @@ void TRLGraphicStorage::addStored(const std::shared_ptr<TRLGraphicSurface>& surf
             cache = cacheFile();
             generation = generation_;
         }
-        const std::int64_t offset = cache->Append(makeEntry(*surface, entryBuffer));
+        const std::int64_t offset = cache->append(makeEntry(*surface, entryBuffer));
         int evicted = -1;
         {
             std::lock_guard lock(mutex_);
@@ -92,15 +92,15 @@ void TRLGraphicStorage::addStored(const std::shared_ptr<TRLGraphicSurface>& surf
                 continue;
             }
             int index = surface->pageIndex_;
-            if (pages_.Contains(index)) {
-                pages_.SetOffset(index, offset); // stored here before: its newest form wins
+            if (pages_.contains(index)) {
+                pages_.setOffset(index, offset); // stored here before: its newest form wins
             } else {
-                index = pages_.AddStored(offset);
+                index = pages_.addStored(offset);
                 surface->pageIndex_ = index;
                 setCount();
             }
             surface->SetModified(false);
-            evicted = pages_.Remember(surface, index);
+            evicted = pages_.remember(surface, index);
         }
         changed_.notify_all();
         storeEvicted(evicted);
@@ -141,7 +141,7 @@ void TRLGraphicStorage::storeHeld(int index, bool keepHeld)
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
-        page = pages_.Claim(index);
+        page = pages_.claim(index);
         if (!page)
             return;
         cache = cacheFile();
@@ -149,12 +149,12 @@ void TRLGraphicStorage::storeHeld(int index, bool keepHeld)
     }
     std::int64_t offset = 0;
     try {
-        offset = cache->Append(makeEntry(*page, entryBuffer));
+        offset = cache->append(makeEntry(*page, entryBuffer));
     } catch (...) {
         {
             std::lock_guard lock(mutex_);
             if (generation == generation_)
-                pages_.AbandonClaim(index);
+                pages_.abandonClaim(index);
         }
         changed_.notify_all();
         throw;
@@ -162,7 +162,7 @@ void TRLGraphicStorage::storeHeld(int index, bool keepHeld)
     {
         std::lock_guard lock(mutex_);
         if (generation == generation_) {
-            pages_.FinishClaim(index, offset, keepHeld);
+            pages_.finishClaim(index, offset, keepHeld);
             page->SetModified(false);
         }
     }
@@ -178,7 +178,7 @@ void TRLGraphicStorage::takeOver(const std::shared_ptr<TRLGraphicSurface>& page)
     remember(page, index);
     std::lock_guard lock(mutex_);
     if (page->pageIndex_ == index)
-        pages_.Release(index);
+        pages_.release(index);
 }
 
 void TRLGraphicStorage::storeEvicted(int index)
@@ -194,7 +194,7 @@ void TRLGraphicStorage::remember(const std::shared_ptr<TRLGraphicSurface>& page,
         std::lock_guard lock(mutex_);
         if (page->Storage().get() != this || page->pageIndex_ != index)
             return; // moved to another storage meanwhile
-        evicted = pages_.Remember(page, index);
+        evicted = pages_.remember(page, index);
     }
     storeEvicted(evicted);
 }
@@ -210,9 +210,9 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::GetPage(int index)
 {
     {
         std::lock_guard lock(mutex_);
-        if (auto page = pages_.Find(index))
+        if (auto page = pages_.find(index))
             return page;
-        if (!pages_.Contains(index))
+        if (!pages_.contains(index))
             return nullptr;
     }
     return readBack(index);
@@ -227,13 +227,13 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::readBack(int index)
     {
         std::lock_guard lock(mutex_);
         cache = cacheFile_;
-        offset = pages_.Contains(index) ? pages_.Offset(index) : PageList::kNotStored;
+        offset = pages_.contains(index) ? pages_.offset(index) : PageList::kNotStored;
     }
     if (!cache || offset == PageList::kNotStored)
         return nullptr;
     auto page = std::make_shared<TRLGraphicSurface>();
     try {
-        cache->ReadRecord(offset, index + 1, recordBuffer);
+        cache->readRecord(offset, index + 1, recordBuffer);
         ByteReader reader(recordBuffer);
         page->LoadFromStream(reader);
     } catch (const std::exception&) {
@@ -242,13 +242,13 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::readBack(int index)
     int evicted = -1;
     {
         std::lock_guard lock(mutex_);
-        if (!pages_.Contains(index) || cache != cacheFile_ || pages_.Offset(index) != offset)
+        if (!pages_.contains(index) || cache != cacheFile_ || pages_.offset(index) != offset)
             return nullptr; // the pages were replaced meanwhile
-        if (auto there = pages_.Find(index))
+        if (auto there = pages_.find(index))
             return there;
         page->storage_ = weak_from_this();
         page->pageIndex_ = index;
-        evicted = pages_.Remember(page, index);
+        evicted = pages_.remember(page, index);
     }
     storeEvicted(evicted);
     return page;
@@ -261,7 +261,7 @@ int TRLGraphicStorage::PageCount() const
 
 void TRLGraphicStorage::setCount()
 {
-    pageCount_.store(pages_.Count(), std::memory_order_release);
+    pageCount_.store(pages_.count(), std::memory_order_release);
 }
 
 // --- a growing storage ------------------------------------------------------
@@ -277,7 +277,7 @@ void TRLGraphicStorage::BeginGrowing()
         readerStopped_ = false;
         handOff_.reopen();
     }
-    properties_.Unsettle();
+    properties_.unsettle();
 }
 
 void TRLGraphicStorage::EndGrowing(bool complete)
@@ -287,7 +287,7 @@ void TRLGraphicStorage::EndGrowing(bool complete)
         growing_ = false;
         abandoned_ = !complete;
     }
-    properties_.Settle();
+    properties_.settle();
     changed_.notify_all();
 }
 
@@ -326,8 +326,8 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
         std::unique_lock lock(mutex_);
         if (growing_ && !readerStopped_)
             readerCame_ = true;
-        if (!growing_ || index < pages_.Count()) {
-            if (abandoned_ && index >= pages_.Count())
+        if (!growing_ || index < pages_.count()) {
+            if (abandoned_ && index >= pages_.count())
                 throw EAbort();
             break;
         }
@@ -374,29 +374,29 @@ void TRLGraphicStorage::flushPages()
     int count = 0;
     {
         std::lock_guard lock(mutex_);
-        pages_.HoldChanged();
-        count = pages_.Count();
-        unstored = pages_.Unclaimed(count);
+        pages_.holdChanged();
+        count = pages_.count();
+        unstored = pages_.unclaimed(count);
     }
     for (const int index : unstored)
         storeHeld(index);
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !pages_.Storing(count); });
+    changed_.wait(lock, [&] { return !pages_.storing(count); });
 }
 
 void TRLGraphicStorage::Clear()
 {
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !pages_.Storing(pages_.Count()); });
+        changed_.wait(lock, [&] { return !pages_.storing(pages_.count()); });
         ++generation_;
-        pages_.Clear();
+        pages_.clear();
         setCount();
         abandoned_ = false;
         handOff_.drain();
-        properties_.Clear();
+        properties_.clear();
         if (cacheFile_)
-            cacheFile_->Empty();
+            cacheFile_->empty();
     }
     changed_.notify_all();
 }
@@ -404,20 +404,20 @@ void TRLGraphicStorage::Clear()
 QString TRLGraphicStorage::CacheFileName() const
 {
     std::lock_guard lock(mutex_);
-    return cacheFile_ ? cacheFile_->Name() : QString();
+    return cacheFile_ ? cacheFile_->name() : QString();
 }
 
 void TRLGraphicStorage::forgetCachedPage(const TRLGraphicSurface& surface)
 {
     std::lock_guard lock(mutex_);
-    pages_.Forget(surface);
+    pages_.forget(surface);
 }
 
 // --- properties -----------------------------------------------------------
 
 NameValueList TRLGraphicStorage::Properties() const
 {
-    return properties_.Lines();
+    return properties_.lines();
 }
 
 // Whoever waits for the build to settle a value (a reader drawing "page 3
@@ -425,30 +425,30 @@ NameValueList TRLGraphicStorage::Properties() const
 // for it meanwhile.
 void TRLGraphicStorage::beforeWaitingFor(std::string_view name) const
 {
-    if (properties_.WouldWait(name))
+    if (properties_.wouldWait(name))
         const_cast<TRLGraphicStorage*>(this)->StopReading();
 }
 
 std::optional<std::string> TRLGraphicStorage::FindProperty(std::string_view name) const
 {
     beforeWaitingFor(name);
-    return properties_.Find(name);
+    return properties_.find(name);
 }
 
 std::string TRLGraphicStorage::Property(std::string_view name) const
 {
     beforeWaitingFor(name);
-    return properties_.Value(name);
+    return properties_.value(name);
 }
 
 void TRLGraphicStorage::SetProperty(std::string_view name, std::string_view value)
 {
-    properties_.Set(name, value);
+    properties_.set(name, value);
 }
 
 void TRLGraphicStorage::SetProperties(const NameValueList& lines)
 {
-    properties_.SetAll(lines);
+    properties_.setAll(lines);
 }
 
 int TRLGraphicStorage::FirstPageNumber() const

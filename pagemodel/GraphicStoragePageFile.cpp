@@ -50,11 +50,11 @@ void TRLGraphicStorage::SaveToStream(QIODevice& stream, const QString& streamNam
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
-        contents.offsets = pages_.Offsets(pages_.Count());
+        contents.offsets = pages_.offsets(pages_.count());
         contents.cache = cacheFile_;
         generation = generation_;
     }
-    contents.propertyLines = properties_.Lines().lines();
+    contents.propertyLines = properties_.lines().lines();
     const std::string name = streamName.toStdString();
     contents.checkUnchanged = [this, generation, name] {
         if (generation_.load() != generation)
@@ -104,16 +104,16 @@ void TRLGraphicStorage::LoadFromStream(QIODevice& stream, const QString& sourceN
     ReadPageFile read = ReadPageFileInto(stream, sourceName, *cache);
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !pages_.Storing(pages_.Count()); });
+        changed_.wait(lock, [&] { return !pages_.storing(pages_.count()); });
         ++generation_;
-        pages_.Clear();
+        pages_.clear();
         handOff_.drain();
         for (const std::int64_t offset : read.offsets)
-            pages_.AddStored(offset);
+            pages_.addStored(offset);
         setCount();
         cacheFile_ = std::move(cache);
     }
-    properties_.SetAll(std::move(read.properties));
+    properties_.setAll(std::move(read.properties));
     changed_.notify_all();
 }
 

@@ -57,12 +57,12 @@ PageCacheFile::PageCacheFile() : file_(CreateUnnamedTempFile()), handle_(file_->
 
 PageCacheFile::~PageCacheFile() = default;
 
-QString PageCacheFile::Name() const
+QString PageCacheFile::name() const
 {
     return QStringLiteral("/proc/self/fd/%1").arg(handle_);
 }
 
-std::int64_t PageCacheFile::Append(std::string_view lengthAndRecord)
+std::int64_t PageCacheFile::append(std::string_view lengthAndRecord)
 {
     const auto size = static_cast<std::int64_t>(lengthAndRecord.size());
     // Each append takes its own place first, so that appends from two
@@ -100,44 +100,44 @@ void PageCacheFile::readAt(std::int64_t offset, char* into, std::int64_t size) c
     }
 }
 
-std::int32_t PageCacheFile::RecordLength(std::int64_t offset, int page) const
+std::int32_t PageCacheFile::recordLength(std::int64_t offset, int page) const
 {
-    const std::int64_t size = Size();
+    const std::int64_t fileSize = size();
     const std::string pageText = std::to_string(page);
-    if (offset < 0 || offset > size - 4)
+    if (offset < 0 || offset > fileSize - 4)
         throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {cacheLabel(), pageText}));
     char bytes[4];
     readAt(offset, bytes, 4);
     ByteReader reader(std::string_view(bytes, 4));
     const std::int32_t length = reader.readInt32();
-    const std::int64_t remaining = size - offset - 4;
+    const std::int64_t remaining = fileSize - offset - 4;
     if (length < 0 || length > remaining)
         throw PageFileError(Message(MessageKey::MsgPageCacheDamaged,
                                     {cacheLabel(), pageText, std::to_string(length), std::to_string(remaining)}));
     return length;
 }
 
-void PageCacheFile::ReadRecord(std::int64_t offset, int page, std::string& record) const
+void PageCacheFile::readRecord(std::int64_t offset, int page, std::string& record) const
 {
-    const std::int32_t length = RecordLength(offset, page);
+    const std::int32_t length = recordLength(offset, page);
     record.resize(static_cast<std::size_t>(length));
     readAt(offset + 4, record.data(), length);
 }
 
-void PageCacheFile::checkSpan(std::int64_t offset, std::int64_t size) const
+void PageCacheFile::checkSpan(std::int64_t offset, std::int64_t length) const
 {
-    if (offset < 0 || size < 0 || offset > Size() - size)
+    if (offset < 0 || length < 0 || offset > size() - length)
         throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
 }
 
-void PageCacheFile::ReadSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const
+void PageCacheFile::readSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const
 {
     checkSpan(offset, size);
     bytes.resize(static_cast<std::size_t>(size));
     readAt(offset, bytes.data(), size);
 }
 
-bool PageCacheFile::CopySpan(std::int64_t offset, std::int64_t size, QFileDevice& output,
+bool PageCacheFile::copySpan(std::int64_t offset, std::int64_t size, QFileDevice& output,
                              const std::string& outputName) const
 {
     checkSpan(offset, size);
@@ -149,7 +149,7 @@ bool PageCacheFile::CopySpan(std::int64_t offset, std::int64_t size, QFileDevice
     return true;
 }
 
-void PageCacheFile::Empty()
+void PageCacheFile::empty()
 {
     if (::ftruncate(handle_, 0) != 0)
         throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheLabel(), std::strerror(errno)}));

@@ -8,7 +8,7 @@
 // The file has no name of its own (it is gone with the storage, whatever way
 // the program ends) and is read and written by position, never through a
 // shared file position: several threads may append and read entries at once,
-// each reading only entries whose append has returned. Empty() must not run
+// each reading only entries whose append has returned. empty() must not run
 // while another thread appends or reads (the storage sees to that).
 
 #include <QString>
@@ -35,28 +35,28 @@ public:
     // Appends one entry (the length field and the record, as given) and
     // returns where it starts. Throws FileError naming the cache; a part
     // written before the error stays unreferenced.
-    std::int64_t Append(std::string_view lengthAndRecord);
+    std::int64_t append(std::string_view lengthAndRecord);
     // The record length of the entry at offset, checked against the file:
     // PageFileError when page (1-based, for the message) is not there whole.
-    std::int32_t RecordLength(std::int64_t offset, int page) const;
+    std::int32_t recordLength(std::int64_t offset, int page) const;
     // The record of the entry at offset (without its length field) into record.
-    void ReadRecord(std::int64_t offset, int page, std::string& record) const;
+    void readRecord(std::int64_t offset, int page, std::string& record) const;
     // size bytes at offset (a whole entry) into bytes.
-    void ReadSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const;
+    void readSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const;
     // size bytes at offset copied to output at its position, inside the
     // system (the bytes never pass through this process); output's position
     // moves on by size. False when the system cannot copy between the two
     // (nothing copied then). Throws FileError naming outputName on a failed copy.
-    bool CopySpan(std::int64_t offset, std::int64_t size, QFileDevice& output, const std::string& outputName) const;
+    bool copySpan(std::int64_t offset, std::int64_t size, QFileDevice& output, const std::string& outputName) const;
     // Cuts the file to size 0.
-    void Empty();
+    void empty();
 
-    std::int64_t Size() const { return size_.load(std::memory_order_acquire); }
+    std::int64_t size() const { return size_.load(std::memory_order_acquire); }
     // A name that opens the file while it lives: its handle under /proc/self/fd.
-    QString Name() const;
+    QString name() const;
 
 private:
-    void checkSpan(std::int64_t offset, std::int64_t size) const;
+    void checkSpan(std::int64_t offset, std::int64_t length) const;
     void readAt(std::int64_t offset, char* into, std::int64_t size) const;
 
     std::unique_ptr<QFile> file_;

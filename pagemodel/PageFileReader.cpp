@@ -214,7 +214,7 @@ ReadPageFile ReadPageFileInto(QIODevice& stream, const QString& sourceName, Page
         read.properties.addLine(std::move(line));
     read.offsets.reserve(spans.size());
     for (const PageSpan& span : spans)
-        read.offsets.push_back(cache.Append(readPageEntry(reader, span, read.properties)));
+        read.offsets.push_back(cache.append(readPageEntry(reader, span, read.properties)));
     return read;
 }
 

@@ -52,7 +52,7 @@ std::vector<std::int32_t> recordLengths(const PageFileContents& contents)
     std::vector<std::int32_t> lengths;
     lengths.reserve(contents.offsets.size());
     for (std::size_t i = 0; i < contents.offsets.size(); ++i)
-        lengths.push_back(contents.cache->RecordLength(contents.offsets[i], static_cast<int>(i + 1)));
+        lengths.push_back(contents.cache->recordLength(contents.offsets[i], static_cast<int>(i + 1)));
     return lengths;
 }
 
@@ -68,9 +68,9 @@ void writePages(QIODevice& stream, const std::string& name, const PageFileConten
     for (std::size_t i = 0; i < contents.offsets.size(); ++i) {
         const std::int64_t size = 4 + std::int64_t{lengths[i]};
         try {
-            direct = direct && contents.cache->CopySpan(contents.offsets[i], size, *file, name);
+            direct = direct && contents.cache->copySpan(contents.offsets[i], size, *file, name);
             if (!direct)
-                contents.cache->ReadSpan(contents.offsets[i], size, entry);
+                contents.cache->readSpan(contents.offsets[i], size, entry);
         } catch (...) {
             contents.checkUnchanged(); // a cache emptied meanwhile is told as such
             throw;

@@ -11,24 +11,24 @@ bool PageList::Entry::toStore() const
     return held && (offset == kNotStored || held->Modified());
 }
 
-int PageList::AddStored(std::int64_t offset)
+int PageList::addStored(std::int64_t offset)
 {
     entries_.push_back({offset, nullptr, false});
-    return Count() - 1;
+    return count() - 1;
 }
 
-int PageList::AddHeld(std::shared_ptr<TRLGraphicSurface> page)
+int PageList::addHeld(std::shared_ptr<TRLGraphicSurface> page)
 {
     entries_.push_back({kNotStored, std::move(page), false});
-    return Count() - 1;
+    return count() - 1;
 }
 
-void PageList::Hold(int index, std::shared_ptr<TRLGraphicSurface> page)
+void PageList::hold(int index, std::shared_ptr<TRLGraphicSurface> page)
 {
     entries_[static_cast<std::size_t>(index)].held = std::move(page);
 }
 
-void PageList::SetOffset(int index, std::int64_t offset)
+void PageList::setOffset(int index, std::int64_t offset)
 {
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     entry.offset = offset;
@@ -36,34 +36,34 @@ void PageList::SetOffset(int index, std::int64_t offset)
         entry.held.reset();
 }
 
-std::int64_t PageList::Offset(int index) const
+std::int64_t PageList::offset(int index) const
 {
     return entries_[static_cast<std::size_t>(index)].offset;
 }
 
-std::vector<std::int64_t> PageList::Offsets(int count) const
+std::vector<std::int64_t> PageList::offsets(int below) const
 {
     std::vector<std::int64_t> offsets;
-    offsets.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count && i < Count(); ++i)
-        offsets.push_back(Offset(i));
+    offsets.reserve(static_cast<std::size_t>(below));
+    for (int i = 0; i < below && i < count(); ++i)
+        offsets.push_back(offset(i));
     return offsets;
 }
 
-std::shared_ptr<TRLGraphicSurface> PageList::Find(int index) const
+std::shared_ptr<TRLGraphicSurface> PageList::find(int index) const
 {
     for (const Cached& cached : cached_) {
         if (cached.index == index)
             return cached.page;
     }
-    if (Contains(index))
+    if (contains(index))
         return entries_[static_cast<std::size_t>(index)].held;
     return nullptr;
 }
 
-std::shared_ptr<TRLGraphicSurface> PageList::Claim(int index)
+std::shared_ptr<TRLGraphicSurface> PageList::claim(int index)
 {
-    if (!Contains(index))
+    if (!contains(index))
         return nullptr;
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     if (!entry.toStore() || entry.claimed)
@@ -72,7 +72,7 @@ std::shared_ptr<TRLGraphicSurface> PageList::Claim(int index)
     return entry.held;
 }
 
-void PageList::FinishClaim(int index, std::int64_t offset, bool keepHeld)
+void PageList::finishClaim(int index, std::int64_t offset, bool keepHeld)
 {
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     entry.offset = offset;
@@ -81,30 +81,30 @@ void PageList::FinishClaim(int index, std::int64_t offset, bool keepHeld)
     entry.claimed = false;
 }
 
-void PageList::Release(int index)
+void PageList::release(int index)
 {
-    if (!Contains(index))
+    if (!contains(index))
         return;
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.held && !entry.claimed && !entry.toStore())
         entry.held.reset();
 }
 
-void PageList::AbandonClaim(int index)
+void PageList::abandonClaim(int index)
 {
     entries_[static_cast<std::size_t>(index)].claimed = false;
 }
 
-bool PageList::Storing(int count) const
+bool PageList::storing(int below) const
 {
-    const auto end = entries_.begin() + std::min(count, Count());
+    const auto end = entries_.begin() + std::min(below, count());
     return std::any_of(entries_.begin(), end, [](const Entry& entry) { return entry.claimed; });
 }
 
-std::vector<int> PageList::Unclaimed(int count) const
+std::vector<int> PageList::unclaimed(int below) const
 {
     std::vector<int> indexes;
-    for (int i = 0; i < count && i < Count(); ++i) {
+    for (int i = 0; i < below && i < count(); ++i) {
         const Entry& entry = entries_[static_cast<std::size_t>(i)];
         if (entry.toStore() && !entry.claimed)
             indexes.push_back(i);
@@ -112,7 +112,7 @@ std::vector<int> PageList::Unclaimed(int count) const
     return indexes;
 }
 
-int PageList::Remember(const std::shared_ptr<TRLGraphicSurface>& page, int index)
+int PageList::remember(const std::shared_ptr<TRLGraphicSurface>& page, int index)
 {
     const bool known = std::any_of(cached_.begin(), cached_.end(),
                                    [&](const Cached& cached) { return cached.page == page; });
@@ -124,7 +124,7 @@ int PageList::Remember(const std::shared_ptr<TRLGraphicSurface>& page, int index
         cached_.pop_front();
         // A page changed since it was stored must reach the file before
         // memory lets it go: its entry keeps it until then.
-        if (oldest.page->Modified() && Contains(oldest.index)) {
+        if (oldest.page->Modified() && contains(oldest.index)) {
             Entry& entry = entries_[static_cast<std::size_t>(oldest.index)];
             if (!entry.held) {
                 entry.held = oldest.page;
@@ -136,10 +136,10 @@ int PageList::Remember(const std::shared_ptr<TRLGraphicSurface>& page, int index
     return toStore;
 }
 
-void PageList::HoldChanged()
+void PageList::holdChanged()
 {
     for (const Cached& cached : cached_) {
-        if (cached.page->Modified() && Contains(cached.index)) {
+        if (cached.page->Modified() && contains(cached.index)) {
             Entry& entry = entries_[static_cast<std::size_t>(cached.index)];
             if (!entry.held)
                 entry.held = cached.page;
@@ -147,12 +147,12 @@ void PageList::HoldChanged()
     }
 }
 
-void PageList::Forget(const TRLGraphicSurface& page)
+void PageList::forget(const TRLGraphicSurface& page)
 {
     std::erase_if(cached_, [&](const Cached& cached) { return cached.page.get() == &page; });
 }
 
-void PageList::Clear()
+void PageList::clear()
 {
     entries_.clear();
     cached_.clear();

@@ -27,50 +27,50 @@ public:
     static constexpr int MaxCachedPages = 5;
     static constexpr std::int64_t kNotStored = -1;
 
-    int Count() const { return static_cast<int>(entries_.size()); }
-    bool Contains(int index) const { return index >= 0 && index < Count(); }
+    int count() const { return static_cast<int>(entries_.size()); }
+    bool contains(int index) const { return index >= 0 && index < count(); }
 
     // A new entry for a page stored at offset; its index.
-    int AddStored(std::int64_t offset);
+    int addStored(std::int64_t offset);
     // A new entry holding page, not stored yet; its index.
-    int AddHeld(std::shared_ptr<TRLGraphicSurface> page);
+    int addHeld(std::shared_ptr<TRLGraphicSurface> page);
     // The entry of index holds page (its newest form is not in the file).
-    void Hold(int index, std::shared_ptr<TRLGraphicSurface> page);
+    void hold(int index, std::shared_ptr<TRLGraphicSurface> page);
 
     // The entry's page is stored anew at offset (unless another thread is
     // storing it: that store's offset will follow).
-    void SetOffset(int index, std::int64_t offset);
+    void setOffset(int index, std::int64_t offset);
     // Offset of the entry's record, kNotStored before the first store.
-    std::int64_t Offset(int index) const;
-    std::vector<std::int64_t> Offsets(int count) const;
+    std::int64_t offset(int index) const;
+    std::vector<std::int64_t> offsets(int below) const;
 
     // The page of index in memory (held or among the cached pages), or none.
-    std::shared_ptr<TRLGraphicSurface> Find(int index) const;
+    std::shared_ptr<TRLGraphicSurface> find(int index) const;
 
     // Claims the held page of index for storing; none when it holds none,
     // holds one whose newest form is stored, or another thread stores it.
-    std::shared_ptr<TRLGraphicSurface> Claim(int index);
+    std::shared_ptr<TRLGraphicSurface> claim(int index);
     // The claimed page is stored at offset: the entry holds it no more,
     // unless keepHeld (a page still on its way to the reader).
-    void FinishClaim(int index, std::int64_t offset, bool keepHeld = false);
+    void finishClaim(int index, std::int64_t offset, bool keepHeld = false);
     // The page of index has reached its reader: held no more once stored.
-    void Release(int index);
+    void release(int index);
     // The store failed: the entry keeps holding the page.
-    void AbandonClaim(int index);
-    // Whether a page with an index below count is being stored.
-    bool Storing(int count) const;
-    // Indexes below count of held pages to store that nobody stores.
-    std::vector<int> Unclaimed(int count) const;
+    void abandonClaim(int index);
+    // Whether a page with an index under below is being stored.
+    bool storing(int below) const;
+    // Indexes under below of held pages to store that nobody stores.
+    std::vector<int> unclaimed(int below) const;
 
     // Adds page (of index) to memory. When that lets the oldest page go and
     // it changed since it was stored, its entry holds it and its index is
     // returned, for storing; -1 otherwise.
-    int Remember(const std::shared_ptr<TRLGraphicSurface>& page, int index);
+    int remember(const std::shared_ptr<TRLGraphicSurface>& page, int index);
     // Every page in memory that changed since it was stored becomes held.
-    void HoldChanged();
+    void holdChanged();
     // Lets page go from memory (not from the entries that hold it).
-    void Forget(const TRLGraphicSurface& page);
-    void Clear();
+    void forget(const TRLGraphicSurface& page);
+    void clear();
 
 private:
     struct Entry {

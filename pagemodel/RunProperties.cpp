@@ -4,13 +4,13 @@
 
 namespace relata {
 
-NameValueList RunProperties::Lines() const
+NameValueList RunProperties::lines() const
 {
     std::lock_guard lock(mutex_);
     return lines_;
 }
 
-bool RunProperties::WouldWait(std::string_view name) const
+bool RunProperties::wouldWait(std::string_view name) const
 {
     std::lock_guard lock(mutex_);
     return open_ && SameText(name, "LastPageNumber");
@@ -22,45 +22,45 @@ void RunProperties::waitIfOpen(std::unique_lock<std::mutex>& lock, std::string_v
         settled_.wait(lock, [&] { return !open_; });
 }
 
-std::optional<std::string> RunProperties::Find(std::string_view name) const
+std::optional<std::string> RunProperties::find(std::string_view name) const
 {
     std::unique_lock lock(mutex_);
     waitIfOpen(lock, name);
     return lines_.find(name);
 }
 
-std::string RunProperties::Value(std::string_view name) const
+std::string RunProperties::value(std::string_view name) const
 {
     std::unique_lock lock(mutex_);
     waitIfOpen(lock, name);
     return lines_.value(name);
 }
 
-void RunProperties::Set(std::string_view name, std::string_view value)
+void RunProperties::set(std::string_view name, std::string_view value)
 {
     std::lock_guard lock(mutex_);
     lines_.setValue(name, value);
 }
 
-void RunProperties::SetAll(NameValueList lines)
+void RunProperties::setAll(NameValueList lines)
 {
     std::lock_guard lock(mutex_);
     lines_ = std::move(lines);
 }
 
-void RunProperties::Clear()
+void RunProperties::clear()
 {
     std::lock_guard lock(mutex_);
     lines_.clear();
 }
 
-void RunProperties::Unsettle()
+void RunProperties::unsettle()
 {
     std::lock_guard lock(mutex_);
     open_ = true;
 }
 
-void RunProperties::Settle()
+void RunProperties::settle()
 {
     {
         std::lock_guard lock(mutex_);

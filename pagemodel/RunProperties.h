@@ -19,24 +19,24 @@ namespace relata {
 
 class RunProperties {
 public:
-    NameValueList Lines() const;
+    NameValueList lines() const;
     // The value named name; waits first while the build has not settled it.
-    std::optional<std::string> Find(std::string_view name) const;
+    std::optional<std::string> find(std::string_view name) const;
     // The same, empty when missing.
-    std::string Value(std::string_view name) const;
+    std::string value(std::string_view name) const;
     // An empty value removes the property.
-    void Set(std::string_view name, std::string_view value);
+    void set(std::string_view name, std::string_view value);
     // Replaces every property with lines, kept exactly as they are.
-    void SetAll(NameValueList lines);
-    void Clear();
+    void setAll(NameValueList lines);
+    void clear();
 
     // Whether reading name would wait for the build now.
-    bool WouldWait(std::string_view name) const;
+    bool wouldWait(std::string_view name) const;
 
-    // A build begins: the last page number is open until Settle().
-    void Unsettle();
+    // A build begins: the last page number is open until settle().
+    void unsettle();
     // The build has ended (whichever way): whoever waits reads on.
-    void Settle();
+    void settle();
 
 private:
     void waitIfOpen(std::unique_lock<std::mutex>& lock, std::string_view name) const;

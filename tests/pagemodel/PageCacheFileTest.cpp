@@ -27,16 +27,16 @@ class PageCacheFileTest : public testing::TempFolderTest {};
 TEST_F(PageCacheFileTest, EntriesFollowOneAnotherAndReadBack)
 {
     PageCacheFile cache;
-    EXPECT_EQ(cache.Append(entry("first")), 0);
-    EXPECT_EQ(cache.Append(entry("second")), 9);
-    EXPECT_EQ(cache.Size(), 9 + 10);
-    EXPECT_EQ(QFileInfo(cache.Name()).size(), 19);
+    EXPECT_EQ(cache.append(entry("first")), 0);
+    EXPECT_EQ(cache.append(entry("second")), 9);
+    EXPECT_EQ(cache.size(), 9 + 10);
+    EXPECT_EQ(QFileInfo(cache.name()).size(), 19);
     std::string record;
-    cache.ReadRecord(9, 2, record);
+    cache.readRecord(9, 2, record);
     EXPECT_EQ(record, "second");
-    cache.Empty();
-    EXPECT_EQ(cache.Size(), 0);
-    EXPECT_EQ(cache.Append(entry("again")), 0);
+    cache.empty();
+    EXPECT_EQ(cache.size(), 0);
+    EXPECT_EQ(cache.append(entry("again")), 0);
 }
 
 TEST_F(PageCacheFileTest, AnEntryNotWhollyThereIsNamed)
@@ -47,17 +47,17 @@ TEST_F(PageCacheFileTest, AnEntryNotWhollyThereIsNamed)
         const char* message;
     };
     PageCacheFile cache;
-    cache.Append(entry("page"));
+    cache.append(entry("page"));
     ByteWriter claimsTooMuch;
     claimsTooMuch.writeInt32(9000);
-    cache.Append(claimsTooMuch.take());
+    cache.append(claimsTooMuch.take());
     const Case cases[] = {
         {"past the end", 40, "has no page 3"},
         {"length beyond the end", 8, "page 3 claims 9000 bytes but 0 remain"},
     };
     for (const Case& c : cases) {
         try {
-            cache.RecordLength(c.offset, 3);
+            cache.recordLength(c.offset, 3);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const PageFileError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
@@ -77,7 +77,7 @@ TEST_F(PageCacheFileTest, ThreadsAppendAtOnceWithoutWritingOverEachOther)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i)
-                offsets[t].push_back(cache.Append(entry(std::string(static_cast<std::size_t>(1 + i % 37), 'a' + t))));
+                offsets[t].push_back(cache.append(entry(std::string(static_cast<std::size_t>(1 + i % 37), 'a' + t))));
         });
     }
     for (auto& thread : threads)
@@ -85,7 +85,7 @@ TEST_F(PageCacheFileTest, ThreadsAppendAtOnceWithoutWritingOverEachOther)
     std::string record;
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kEach; ++i) {
-            cache.ReadRecord(offsets[t][static_cast<std::size_t>(i)], i + 1, record);
+            cache.readRecord(offsets[t][static_cast<std::size_t>(i)], i + 1, record);
             ASSERT_EQ(record, std::string(static_cast<std::size_t>(1 + i % 37), 'a' + t)) << "thread " << t << ", entry " << i;
         }
     }

@@ -21,13 +21,13 @@ TEST(PageList, MemoryHoldsTheFiveNewestPagesRemembered)
     std::vector<std::shared_ptr<TRLGraphicSurface>> pages;
     for (int i = 0; i < 7; ++i) {
         pages.push_back(page());
-        list.AddStored(100 * i);
-        EXPECT_EQ(list.Remember(pages.back(), i), -1) << "page " << i << ": nothing to store";
-        EXPECT_EQ(list.Find(0) != nullptr, i < PageList::MaxCachedPages) << "page 0 after page " << i;
+        list.addStored(100 * i);
+        EXPECT_EQ(list.remember(pages.back(), i), -1) << "page " << i << ": nothing to store";
+        EXPECT_EQ(list.find(0) != nullptr, i < PageList::MaxCachedPages) << "page 0 after page " << i;
     }
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(list.Find(i), i >= 2 ? pages[static_cast<std::size_t>(i)] : nullptr) << "page " << i;
-    EXPECT_EQ(list.Offsets(7), (std::vector<std::int64_t>{0, 100, 200, 300, 400, 500, 600}));
+        EXPECT_EQ(list.find(i), i >= 2 ? pages[static_cast<std::size_t>(i)] : nullptr) << "page " << i;
+    EXPECT_EQ(list.offsets(7), (std::vector<std::int64_t>{0, 100, 200, 300, 400, 500, 600}));
 }
 
 // A page whose newest form is not in the file is never let go: a changed
@@ -38,12 +38,12 @@ TEST(PageList, AChangedPageLeavingMemoryIsHeldForStoring)
     std::vector<std::shared_ptr<TRLGraphicSurface>> pages;
     for (int i = 0; i < 5; ++i) {
         pages.push_back(page());
-        list.Remember(pages.back(), list.AddStored(10 * i));
+        list.remember(pages.back(), list.addStored(10 * i));
     }
     pages[0]->SetModified(true);
-    EXPECT_EQ(list.Remember(page(), list.AddStored(50)), 0) << "page 0 changed: to be stored";
-    EXPECT_EQ(list.Find(0), pages[0]);
-    EXPECT_EQ(list.Unclaimed(6), (std::vector<int>{0}));
+    EXPECT_EQ(list.remember(page(), list.addStored(50)), 0) << "page 0 changed: to be stored";
+    EXPECT_EQ(list.find(0), pages[0]);
+    EXPECT_EQ(list.unclaimed(6), (std::vector<int>{0}));
 }
 
 // A held page is stored by one thread: the first claim wins until it is
@@ -52,19 +52,19 @@ TEST(PageList, AHeldPageIsClaimedByOneStorerAtATime)
 {
     PageList list;
     const auto held = page();
-    const int index = list.AddHeld(held);
-    EXPECT_EQ(list.Offset(index), PageList::kNotStored);
-    EXPECT_EQ(list.Find(index), held);
-    EXPECT_EQ(list.Claim(index), held);
-    EXPECT_EQ(list.Claim(index), nullptr) << "claimed twice";
-    EXPECT_TRUE(list.Storing(1));
-    list.AbandonClaim(index);
-    EXPECT_FALSE(list.Storing(1));
-    EXPECT_EQ(list.Claim(index), held) << "a failed store leaves the page held";
-    list.FinishClaim(index, 77);
-    EXPECT_EQ(list.Offset(index), 77);
-    EXPECT_EQ(list.Find(index), nullptr) << "stored and not remembered: gone from memory";
-    EXPECT_EQ(list.Claim(index), nullptr) << "nothing left to store";
+    const int index = list.addHeld(held);
+    EXPECT_EQ(list.offset(index), PageList::kNotStored);
+    EXPECT_EQ(list.find(index), held);
+    EXPECT_EQ(list.claim(index), held);
+    EXPECT_EQ(list.claim(index), nullptr) << "claimed twice";
+    EXPECT_TRUE(list.storing(1));
+    list.abandonClaim(index);
+    EXPECT_FALSE(list.storing(1));
+    EXPECT_EQ(list.claim(index), held) << "a failed store leaves the page held";
+    list.finishClaim(index, 77);
+    EXPECT_EQ(list.offset(index), 77);
+    EXPECT_EQ(list.find(index), nullptr) << "stored and not remembered: gone from memory";
+    EXPECT_EQ(list.claim(index), nullptr) << "nothing left to store";
 }
 
 } // namespace

@@ -13,13 +13,13 @@ namespace {
 TEST(RunProperties, KeepLinesInTheOrderFirstSetAndMatchNamesWithoutCase)
 {
     RunProperties properties;
-    properties.Set("Title", "Lista");
-    properties.Set("FirstPageNumber", "1");
-    properties.Set("title", "Pre\xE7os"); // the line takes the spelling last set
-    EXPECT_EQ(properties.Lines().lines(), (std::vector<std::string>{"title=Pre\xE7os", "FirstPageNumber=1"}));
-    EXPECT_EQ(properties.Value("TITLE"), "Pre\xE7os");
-    properties.Set("Title", "");
-    EXPECT_FALSE(properties.Find("Title").has_value()) << "an empty value removes the line";
+    properties.set("Title", "Lista");
+    properties.set("FirstPageNumber", "1");
+    properties.set("title", "Pre\xE7os"); // the line takes the spelling last set
+    EXPECT_EQ(properties.lines().lines(), (std::vector<std::string>{"title=Pre\xE7os", "FirstPageNumber=1"}));
+    EXPECT_EQ(properties.value("TITLE"), "Pre\xE7os");
+    properties.set("Title", "");
+    EXPECT_FALSE(properties.find("Title").has_value()) << "an empty value removes the line";
 }
 
 // While the build goes on, a reader of the last page number waits for the
@@ -27,20 +27,20 @@ TEST(RunProperties, KeepLinesInTheOrderFirstSetAndMatchNamesWithoutCase)
 TEST(RunProperties, TheLastPageNumberWaitsForTheBuildToSettleIt)
 {
     RunProperties properties;
-    properties.Set("LastPageNumber", "0");
-    properties.Set("Title", "Lista");
-    properties.Unsettle();
-    EXPECT_EQ(properties.Value("Title"), "Lista");
+    properties.set("LastPageNumber", "0");
+    properties.set("Title", "Lista");
+    properties.unsettle();
+    EXPECT_EQ(properties.value("Title"), "Lista");
     std::atomic<bool> read = false;
     std::string last;
     std::thread reader([&] {
-        last = properties.Value("lastpagenumber");
+        last = properties.value("lastpagenumber");
         read = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(read.load()) << "read before the build settled it";
-    properties.Set("LastPageNumber", "40");
-    properties.Settle();
+    properties.set("LastPageNumber", "40");
+    properties.settle();
     reader.join();
     EXPECT_EQ(last, "40");
 }
