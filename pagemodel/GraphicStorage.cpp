@@ -130,8 +130,7 @@ void TRLGraphicStorage::handOver(std::shared_ptr<TRLGraphicSurface> page, int in
             return;
     }
     // The reader reads no more: the page is the build's to store.
-    storeHeld(index);
-    remember(page, index);
+    takeOver(page);
 }
 
 void TRLGraphicStorage::storeHeld(int index, bool keepHeld)
@@ -297,7 +296,7 @@ bool TRLGraphicStorage::IsGrowing() const
     return growing_;
 }
 
-void TRLGraphicStorage::StopReading()
+void TRLGraphicStorage::StopReading() noexcept
 {
     {
         std::lock_guard lock(mutex_);
@@ -309,11 +308,18 @@ void TRLGraphicStorage::StopReading()
     storeLeftInHandOff();
 }
 
-// Pages nobody will take out of the hand-off are stored by whoever empties it.
-void TRLGraphicStorage::storeLeftInHandOff()
+// Pages nobody will take out of the hand-off are stored by whoever empties
+// it. A run that ends, perhaps on an error of its own, must not fail on
+// this: a page that cannot be stored stays held, and whoever saves the
+// pages meets the error.
+void TRLGraphicStorage::storeLeftInHandOff() noexcept
 {
-    for (const auto& page : handOff_.drain())
-        takeOver(page);
+    for (const auto& page : handOff_.drain()) {
+        try {
+            takeOver(page);
+        } catch (...) {
+        }
+    }
 }
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)

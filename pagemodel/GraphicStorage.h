@@ -85,7 +85,7 @@ public:
     void BeginGrowing();
     void EndGrowing(bool complete);
     bool IsGrowing() const;
-    void StopReading();
+    void StopReading() noexcept;
     // GetPage, waiting while the storage grows and the page is not there yet.
     std::shared_ptr<TRLGraphicSurface> WaitForPage(int index);
     // Waits for the growing to end; EAbort when the build did not complete.
@@ -169,7 +169,7 @@ private:
     void handOver(std::shared_ptr<TRLGraphicSurface> page, int index, bool waitForReader);
     // Takes the pages up to index out of the hand-off, storing each.
     void takeHandedOver(int index);
-    void storeLeftInHandOff();
+    void storeLeftInHandOff() noexcept;
     std::shared_ptr<TRLGraphicSurface> readBack(int index);
     void beforeWaitingFor(std::string_view name) const;
     void flushPages();
