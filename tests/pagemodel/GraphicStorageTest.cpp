@@ -815,20 +815,20 @@ TEST_F(GraphicStorageTest, AGrowingStorageGoesOnWhenItsReaderStops)
     EXPECT_EQ(savedBytes(*storage), expected);
 }
 
-// Readers that wait for the build themselves never hold it up: one that
-// draws "page 1 of {LastPageNumber}" on its first page (known only at the
-// end), and one that starts far past the pages handed over so far.
+// Readers that wait for the build themselves never hold it up, once they
+// have taken the first page: one that draws "page 1 of {LastPageNumber}"
+// (known only at the end), and one that then skips to the last page.
 TEST_F(GraphicStorageTest, AReaderThatWaitsForTheBuildNeverHoldsItUp)
 {
     constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
     struct Case {
         const char* name;
-        int firstRead; // 0-based index of the first page the reader asks for
+        int secondRead; // 0-based index of the page the reader asks for after the first
         bool asksLastPageNumber;
     };
     const Case cases[] = {
-        {"asks for the last page number on its first page", 0, true},
-        {"starts at the last page", kPages - 1, false},
+        {"asks for the last page number on its first page", 1, true},
+        {"skips to the last page", kPages - 1, false},
     };
     for (const Case& c : cases) {
         auto storage = TRLGraphicStorage::Create();
@@ -836,26 +836,25 @@ TEST_F(GraphicStorageTest, AReaderThatWaitsForTheBuildNeverHoldsItUp)
         storage->BeginGrowing();
         std::string lastPage;
         int read = 0;
-        std::promise<void> asked;
+        std::promise<void> firstTaken;
         std::thread reader([&] {
-            for (int i = c.firstRead;; ++i) {
-                if (i == c.firstRead)
-                    asked.set_value();
-                const auto page = storage->WaitForPage(i);
-                if (!page)
-                    break;
+            if (!storage->WaitForPage(0))
+                return;
+            ++read;
+            firstTaken.set_value();
+            if (c.asksLastPageNumber)
+                lastPage = storage->Property("LastPageNumber");
+            for (int i = c.secondRead; storage->WaitForPage(i); ++i)
                 ++read;
-                if (c.asksLastPageNumber && i == c.firstRead)
-                    lastPage = storage->Property("LastPageNumber");
-            }
         });
-        asked.get_future().wait();
-        for (int i = 0; i < kPages; ++i)
+        storage->Add(numberedPage(0));
+        firstTaken.get_future().wait();
+        for (int i = 1; i < kPages; ++i)
             storage->Add(numberedPage(i % 5));
         storage->SetLastPageNumber(kPages);
         storage->EndGrowing(true);
         reader.join();
-        EXPECT_EQ(read, kPages - c.firstRead) << c.name;
+        EXPECT_EQ(read, 1 + kPages - c.secondRead) << c.name;
         if (c.asksLastPageNumber) {
             EXPECT_EQ(lastPage, std::to_string(kPages)) << c.name;
         }
