@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
   listaprecos-export-pages listaprecos-demoshop
 
 # ctest names: Suite.Test
-selection='^(GraphicStorageTest|BoundedQueue|PageCacheFileTest|PageList|RunProperties|FilterCycle|CancelledSaveTest'
+selection='^(GraphicStorageTest|BoundedQueue|PageCacheFileTest|PageFileTest|PageList|RunProperties|FilterCycle|CancelledSaveTest'
 selection+='|OutputRunsTest|ProductTableRunTest)\.'
 selection+='|^(PdfTest|XlsTest|HtmlTest)\.ABackgroundRun|^ExportToolTest\.ThePriceListWrittenWhileBuiltIsTheSavedOne'
 
