@@ -75,13 +75,16 @@ public:
     // that would look complete.
     // Pages added meanwhile are handed over to the reader as they are, up
     // to MostPagesAwaitingReader of them, so that it need not read them back
-    // from the cache file; whoever takes a page out of the hand-off stores
-    // it. Once the reader has asked for a page, a build that is that many
-    // pages ahead stores the page it adds itself and waits for the reader;
-    // before that (nobody reads yet), the oldest page waiting is stored and
-    // makes room. StopReading tells the build that the reader reads no more
-    // (it is cancelled, it failed, it has all its pages): the build then
-    // stores its pages itself and never waits again until the next growing.
+    // from the cache file; each is stored once, by the reader when it takes
+    // it or by the build when the build gets there first. Once the reader
+    // has asked for a page, a build that is that many pages ahead stores the
+    // page it adds itself and waits for the reader; before that (nobody
+    // reads yet), the oldest page waiting is stored and makes room.
+    // StopReading tells the build that the reader reads no more (it is
+    // cancelled, it failed, it has all its pages): the build then stores its
+    // pages itself and never waits again until the next growing. A reader
+    // that asks for the last page number, which only the build's end
+    // settles, stops reading in that sense (it reads on afterwards).
     void BeginGrowing();
     void EndGrowing(bool complete);
     bool IsGrowing() const;
