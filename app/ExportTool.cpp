@@ -1,29 +1,32 @@
 #include "app/ExportTool.h"
 
-#include "app/ExportOptions.h"
-#include "app/ExportToolWithoutPages.h"
+#include "export/ExportOptions.h"
+#include "export/ExportToolWithoutPages.h"
 #include "app/FilterWhileBuilding.h"
+#include "app/PageWriters.h"
 #include "app/PriceListExport.h"
 #include "app/TerminalProgress.h"
+#include "filters/CustomSaveFilter.h"
+#include "filters/FilterProgress.h"
 #include "filters/FilterRegistry.h"
-#include "filters/html/HTMLFilter.h"
-#include "filters/pdf/PDFFilter.h"
+#include "filters/WriterOptions.h"
 #include "filters/print/PrintJobTitle.h"
 #include "filters/print/SpoolFilter.h"
 #include "filters/xls/XLSFilter.h"
-#include "pagemodel/DocumentTitle.h"
+#include "core/DocumentTitle.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
+#include "core/OutputTable.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileSet.h"
+#include "core/PageRange.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileSet.h"
 #include "pagemodel/Units.h"
 #include "platform/Bitmap.h"
-#include "platform/ByteStream.h"
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
-#include "platform/Geometry.h"
+#include "core/ByteStream.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
+#include "core/Geometry.h"
 #include "platform/Graphic.h"
 #include "platform/PrinterWrapper.h"
 
@@ -76,12 +79,15 @@ int reportFailure(const std::exception_ptr& error, QTextStream& err)
     }
 }
 
-// The registered save filter that writes format, or none (the page file, page images).
-TRLCustomSaveFilter* ExportSaveFilter(const QString& format)
+// The settings of a run of the writer options ask for.
+WriterOptions writerOptions(const ExportOptions& options, bool progress)
 {
-    if (format.isEmpty() || format == QLatin1String("rpf"))
-        return nullptr;
-    return SaveFilterByExtension(QStringLiteral("output.") + format);
+    return {.fileName = options.output,
+            .showProgress = progress,
+            .compress = options.compress,
+            .embedFonts = options.embedFonts,
+            .xlsNumbers = options.xlsNumbers,
+            .htmlPages = options.htmlPages};
 }
 
 // The progress of the tool's runs goes to the terminal for as long as this lives.
@@ -104,55 +110,9 @@ private:
     bool active_;
 };
 
-// A run's options go to the filter that runs and to no other. Every filter
-// is registered for the whole process, where a save dialog may pick it by its
-// extension too, so the filter gets back what it had when the run ends.
-class FilterSetup {
-public:
-    FilterSetup(TRLCustomFilter& filter, const ExportOptions& options, bool progress) : filter_(filter)
-    {
-        set(filter.ShowProgress, progress);
-        if (auto* save = dynamic_cast<TRLCustomSaveFilter*>(&filter))
-            set(save->FileName, options.output);
-        if (auto* xls = dynamic_cast<TRLXLSFilter*>(&filter)) {
-            set(xls->Options, options.xlsNumbers ? foFindValueCells : 0);
-        } else if (auto* pdf = dynamic_cast<TRLPDFFilter*>(&filter)) {
-            set(pdf->CompressContentStreams, options.compress);
-            set(pdf->EmbedFonts, options.embedFonts);
-        } else if (auto* html = dynamic_cast<TRLHTMLFilter*>(&filter)) {
-            set(html->DocumentStyle, options.htmlPages ? dsOldStyle : dsCSS2);
-        }
-    }
-    ~FilterSetup()
-    {
-        // A run on a thread of its own reads the settings until it ends,
-        // also when an exception leaves the run behind.
-        filter_.WaitForRun();
-        for (auto restore = restores_.rbegin(); restore != restores_.rend(); ++restore)
-            (*restore)();
-    }
-    FilterSetup(const FilterSetup&) = delete;
-    FilterSetup& operator=(const FilterSetup&) = delete;
-
-private:
-    template <typename Setting, typename Value>
-    void set(Setting& setting, Value value)
-    {
-        restores_.push_back([&setting, kept = setting] { setting = kept; });
-        setting = value;
-    }
-
-    TRLCustomFilter& filter_;
-    std::vector<std::function<void()>> restores_;
-};
-
 } // namespace
 
-ExportTool::ExportTool()
-    : xlsFilter_(std::make_unique<TRLXLSFilter>("XLSFilter")),
-      pdfFilter_(std::make_unique<TRLPDFFilter>("PDFFilter")),
-      htmlFilter_(std::make_unique<TRLHTMLFilter>("HTMLFilter")),
-      spoolFilter_(std::make_unique<TRLSpoolFilter>())
+ExportTool::ExportTool() : spoolFilter_(std::make_unique<TRLSpoolFilter>())
 {
     // A page file does not name the company; the build of the list does.
     SetPrintJobTitle(toCp1252(DocumentTitle({})));
@@ -172,6 +132,15 @@ int ExportTool::run(const QStringList& arguments, QTextStream& out, QTextStream&
 
 int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream& err)
 {
+    // The server is asked within the print time limit before Qt's printing
+    // lists its printers, which waits minutes on a server that never answers.
+    if (options.print) {
+        if (const std::string problem = PrintServerProblem(); !problem.empty()) {
+            err << "listaprecos-export: " << QString::fromStdString(problem) << "\n";
+            err.flush();
+            return OutputFailed;
+        }
+    }
     if (options.print && !options.printer.isEmpty() && PrinterWrapper().PrinterIndexOf(options.printer.toStdString()) < 0) {
         if (const std::string problem = PrintServerProblem(); !problem.empty()) {
             err << "listaprecos-export: " << QString::fromStdString(problem) << "\n";
@@ -186,11 +155,12 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
     // With the document on standard output, everything else goes to standard error.
     QTextStream& report = options.toStandardOutput() ? err : out;
     int result = Done;
-    TRLCustomSaveFilter* filter = options.print ? nullptr : ExportSaveFilter(options.format);
+    const OutputEntry* output = options.outputEntry();
+    const bool pageWriter = output && HasPageWriter(*output);
     if (options.productTable()) {
         result = ExportProductTable(options, report, err);
-    } else if (filter && options.pageFile.isEmpty() && options.everyPage()) {
-        result = exportWhileBuilding(*filter, options, report, err);
+    } else if (pageWriter && options.pageFile.isEmpty() && options.everyPage()) {
+        result = exportWhileBuilding(*output, options, report, err);
     } else if (options.print && options.pageFile.isEmpty() && options.everyPage()) {
         result = printWhileBuilding(options, out, err);
     } else if (const LoadedPages pages = loadPages(options, report, err); !pages.storage) {
@@ -199,8 +169,8 @@ int ExportTool::run(const ExportOptions& options, QTextStream& out, QTextStream&
         result = print(pages.storage, options, out, err);
     } else if (options.pageImages()) {
         result = exportImages(pages.storage, options, report, err);
-    } else if (filter) {
-        result = exportThroughFilter(*filter, pages.storage, options, report, err);
+    } else if (pageWriter) {
+        result = exportThroughFilter(*output, pages.storage, options, report, err);
     } else {
         result = exportPageFile(pages.storage, options, report, err);
     }
@@ -214,9 +184,10 @@ ExportTool::LoadedPages ExportTool::loadPages(const ExportOptions& options, QTex
     if (options.pageFile.isEmpty()) {
         // The price list from the shop's database; its messages are those of
         // the program's error boxes.
-        auto pages = BuildPriceListPages(out, err, options.quiet);
+        PriceListExportStatus failure = ExportFailed;
+        auto pages = BuildPriceListPages(out, err, options.quiet, std::nullopt, {}, &failure);
         if (!pages)
-            return {nullptr, InputFailed};
+            return {nullptr, failure};
         if (!options.pageFileFormat() && !checkRange(*pages, options, err))
             return {nullptr, UsageError};
         return {pages};
@@ -280,15 +251,17 @@ int ExportTool::exportPageFile(const std::shared_ptr<TRLGraphicStorage>& storage
 // The writer takes each page on a thread of its own as soon as the band
 // engine has built it (see FilterWhileBuilding.h); the build's progress is
 // the one shown.
-int ExportTool::exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOptions& options, QTextStream& out,
+int ExportTool::exportWhileBuilding(const OutputEntry& output, const ExportOptions& options, QTextStream& out,
                                     QTextStream& err)
 {
-    const FilterSetup setup(filter, options, false);
+    const std::unique_ptr<TRLCustomSaveFilter> writer = MakePageWriter(output, writerOptions(options, false));
+    TRLCustomSaveFilter& filter = *writer;
+    PriceListExportStatus failure = ExportFailed;
     const auto pages = RunFilterWhileBuilding(filter, [&](const PageStorageHook& hook) {
-        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook);
+        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook, &failure);
     });
     if (!pages)
-        return InputFailed; // the build's message is written; the writer kept nothing
+        return failure; // the build's message is written; the writer kept nothing
     return endOfRun(filter, options, filter.LastBackgroundError(), out, err);
 }
 
@@ -302,12 +275,13 @@ int ExportTool::endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions&
     return Done;
 }
 
-int ExportTool::exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
+int ExportTool::exportThroughFilter(const OutputEntry& output, const std::shared_ptr<TRLGraphicStorage>& storage,
                                     const ExportOptions& options, QTextStream& out, QTextStream& err)
 {
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
-    const FilterSetup setup(filter, options, progress);
+    const std::unique_ptr<TRLCustomSaveFilter> writer = MakePageWriter(output, writerOptions(options, progress));
+    TRLCustomSaveFilter& filter = *writer;
     std::exception_ptr error;
     try {
         filter.ProcessPages(storage, options.fromPage, options.toPage, false);
@@ -356,7 +330,7 @@ int ExportTool::print(const std::shared_ptr<TRLGraphicStorage>& storage, const E
         return OutputFailed;
     const bool progress = ProgressOnError && !options.quiet;
     const TerminalProgressScope scope(progress, err);
-    const FilterSetup setup(*spoolFilter_, options, progress);
+    spoolFilter_->ShowProgress = progress; // the tool's own printer output, which no dialog offers
     std::exception_ptr error;
     try {
         PrintPages(storage, spoolFilter_.get(), options.fromPage, options.toPage, false);
@@ -374,12 +348,13 @@ int ExportTool::printWhileBuilding(const ExportOptions& options, QTextStream& ou
 {
     if (!selectPrinter(options, err))
         return OutputFailed;
-    const FilterSetup setup(*spoolFilter_, options, false);
+    spoolFilter_->ShowProgress = false; // the build's progress is the one shown
+    PriceListExportStatus failure = ExportFailed;
     const auto pages = RunFilterWhileBuilding(*spoolFilter_, [&](const PageStorageHook& hook) {
-        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook);
+        return BuildPriceListPages(out, err, options.quiet, std::nullopt, hook, &failure);
     });
     if (!pages)
-        return InputFailed; // the build's message is written; no job was handed on
+        return failure; // the build's message is written; no job was handed on
     return endOfPrint(options, spoolFilter_->LastBackgroundError(), out, err);
 }
 
@@ -394,7 +369,7 @@ int ExportTool::exportImages(const std::shared_ptr<TRLGraphicStorage>& storage, 
     SafeFileSet images;
     try {
         for (int number = range.first; number <= range.last; ++number) {
-            const auto page = storage->GetPage(number - 1);
+            const auto page = storage->ReadPage(number - 1);
             if (!page) {
                 err << "listaprecos-export: page " << number << " cannot be read.\n";
                 return InputFailed;
@@ -440,7 +415,13 @@ ExportTool::LoadedPages ExportTool::selectPages(const std::shared_ptr<TRLGraphic
     auto selected = TRLGraphicStorage::Create();
     selected->SetProperties(storage->Properties());
     for (int number = range.first; number <= range.last; ++number) {
-        const auto page = storage->GetPage(number - 1);
+        std::shared_ptr<TRLGraphicSurface> page;
+        try {
+            page = storage->ReadPage(number - 1);
+        } catch (const std::exception& error) {
+            err << "listaprecos-export: " << options.pageFile << ": " << failureText(error) << "\n";
+            return {nullptr, InputFailed};
+        }
         if (!page) {
             err << "listaprecos-export: " << options.pageFile << ": page " << number << " cannot be read.\n";
             return {nullptr, InputFailed};

@@ -2,12 +2,14 @@
 // The command-line export: reads pages and writes them in an output format,
 // without a window. The pages are the price list, built from the shop's
 // database, or those of a report page file (--from). They go to a report page
-// file, through any registered save filter (the spreadsheet, PDF and web page
-// writers), or to page images (png, for the command line only), chosen by the
-// output's extension as the save dialog does; -f names the format when the
-// extension names none. ExportOptions.h reads the command line; what needs
+// file, through a page writer made for the run (the spreadsheet, PDF and web
+// page writers, PageWriters.h), or to page images (png, for the command line
+// only), chosen by the output's extension as the save dialog does; -f names
+// the format when the extension names none. ExportOptions.h reads the command line; what needs
 // no pages (the help, usage errors, the product tables) is answered by
 // ExportToolWithoutPages.h, also from here.
+
+#include "export/ExportExit.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,22 +24,16 @@ namespace relata {
 
 class TRLCustomSaveFilter;
 class TRLGraphicStorage;
-class TRLHTMLFilter;
-class TRLPDFFilter;
 class TRLSpoolFilter;
-class TRLXLSFilter;
 struct ExportOptions;
+struct OutputEntry;
 
 class ExportTool {
 public:
-    enum ExitCode {
-        Done = 0,
-        InputFailed = 1,  // the input could not be opened or read
-        UsageError = 2,   // the command line is wrong or asks for what is not available
-        OutputFailed = 3, // the output could not be written
-    };
+    using ExitCode = ExportExit::Code;
+    using enum ExportExit::Code;
 
-    // Creates the save filters, which register themselves.
+    // Each run makes the page writer it needs, for itself (PageWriters.h).
     ExportTool();
     ~ExportTool();
 
@@ -76,10 +72,11 @@ private:
     bool selectPrinter(const ExportOptions& options, QTextStream& err);
     // The end of a print run: its error's message and status, or the closing line.
     int endOfPrint(const ExportOptions& options, const std::exception_ptr& error, QTextStream& out, QTextStream& err);
-    int exportThroughFilter(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage,
+    // The range through a page writer of output's made for this run.
+    int exportThroughFilter(const OutputEntry& output, const std::shared_ptr<TRLGraphicStorage>& storage,
                             const ExportOptions& options, QTextStream& out, QTextStream& err);
-    // Every page of the price list through filter, written while it is built.
-    int exportWhileBuilding(TRLCustomSaveFilter& filter, const ExportOptions& options, QTextStream& out,
+    // Every page of the price list through a page writer of output's, written while it is built.
+    int exportWhileBuilding(const OutputEntry& output, const ExportOptions& options, QTextStream& out,
                             QTextStream& err);
     // The end of a run through filter: its error's message and status, or the closing line.
     int endOfRun(const TRLCustomSaveFilter& filter, const ExportOptions& options, const std::exception_ptr& error,
@@ -89,10 +86,6 @@ private:
     LoadedPages selectPages(const std::shared_ptr<TRLGraphicStorage>& storage, const ExportOptions& options,
                             QTextStream& err);
 
-    // Made in the order of the program's main window.
-    std::unique_ptr<TRLXLSFilter> xlsFilter_;
-    std::unique_ptr<TRLPDFFilter> pdfFilter_;
-    std::unique_ptr<TRLHTMLFilter> htmlFilter_;
     std::unique_ptr<TRLSpoolFilter> spoolFilter_;
 };
 

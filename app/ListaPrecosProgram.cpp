@@ -2,18 +2,19 @@
 
 #include "app/MainForm.h"
 #include "app/MissingAliasText.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"
+#include "windows/SendCache.h"
 #include "pagemodel/LibraryInit.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
+#include "core/LocaleTexts.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
 #include "database/DatabaseAlias.h"
 #include "database/MissingAliasError.h"
-#include "platform/SystemLanguage.h"
-#include "platform/Exception.h"
+#include "core/SystemLanguage.h"
+#include "core/Exception.h"
 #include "platform/HeadlessApplication.h"
 
 #include <QApplication>
@@ -192,6 +193,8 @@ int RunListaPrecos(int argc, char** argv)
     LibraryScope library;
     if (const QString runtime = UsePrivateRuntimeFolder(); !runtime.isEmpty())
         RegisterTempFolder(runtime);
+    // Attachments a mail program had days to read go now.
+    SweepSendCache();
     QApplication application(argc, argv);
     // The program ends when FormShow says so, not when a window closes.
     application.setQuitOnLastWindowClosed(false);

@@ -1,8 +1,8 @@
 #include "app/MainForm.h"
 
 #include "windows/MessageBoxes.h"
-#include "app/PriceListProducts.h"
-#include "app/ProductTableFile.h"
+#include "export/PriceListProducts.h"
+#include "export/ProductTableFile.h"
 #include "tables/ProductTableProgress.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"
@@ -14,8 +14,9 @@
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
 #include "database/Table.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/SystemLanguage.h"
+#include "core/ProgramMessages.h"
+#include "core/SystemLanguage.h"
+#include "core/OutputTable.h"
 
 #include <QCoreApplication>
 
@@ -49,15 +50,15 @@ TForm1::~TForm1()
 
 void TForm1::offerProductTables()
 {
-    // ".xlsx" is the workbook's under any format; the phone page is only
-    // written when chosen, since ".html" stays the page writer's.
-    SetProductTableOutputs({
-        {QString::fromStdString(MessageText(MessageKey::MsgProductTableWorkbook)), {QStringLiteral(".xlsx")}, true,
-         [this] { return productTableWrite(QStringLiteral("xlsx")); }},
-        {QString::fromStdString(MessageText(MessageKey::MsgProductTablePhonePage)),
-         {QStringLiteral(".html"), QStringLiteral(".htm")}, false,
-         [this] { return productTableWrite(QStringLiteral("phone")); }},
-    });
+    std::vector<ProductTableOutput> tables;
+    for (const OutputEntry& output : OutputTable()) {
+        if (output.source != OutputSource::Products || !output.inSaveList)
+            continue;
+        const QString caption = output.caption ? QString::fromStdString(MessageText(*output.caption)) : output.name;
+        tables.push_back({caption, output.extensions, output.extensionDecides,
+                          [this, name = output.name] { return productTableWrite(name); }});
+    }
+    SetProductTableOutputs(std::move(tables));
 }
 
 ProductTableWrite TForm1::productTableWrite(const QString& format)

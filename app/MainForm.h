@@ -5,7 +5,7 @@
 // table. FormShow, run once the application's message loop has started,
 // builds and shows the price list and then ends the program.
 
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListDataSources.h"
 
 #include <QWidget>

@@ -1,7 +1,8 @@
 #include "app/MissingAliasText.h"
 
+#include "database/DatabaseAlias.h"
 #include "database/MissingAliasError.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 
 namespace relata {
 namespace {
@@ -22,7 +23,8 @@ QString stateOf(const MissingAliasError::LookedAt& file)
     }
     if (file.defines.isEmpty())
         return text(MessageKey::MsgAliasFileDefinesNone);
-    return text(MessageKey::MsgAliasFileDefines, {file.defines.join(QStringLiteral(", ")).toStdString()});
+    return text(MessageKey::MsgAliasFileDefines,
+                {aliasFileExcerpt(file.defines.join(QStringLiteral(", "))).toStdString()});
 }
 
 QString filesLookedAt(const MissingAliasError& error)

@@ -1,20 +1,23 @@
 #include "app/PriceListExport.h"
 
 #include "app/ConsoleBuildProgress.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "app/PriceListTitle.h"
 #include "report/ReportBuildError.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 
 #include <QTextStream>
 
 namespace relata {
 
 std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet,
-                                                       std::optional<QDate> buildDate, const PageStorageHook& beforeBuild)
+                                                       std::optional<QDate> buildDate, const PageStorageHook& beforeBuild,
+                                                       PriceListExportStatus* failure)
 {
+    if (failure)
+        *failure = ExportFailed;
     PriceListData data;
     try {
         data.open();
@@ -32,6 +35,8 @@ std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextSt
     } catch (const ReportBuildError& error) {
         err << QString::fromUtf8(error.what()) << '\n';
         err.flush();
+        if (failure && error.causedByFile())
+            *failure = ExportOutputFailed;
         return nullptr;
     }
     if (!pages) {
@@ -51,9 +56,10 @@ int ExportPriceList(const QString& output, QTextStream& out, QTextStream& err, b
                     std::optional<QDate> buildDate)
 {
     const QString fileName = PriceListOutputName(output);
-    const std::shared_ptr<TRLGraphicStorage> pages = BuildPriceListPages(out, err, quiet, buildDate);
+    PriceListExportStatus failure = ExportFailed;
+    const std::shared_ptr<TRLGraphicStorage> pages = BuildPriceListPages(out, err, quiet, buildDate, {}, &failure);
     if (!pages)
-        return ExportFailed;
+        return failure;
 
     try {
         pages->SaveToFile(fileName);

@@ -4,6 +4,7 @@
 // What listaprecos-export does when it is not given --from PAGEFILE.
 
 #include "app/PriceListReport.h"
+#include "export/PriceListExportTexts.h"
 
 #include <QDate>
 #include <QString>
@@ -29,19 +30,15 @@ enum PriceListExportStatus {
 // pages to lista.rpf"), in the language of the program's messages.
 QString WrotePagesNotice(long long count, const QString& fileName);
 
-// output, with ".rpf" added when its file name has no extension.
-QString PriceListOutputName(const QString& output);
-
-// The text of the error box that ends a failed start-up: the error's class
-// and its message ("EDBEngineError: ...").
-QString StartupErrorText(const std::exception& error);
-
 // Opens LOJASYS and builds the price list. nullptr after a start-up or build
-// failure (its error-box text written to err) or a cancel.
+// failure (its error-box text written to err) or a cancel; failure, when
+// given, then says which: ExportOutputFailed when the build's own files could
+// not be written (the page cache on a full disk), else ExportFailed.
 // beforeBuild as for BuildPriceList.
 std::shared_ptr<TRLGraphicStorage> BuildPriceListPages(QTextStream& out, QTextStream& err, bool quiet = false,
                                                        std::optional<QDate> buildDate = std::nullopt,
-                                                       const PageStorageHook& beforeBuild = {});
+                                                       const PageStorageHook& beforeBuild = {},
+                                                       PriceListExportStatus* failure = nullptr);
 
 // Opens LOJASYS (aliases as PriceListData finds them), builds the price list
 // and saves it to PriceListOutputName(output). Progress and the closing line

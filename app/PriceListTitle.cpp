@@ -1,11 +1,11 @@
 #include "app/PriceListTitle.h"
 
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "windows/SendPath.h"
 #include "filters/print/PrintJobTitle.h"
 #include "database/Table.h"
-#include "pagemodel/DocumentTitle.h"
-#include "platform/Cp1252.h"
+#include "core/DocumentTitle.h"
+#include "core/Cp1252.h"
 
 namespace relata {
 

@@ -1,8 +1,8 @@
 #include "app/TerminalProgress.h"
 
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
 
 #include <QTextStream>
 

@@ -6,7 +6,7 @@
 
 #include "app/ConsoleBuildProgress.h"
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LibraryInit.h"

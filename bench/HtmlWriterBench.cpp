@@ -7,7 +7,7 @@
 
 #include "app/ConsoleBuildProgress.h"
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "filters/html/HTMLFilter.h"
 #include "pagemodel/GraphicStorage.h"

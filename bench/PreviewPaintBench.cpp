@@ -8,7 +8,7 @@
 #include "app/DemoShop.h"
 #include "windows/Preview.h"
 #include "windows/PreviewDefaults.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LibraryInit.h"

@@ -5,7 +5,7 @@
 //   build/bench/PriceListDataBench [--benchmark_filter=...]
 
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -18,7 +18,7 @@
 
 #include "app/ConsoleBuildProgress.h"
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "app/PriceListReport.h"
 #include "filters/pdf/PDFFilter.h"
 #include "filters/print/PrintTarget.h"

@@ -12,7 +12,7 @@
 #include "filters/xls/XLSFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LibraryInit.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QDir>
 #include <QFile>

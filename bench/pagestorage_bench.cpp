@@ -9,7 +9,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/LibraryInit.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

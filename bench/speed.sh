@@ -4,12 +4,15 @@
 #   bench/speed.sh [PRODUCTS...]        default: 10000 100000 1000000
 # For each shop size it builds a demo shop, then times listaprecos-export to PDF,
 # page file, spreadsheet and web page (the formats the tool knows), ReportLab
-# drawing the same list (page compression off) and xlwt writing the same cells,
-# and prints wall time, peak memory, the output's size and its speed relative to its
-# Python counterpart, each the median of SPEED_RUNS runs (default 3); the
+# drawing the same list (page compression off), the same list written in C with
+# libharu (build/bench/pricelist_libharu, built where libhpdf-dev is installed)
+# and xlwt writing the same cells, and prints wall time, CPU time (user and
+# system, every thread), peak memory, the output's size and its speed relative
+# to its Python counterpart, each the median of SPEED_RUNS runs (default 3); the
 # product workbook (xlsx) against XlsxWriter; then printing (pages per CPU
-# second of the spool filter, see the end). Needs python3-reportlab,
-# python3-xlwt, python3-xlsxwriter and GNU time.
+# second of the spool filter, see the end). Needs GNU time and python3-xlwt; a
+# peer whose library is missing (python3-reportlab, python3-xlsxwriter,
+# libhpdf-dev) is said so and left out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${RELATA_BIN:-$root/build/bin}"
@@ -20,8 +23,10 @@ sizes=("$@")
 for tool in /usr/bin/time "$bin/listaprecos-export" "$bin/listaprecos-demoshop"; do
   [ -x "$tool" ] || { echo "speed: $tool is missing (build first; GNU time is Debian's package time)" >&2; exit 1; }
 done
-"$python" -c 'import reportlab, xlwt' 2>/dev/null ||
-  { echo "speed: install python3-reportlab and python3-xlwt" >&2; exit 1; }
+"$python" -c 'import xlwt' 2>/dev/null || { echo "speed: install python3-xlwt" >&2; exit 1; }
+reportlab=yes
+"$python" -c 'import reportlab' 2>/dev/null ||
+  { reportlab=; echo "speed: python3-reportlab is missing; no reportlab line" >&2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/relata-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -39,19 +44,33 @@ grep -q -- '--embed-fonts' <<<"$help" && formats+=(pdf+send)
 
 runs="${SPEED_RUNS:-3}"
 
-# Runs a command SPEED_RUNS times (default 3); prints the median "seconds
-# peak-MiB". Each run starts with nothing left to write to the disk, so that
+# Runs a command SPEED_RUNS times (default 3); prints the medians "seconds
+# CPU-seconds peak-MiB". Each run starts with nothing left to write to the disk, so that
 # no run pays for the writing of the one before.
 measure() {
   : >"$work/times"
   for ((run = 0; run < runs; run++)); do
     sync
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
       { cat "$work/stderr" >&2; echo "speed: failed: $*" >&2; exit 1; }
     cat "$work/time" >>"$work/times"
   done
-  sort -n "$work/times" | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.2f %.1f\n", $1, $2 / 1024 }'
+  local wall cpu peak
+  wall=$(median 1 <"$work/times")
+  cpu=$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/times" | median 1)
+  peak=$(median 4 <"$work/times")
+  echo "$wall $cpu $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
+
+# The median of the column given (from 1) of the lines read.
+median() {
+  sort -n -k"$1","$1" | awk -v c="$1" -v n="$runs" 'NR == int((n + 1) / 2) { print $c }'
+}
+
+# The C peer: the list drawn with libharu, where it was built.
+peer_c="$root/build/bench/pricelist_libharu"
+[ -x "$peer_c" ] ||
+  echo "speed: $peer_c is missing (libhpdf-dev was not installed when the benchmarks were built); no libharu line" >&2
 
 # The size in MiB of the files named, together.
 size() {
@@ -65,14 +84,15 @@ product_tables() {
   local n=$1
   grep -qw xlsx <<<"$help" || return 0
   "$python" -c 'import xlsxwriter' 2>/dev/null || { echo "speed: python3-xlsxwriter is missing; no xlsx line" >&2; return 0; }
-  local xs xm s m ratio memory
-  read -r xs xm < <(measure "$python" "$root/bench/scripts/pricelist_xlsxwriter.py" "$shop" "$work/xx.xlsx")
-  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "xlsxwriter xlsx" "$xs" "$xm" "$(size "$work/xx.xlsx")" ""
-  read -r s m < <(measure "$bin/listaprecos-export" -q -f xlsx "$work/lista.xlsx")
+  local xs xc xm s c m ratio memory
+  read -r xs xc xm < <(measure "$python" "$root/bench/scripts/pricelist_xlsxwriter.py" "$shop" "$work/xx.xlsx")
+  line "$n" "xlsxwriter xlsx" "$xs" "$xc" "$xm" "$(size "$work/xx.xlsx")" ""
+  echo
+  read -r s c m < <(measure "$bin/listaprecos-export" -q -f xlsx "$work/lista.xlsx")
   ratio=$(awk -v r="$xs" -v s="$s" 'BEGIN { if (s > 0) printf "%.1f", r / s; else print "-" }')
   memory=$(awk -v r="$xm" -v m="$m" 'BEGIN { if (m > 0) printf "%.1f", r / m; else print "-" }')
-  printf '%-10s %-22s %9s %9s %9s %9s  (memory x%s less)\n' "$n" "listaprecos xlsx" "$s" "$m" \
-    "$(size "$work/lista.xlsx")" "$ratio" "$memory"
+  line "$n" "listaprecos xlsx" "$s" "$c" "$m" "$(size "$work/lista.xlsx")" "$ratio"
+  echo "  (memory x$memory less)"
   rm -f "$work/xx.xlsx" "$work/lista.xlsx"
 }
 
@@ -81,10 +101,11 @@ product_tables() {
 # The server's own work on the job is not ours; the job is cancelled after
 # each run so that a million products' 14,500 sheets do not keep it busy.
 print_run() {
-  local n=$1 s m
+  local n=$1 s c m
   [ -n "${CUPS_SERVER:-}" ] && [ -n "${RELATA_TEST_CUPS_PRINTER:-}" ] || return 0
-  read -r s m < <(measure_then_cancel "$bin/listaprecos-export" -q --printer "$RELATA_TEST_CUPS_PRINTER")
-  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "listaprecos print" "$s" "$m" "" ""
+  read -r s c m < <(measure_then_cancel "$bin/listaprecos-export" -q --printer "$RELATA_TEST_CUPS_PRINTER")
+  line "$n" "listaprecos print" "$s" "$c" "$m" "" ""
+  echo
 }
 
 measure_then_cancel() {
@@ -94,41 +115,66 @@ measure_then_cancel() {
   echo "$result"
 }
 
-printf '%-10s %-22s %9s %9s %9s %9s\n' products output seconds 'peak MiB' 'out MiB' 'x python'
+line() {
+  printf '%-10s %-22s %9s %9s %9s %9s %9s' "$@"
+}
+
+line products output seconds 'CPU s' 'peak MiB' 'out MiB' 'x python'
+echo
 for n in "${sizes[@]}"; do
   shop="$work/shop$n.db"
   "$bin/listaprecos-demoshop" --products "$n" "$shop" >/dev/null
   printf '[LOJASYS]\ndriver=sqlite\ndatabase=%s\n' "$shop" >"$work/aliases.ini"
   export RELATA_ALIASES="$work/aliases.ini"
 
-  read -r rl_s rl_m < <(measure "$python" "$root/bench/scripts/pricelist_reportlab.py" "$shop" "$work/rl.pdf")
+  rl_s=- rl_c=- rl_m=-
+  if [ -n "$reportlab" ]; then
+    read -r rl_s rl_c rl_m < <(measure "$python" "$root/bench/scripts/pricelist_reportlab.py" "$shop" "$work/rl.pdf")
+  fi
+  hp_s=- hp_c=- hp_m=-
+  if [ -x "$peer_c" ]; then
+    read -r hp_s hp_c hp_m < <(measure "$peer_c" "$shop" "$work/hp.pdf")
+  fi
   # xlwt keeps the whole workbook in memory: a million products take it over
   # six minutes a run and 1.7 GB, so by default it runs up to SPEED_XLWT_MAX.
-  xw_s=- xw_m=-
+  xw_s=- xw_c=- xw_m=-
   if [ "$n" -le "${SPEED_XLWT_MAX:-100000}" ]; then
-    read -r xw_s xw_m < <(measure "$python" "$root/bench/scripts/pricelist_xlwt.py" "$shop" "$work/xw.xls")
+    read -r xw_s xw_c xw_m < <(measure "$python" "$root/bench/scripts/pricelist_xlwt.py" "$shop" "$work/xw.xls")
   fi
-  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "reportlab pdf" "$rl_s" "$rl_m" "$(size "$work/rl.pdf")" ""
-  printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "xlwt xls" "$xw_s" "$xw_m" \
-    "$([ -f "$work/xw.xls" ] && size "$work/xw.xls" || echo -)" ""
+  if [ -n "$reportlab" ]; then
+    line "$n" "reportlab pdf" "$rl_s" "$rl_c" "$rl_m" "$(size "$work/rl.pdf")" ""
+    echo
+  fi
+  if [ -x "$peer_c" ]; then
+    line "$n" "libharu pdf (C)" "$hp_s" "$hp_c" "$hp_m" "$(size "$work/hp.pdf")" ""
+    echo
+  fi
+  line "$n" "xlwt xls" "$xw_s" "$xw_c" "$xw_m" "$([ -f "$work/xw.xls" ] && size "$work/xw.xls" || echo -)" ""
+  echo
   for format in "${formats[@]}"; do
     case "$format" in
       pdf+compress) args=(--compress -f pdf "$work/lista.pdf") ;;
       pdf+send)     args=(--compress --embed-fonts -f pdf "$work/lista.pdf") ;;
       *)            args=(-f "$format" "$work/lista.$format") ;;
     esac
-    read -r s m < <(measure "$bin/listaprecos-export" -q "${args[@]}")
+    read -r s c m < <(measure "$bin/listaprecos-export" -q "${args[@]}")
     case "$format" in
       xls) ref=$xw_s ;;
       *)   ref=$rl_s ;;
     esac
     ratio=$(awk -v r="$ref" -v s="$s" 'BEGIN { if (s > 0 && r != "-") printf "%.1f", r / s; else print "-" }')
-    printf '%-10s %-22s %9s %9s %9s %9s\n' "$n" "listaprecos $format" "$s" "$m" "$(size "$work"/lista*)" "$ratio"
+    line "$n" "listaprecos $format" "$s" "$c" "$m" "$(size "$work"/lista*)" "$ratio"
+    # Against the C peer: its time and CPU over ours.
+    if [ "$hp_s" != - ] && [ "$format" = pdf ]; then
+      awk -v hs="$hp_s" -v hc="$hp_c" -v s="$s" -v c="$c" 'BEGIN {
+        printf "  (libharu takes x%s the time, x%s the CPU)", (s > 0 ? sprintf("%.1f", hs / s) : "-"), (c > 0 ? sprintf("%.1f", hc / c) : "-") }'
+    fi
+    echo
     rm -f "$work"/lista*
   done
   product_tables "$n"
   print_run "$n"
-  rm -f "$shop" "$work/rl.pdf" "$work/xw.xls"
+  rm -f "$shop" "$work/rl.pdf" "$work/hp.pdf" "$work/xw.xls"
 done
 
 # Printing: the CUPS server is not ours to start, so with CUPS_SERVER and

@@ -3,6 +3,7 @@
 #include "database/DatabaseError.h"
 #include "database/ParadoxImport.h"
 #include "database/SqlCursor.h"
+#include "database/SqliteReadOnlyFile.h"
 #include "database/SqliteRows.h"
 
 #include <QFileInfo>
@@ -22,8 +23,8 @@ namespace relata {
 class QtConnection {
 public:
     // memoryUri: a Paradox folder's in-memory copy, shared by every
-    // connection of its Database.
-    QtConnection(const DatabaseAlias& alias, const QString& memoryUri);
+    // connection of its Database; file: how an SQLite file is opened.
+    QtConnection(const DatabaseAlias& alias, const QString& memoryUri, const SqliteReadOnlyFile* file);
     ~QtConnection();
     QtConnection(const QtConnection&) = delete;
     QtConnection& operator=(const QtConnection&) = delete;
@@ -42,11 +43,13 @@ struct SqlCursor::Private {
     std::unique_ptr<SqliteRows> rows;
     QString statement;
     std::string what;
+    std::shared_ptr<const SqliteReadOnlyFile> file; // SQLite only
 };
 
 struct Database::Private {
     DatabaseAlias alias;
     QString memoryUri; // Paradox only
+    std::shared_ptr<const SqliteReadOnlyFile> file; // SQLite only
     std::unique_ptr<QtConnection> connection;
 };
 
@@ -66,6 +69,13 @@ std::string errorText(const QSqlError& error)
     if (text.isEmpty())
         text = error.driverText().trimmed();
     return utf8(text.isEmpty() ? QStringLiteral("unknown error") : text);
+}
+
+// A setting of the aliases file as a message quotes it: cut, so that a
+// damaged file cannot make a message of megabytes.
+std::string quoted(const QString& setting)
+{
+    return utf8(aliasFileExcerpt(setting));
 }
 
 std::string aliasPlace(const DatabaseAlias& alias)
@@ -164,11 +174,33 @@ void requireDriver(const DatabaseAlias& alias)
                       + " is not installed. Install the package " + package + ".");
 }
 
-std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString& memoryUri = {})
+// The server's words quote the setting they failed on, whole or as much of
+// it as their buffer holds ("could not translate host name "..." to
+// address"): cut there as ours are.
+std::string reasonWithSettingsCut(const std::string& reason, const DatabaseAlias& alias)
 {
-    auto connection = std::make_unique<QtConnection>(alias, memoryUri);
+    QString text = QString::fromStdString(reason);
+    for (const QString* setting : {&alias.host, &alias.database, &alias.user}) {
+        const QString cut = aliasFileExcerpt(*setting);
+        if (cut == *setting)
+            continue;
+        const QStringView head = QStringView(*setting).left(cut.indexOf(QStringLiteral("... (")) + 1);
+        for (qsizetype at = text.indexOf(head); at >= 0; at = text.indexOf(head, at + cut.size())) {
+            qsizetype length = head.size();
+            while (at + length < text.size() && length < setting->size() && text[at + length] == (*setting)[length])
+                ++length;
+            text.replace(at, length, cut);
+        }
+    }
+    return utf8(text);
+}
+
+std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString& memoryUri = {},
+                                      const SqliteReadOnlyFile* file = nullptr)
+{
+    auto connection = std::make_unique<QtConnection>(alias, memoryUri, file);
     if (!connection->database().open()) {
-        const std::string reason = errorText(connection->database().lastError());
+        const std::string reason = reasonWithSettingsCut(errorText(connection->database().lastError()), alias);
         if (alias.driver == DatabaseDriver::Postgres) {
             throw EngineError(aliasPlace(alias) + ": cannot connect to the server: " + reason
                               + "\nCheck that the server runs and accepts connections, and the host, port, database "
@@ -198,7 +230,7 @@ std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString&
 
 } // namespace
 
-QtConnection::QtConnection(const DatabaseAlias& alias, const QString& memoryUri)
+QtConnection::QtConnection(const DatabaseAlias& alias, const QString& memoryUri, const SqliteReadOnlyFile* file)
     : name_(QStringLiteral("relata-%1").arg(connectionCounter.fetch_add(1)))
 {
     database_ = QSqlDatabase::addDatabase(driverName(alias.driver), name_);
@@ -207,12 +239,15 @@ QtConnection::QtConnection(const DatabaseAlias& alias, const QString& memoryUri)
         database_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         return;
     }
-    database_.setDatabaseName(alias.database);
     if (alias.driver == DatabaseDriver::Sqlite) {
-        // never create or change the shop's file; wait a moment for a writer's lock
-        database_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        const SqliteReadOnlyFile looked(alias.database);
+        if (!file)
+            file = &looked;
+        database_.setDatabaseName(file->databaseName());
+        database_.setConnectOptions(file->connectOptions());
         return;
     }
+    database_.setDatabaseName(alias.database);
     if (!alias.host.isEmpty())
         database_.setHostName(alias.host);
     if (alias.port > 0)
@@ -257,12 +292,16 @@ FieldType SqlCursor::columnType(int column) const
 
 bool SqlCursor::next()
 {
-    if (d->rows)
-        return d->rows->next(d->what);
-    if (d->query->next())
+    if (d->rows) {
+        if (d->rows->next(d->what))
+            return true;
+    } else if (d->query->next()) {
         return true;
-    if (d->query->lastError().isValid())
+    } else if (d->query->lastError().isValid()) {
         throw EngineError(d->what + ": reading the next row failed: " + errorText(d->query->lastError()) + ".");
+    }
+    if (d->file)
+        d->file->checkUnchanged(d->what);
     return false;
 }
 
@@ -313,16 +352,18 @@ std::unique_ptr<Database> Database::open(const DatabaseAlias& alias, const QStri
     if (alias.driver == DatabaseDriver::Sqlite) {
         const QFileInfo file(alias.database);
         if (!file.exists()) {
-            throw EngineError(aliasPlace(alias) + ": the database file " + utf8(alias.database)
+            throw EngineError(aliasPlace(alias) + ": the database file " + quoted(alias.database)
                               + " does not exist. Check the database= line of [" + utf8(alias.name) + "] in "
                               + utf8(alias.sourceFile) + ".");
         }
         if (!file.isFile())
-            throw EngineError(aliasPlace(alias) + ": " + utf8(alias.database) + " is not a file.");
+            throw EngineError(aliasPlace(alias) + ": " + quoted(alias.database) + " is not a file.");
     }
     auto d = std::make_unique<Private>();
     d->alias = alias;
-    d->connection = connect(alias);
+    if (alias.driver == DatabaseDriver::Sqlite)
+        d->file = std::make_shared<const SqliteReadOnlyFile>(alias.database);
+    d->connection = connect(alias, {}, d->file.get());
     // SQLite opens lazily: only a first read shows a damaged or foreign file
     QSqlQuery probe(d->connection->database());
     const QString probeSql = alias.driver == DatabaseDriver::Sqlite ? QStringLiteral("select count(*) from sqlite_master")
@@ -338,7 +379,7 @@ std::unique_ptr<Database> Database::openParadox(const DatabaseAlias& alias, cons
 {
     const QFileInfo folder(alias.database);
     if (!folder.isDir()) {
-        throw EngineError(aliasPlace(alias) + ": the folder " + utf8(alias.database)
+        throw EngineError(aliasPlace(alias) + ": the folder " + quoted(alias.database)
                           + (folder.exists() ? " is not a folder" : " does not exist")
                           + ". Check the directory= line of [" + utf8(alias.name) + "] in " + utf8(alias.sourceFile)
                           + ", and that a network share is mounted.");
@@ -360,7 +401,7 @@ QString Database::copyParadoxTable(const QString& programName) const
     if (file.isEmpty()) {
         throw EngineError(aliasPlace(d->alias) + ": the table \"" + utf8(programName) + "\" has no file "
                           + utf8(baseTableName(QFileInfo(programName).fileName())) + ".DB in the folder "
-                          + utf8(d->alias.database) + ". Check that the alias points at the shop's tables.");
+                          + quoted(d->alias.database) + ". Check that the alias points at the shop's tables.");
     }
     const QString table = baseTableName(QFileInfo(file).fileName()).toLower();
     importParadoxTable(d->connection->database(), file, table);
@@ -469,9 +510,10 @@ qint64 Database::count(const QString& statement, const QString& what) const
 std::unique_ptr<SqlCursor> Database::execute(const QString& statement, const QString& what) const
 {
     auto p = std::make_unique<SqlCursor::Private>();
-    p->connection = connect(d->alias, d->memoryUri);
+    p->connection = connect(d->alias, d->memoryUri, d->file.get());
     p->statement = statement;
     p->what = utf8(what);
+    p->file = d->file;
     p->query = std::make_unique<QSqlQuery>(p->connection->database());
     p->query->setForwardOnly(true);
     if (!p->query->exec(statement)) {

@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace relata {
 namespace {
 
@@ -20,8 +27,9 @@ std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
         case MissingAliasError::FileState::DoesNotExist: state = QStringLiteral("does not exist"); break;
         case MissingAliasError::FileState::NotRead: state = QStringLiteral("not read"); break;
         case MissingAliasError::FileState::Read:
-            state = file.defines.isEmpty() ? QStringLiteral("read; it defines no alias")
-                                           : QStringLiteral("read; it defines ") + file.defines.join(QStringLiteral(", "));
+            state = file.defines.isEmpty()
+                ? QStringLiteral("read; it defines no alias")
+                : QStringLiteral("read; it defines ") + aliasFileExcerpt(file.defines.join(QStringLiteral(", ")));
             break;
         }
         summary += QStringLiteral("  %1 (%2)\n").arg(file.path, state);
@@ -44,14 +52,88 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// A text from the aliases file as a message quotes it: at most 80 characters,
-// so that a damaged file with a line of megabytes does not flood the terminal.
 std::string excerpt(const QString& text)
 {
-    constexpr qsizetype kLongest = 80;
-    if (text.size() <= kLongest)
-        return utf8(text);
-    return utf8(text.left(kLongest)) + "... (" + std::to_string(text.size()) + " characters)";
+    return utf8(aliasFileExcerpt(text));
+}
+
+// What stands at a path that is not a regular file, for messages; empty for
+// a regular file.
+std::string kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISFIFO(mode))
+        return "is not a regular file (it is a FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is not a regular file (it is a device)";
+    if (S_ISSOCK(mode))
+        return "is not a regular file (it is a socket)";
+    return "is not a regular file";
+}
+
+// The kind of what stands at path, symbolic links followed; nothing when no
+// file is there. A path that cannot be looked at for another reason (no
+// permission) counts as a file, so that reading it says why it cannot.
+std::optional<mode_t> modeAt(const QString& path)
+{
+    struct stat state {};
+    if (::stat(QFile::encodeName(path).constData(), &state) == 0)
+        return state.st_mode;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return std::nullopt;
+    return S_IFREG;
+}
+
+// A descriptor closed when this goes.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+    ~OpenFile()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+std::string cannotRead(const QString& path, int error)
+{
+    return "Cannot read the aliases file " + utf8(path) + ": " + std::strerror(error) + ".";
+}
+
+std::string tooLarge(const QString& path, const std::string& size)
+{
+    return "The aliases file " + utf8(path) + " holds " + size + " bytes, more than the "
+           + std::to_string(AliasRegistry::kLargestFile)
+           + " bytes an aliases file may hold (a few lines per alias). Check that it is the aliases file.";
+}
+
+// At most limit bytes of the file; throws when it holds more (it may have
+// grown since it was looked at), without reading the rest.
+QByteArray readAtMost(int descriptor, qint64 limit, const QString& path)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw EngineError(cannotRead(path, errno));
+        if (count == 0)
+            return bytes;
+        if (bytes.size() + count > limit)
+            throw EngineError(tooLarge(path, "more than " + std::to_string(limit)));
+        bytes.append(buffer, count);
+    }
 }
 
 bool isComment(QStringView line)
@@ -70,6 +152,14 @@ QString expandHome(const QString& path)
 
 } // namespace
 
+QString aliasFileExcerpt(const QString& text)
+{
+    constexpr qsizetype kLongest = 80;
+    if (text.size() <= kLongest)
+        return text;
+    return text.left(kLongest) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 QString sqliteAliasExample(const QString& alias)
 {
     return QStringLiteral("  [%1]\n  driver=sqlite\n  database=/path/to/loja.db\n").arg(alias);
@@ -78,15 +168,15 @@ QString sqliteAliasExample(const QString& alias)
 QString describeAlias(const DatabaseAlias& alias)
 {
     if (alias.driver == DatabaseDriver::Sqlite)
-        return QStringLiteral("SQLite database %1").arg(alias.database);
+        return QStringLiteral("SQLite database %1").arg(aliasFileExcerpt(alias.database));
     if (alias.driver == DatabaseDriver::Paradox)
-        return QStringLiteral("Paradox tables in %1").arg(alias.database);
-    QString where = alias.host.isEmpty() ? QStringLiteral("the local server") : alias.host;
+        return QStringLiteral("Paradox tables in %1").arg(aliasFileExcerpt(alias.database));
+    QString where = alias.host.isEmpty() ? QStringLiteral("the local server") : aliasFileExcerpt(alias.host);
     if (alias.port > 0)
         where += u':' + QString::number(alias.port);
-    QString text = QStringLiteral("PostgreSQL database %1 on %2").arg(alias.database, where);
+    QString text = QStringLiteral("PostgreSQL database %1 on %2").arg(aliasFileExcerpt(alias.database), where);
     if (!alias.user.isEmpty())
-        text += QStringLiteral(" as ") + alias.user;
+        text += QStringLiteral(" as ") + aliasFileExcerpt(alias.user);
     return text;
 }
 
@@ -131,7 +221,13 @@ std::vector<MissingAliasError::LookedAt> AliasRegistry::lookedAt(const QProcessE
 AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const QString& systemFolder)
 {
     const QString explicitFile = environment.value(QStringLiteral("RELATA_ALIASES"));
-    if (!explicitFile.isEmpty() && !QFileInfo(explicitFile).isFile()) {
+    const std::optional<mode_t> explicitMode = explicitFile.isEmpty() ? std::nullopt : modeAt(explicitFile);
+    if (explicitMode && !kindOf(*explicitMode).empty()) {
+        throw EngineError("The aliases file " + utf8(explicitFile) + " named by RELATA_ALIASES "
+                          + kindOf(*explicitMode) + ". Name a file, or unset RELATA_ALIASES to use "
+                                                    "~/.config/relata/aliases.ini or /etc/relata/aliases.ini.");
+    }
+    if (!explicitFile.isEmpty() && !explicitMode) {
         throw MissingAliasError("The aliases file " + utf8(explicitFile)
                                     + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to "
                                       "use ~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
@@ -141,7 +237,12 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
     }
     const QStringList paths = searchPaths(environment, systemFolder);
     for (const QString& path : paths) {
-        if (QFileInfo(path).isFile()) {
+        const std::optional<mode_t> mode = modeAt(path);
+        if (mode && !kindOf(*mode).empty()) {
+            throw EngineError("The aliases file " + utf8(path) + " " + kindOf(*mode)
+                              + ". Aliases are read from a file of that name; move what is there aside.");
+        }
+        if (mode) {
             AliasRegistry registry = fromFile(path);
             registry.searched_ = lookedAt(environment, systemFolder, path, registry.names());
             return registry;
@@ -156,10 +257,22 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
 
 AliasRegistry AliasRegistry::fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EngineError("Cannot read the aliases file " + utf8(path) + ": " + utf8(file.errorString()) + ".");
-    const QByteArray bytes = file.readAll();
+    // Looked at before it is opened, so that no device is ever opened; a
+    // FIFO put there in between is opened without waiting for its writer.
+    const std::optional<mode_t> mode = modeAt(path);
+    if (mode && !kindOf(*mode).empty())
+        throw EngineError("The aliases file " + utf8(path) + " " + kindOf(*mode) + ".");
+    const OpenFile file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw EngineError(cannotRead(path, errno));
+    struct stat state {};
+    if (::fstat(file.get(), &state) != 0)
+        throw EngineError(cannotRead(path, errno));
+    if (!kindOf(state.st_mode).empty())
+        throw EngineError("The aliases file " + utf8(path) + " " + kindOf(state.st_mode) + ".");
+    if (state.st_size > kLargestFile)
+        throw EngineError(tooLarge(path, std::to_string(state.st_size)));
+    const QByteArray bytes = readAtMost(file.get(), kLargestFile, path);
     return parse(QString::fromUtf8(bytes), path);
 }
 

@@ -50,6 +50,12 @@ struct DatabaseAlias {
 // or "Paradox tables in /srv/loja".
 QString describeAlias(const DatabaseAlias& alias);
 
+// A text read from an aliases file (a value, a section name, a list of them)
+// as a message quotes it: at most 80 characters, then "... (N characters)",
+// so that a damaged file with a line of megabytes cannot flood a terminal or
+// an error box.
+QString aliasFileExcerpt(const QString& text);
+
 // The section line and the two lines an SQLite alias needs, each indented by
 // two blanks and ending in a line end, for messages and help texts.
 QString sqliteAliasExample(const QString& alias = QStringLiteral("LOJASYS"));
@@ -62,13 +68,19 @@ public:
 
     // Reads the first file of searchPaths() that exists. Throws EngineError
     // naming every path tried, with an example section, when none exists, and
-    // when $RELATA_ALIASES names a file that does not exist. The registry it
-    // returns names every path tried when find() misses.
+    // when $RELATA_ALIASES names a file that does not exist; the first that
+    // exists but is a folder, a FIFO or a device is refused, naming its kind.
+    // The registry it returns names every path tried when find() misses.
     static AliasRegistry load(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                               const QString& systemFolder = QStringLiteral("/etc/relata"));
 
-    // Throws EngineError when the file cannot be read or is not a valid aliases file.
+    // Throws EngineError when the file cannot be read, is not a regular file
+    // (never waiting for a FIFO's writer), is larger than kLargestFile (read
+    // no further than that) or is not a valid aliases file.
     static AliasRegistry fromFile(const QString& path);
+
+    // Far above any real aliases file, which holds a few lines per alias.
+    static constexpr qint64 kLargestFile = 1 << 20;
 
     // sourceFile names the text in messages; relative SQLite paths and
     // Paradox folders are taken relative to its folder.

@@ -5,7 +5,7 @@
 // dataset errors (a persistent field that does not fit its result column).
 // Messages are UTF-8.
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 namespace relata {
 

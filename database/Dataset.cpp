@@ -1,11 +1,11 @@
 #include "database/Dataset.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
+#include "database/CleanText.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
-#include "platform/HashSlot.h"
-#include "platform/NumberFormat.h"
-#include "platform/RegionalFormat.h"
+#include "core/NumberFormat.h"
+#include "core/RegionalFormat.h"
 #include "database/SqlCursor.h"
 
 #include <QDateTime>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <unordered_map>
 
 namespace relata {
 namespace {
@@ -33,46 +34,26 @@ QString generalFloat(double value, const QLocale& locale)
 
 // A field's display format with the texts it gave. A shop's prices repeat
 // (a hundred thousand products have some thousands of prices), and looking
-// a text up costs a small part of formatting it again. The table is one
-// block, open-addressed by the value's bits, so that a look-up touches one
-// place in memory; it starts afresh when half full, so memory stays bounded
-// on lists of any length.
+// a text up costs a small part of formatting it again. The texts are kept by
+// the value's bits (so that -0 and 0 keep texts of their own) and forgotten
+// all at once when kMostTexts are kept, so that memory stays bounded on lists
+// of any length.
 struct Dataset::DisplayFormat {
     DisplayFormat(const QString& format, const QLocale& locale) : format(format, locale) {}
 
     std::string text(double value)
     {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        std::size_t slot = HashSlot(bits, kSlotBits);
-        for (;; slot = (slot + 1) & kMask) {
-            Entry& entry = entries[slot];
-            if (entry.used && entry.bits == bits)
-                return entry.text;
-            if (!entry.used)
-                break;
-        }
-        std::string formatted = format.formatCp1252(value);
-        if (used == kSlots / 2) {
-            entries.assign(kSlots, Entry{});
-            used = 0;
-            return formatted;
-        }
-        entries[slot] = {bits, true, formatted};
-        ++used;
-        return formatted;
+        if (const auto kept = texts.find(bits); kept != texts.end())
+            return kept->second;
+        if (texts.size() == kMostTexts)
+            texts.clear();
+        return texts.emplace(bits, format.formatCp1252(value)).first->second;
     }
 
-    struct Entry {
-        std::uint64_t bits = 0;
-        bool used = false;
-        std::string text;
-    };
-    static constexpr int kSlotBits = 16;
-    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-    static constexpr std::size_t kMask = kSlots - 1;
+    static constexpr std::size_t kMostTexts = 32768;
     NumberFormat format;
-    std::vector<Entry> entries = std::vector<Entry>(kSlots);
-    std::size_t used = 0;
+    std::unordered_map<std::uint64_t, std::string> texts;
 };
 
 Dataset::Dataset(const Database& database, QString name) : database_(database), name_(std::move(name)) {}
@@ -187,6 +168,7 @@ QString Dataset::unicodeText(int index) const
     QString text;
     if (!cursor_->unicodeText(column, text))
         text = cursor_->value(column).toString();
+    cleanText(text);
     return text;
 }
 
@@ -275,7 +257,9 @@ FieldValue Dataset::convert(const BoundField& field) const
         break;
     }
     }
-    return toCp1252(v.toString());
+    QString text = v.toString();
+    cleanText(text);
+    return toCp1252(text);
 }
 
 } // namespace relata

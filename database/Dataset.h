@@ -4,6 +4,10 @@
 // when first asked for (text to Windows-1252, a character outside it becoming
 // '?'). Query and Table are its two kinds.
 //
+// Every text it gives, in Windows-1252 or in Unicode, has been cleaned of the
+// characters XML 1.0 forbids (see CleanText.h): they arrive as U+FFFD, which
+// Windows-1252 holds as '?'.
+//
 // Only the current record is held; the rows stay in the database's cursor.
 // A dataset is read from one thread at a time.
 

@@ -1,6 +1,6 @@
 #include "database/ParadoxHeader.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "database/DatabaseError.h"
 
 #include <cstdio>

@@ -34,14 +34,15 @@ public:
     bool isNull(int column) const;
     QVariant value(int column) const;
     // Quick reads of the common values, without a QVariant where the backend
-    // allows: the text in Windows-1252, exactly as toCp1252(value().toString())
-    // gives it, when the value is text; the number when it is a real. False,
-    // out untouched, for any other value, and always where the backend has no
-    // quicker way than value().
+    // allows: the text in Windows-1252, exactly as toCp1252 of
+    // value().toString() after cleanText() gives it, when the value is text;
+    // the number when it is a real. False, out untouched, for any other value,
+    // and always where the backend has no quicker way than value().
     bool text(int column, std::string& out) const;
     bool real(int column, double& out) const;
-    // The text as value().toString() gives it, every character kept, when the
-    // value is text; false where the backend has no quicker way than value().
+    // The text as value().toString() gives it, every character kept (not yet
+    // cleaned), when the value is text; false where the backend has no quicker
+    // way than value().
     bool unicodeText(int column, QString& out) const;
 
 private:

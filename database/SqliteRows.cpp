@@ -1,6 +1,7 @@
 #include "database/SqliteRows.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
+#include "database/CleanText.h"
 #include "database/DatabaseError.h"
 
 #include <QByteArray>
@@ -21,30 +22,42 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// Windows-1252 bytes of UTF-8 text whose every character SQLite itself would
-// read as the same code point: plain one-, two- and three-byte sequences. False
-// for anything SQLite reads in a way of its own (malformed or overlong
-// sequences, surrogates, characters beyond 16 bits, NUL), which the caller
-// then takes through SQLite's UTF-16 as Qt does.
-// The length of the run of plain ASCII characters (1 to 127) at text, looked
+bool isPlainAscii(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x80;
+}
+
+// The controls a clean text keeps.
+bool isKeptControl(unsigned char byte)
+{
+    return byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+// The length of the run of plain ASCII characters (32 to 127) at text, looked
 // at eight bytes at a time.
 int plainRun(const unsigned char* text, int size)
 {
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020u;
     int i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + i, sizeof word);
-        // a byte of 128 or more, or a zero byte
-        if ((word & kHighBits) != 0 || ((word - kLowBits) & ~word & kHighBits) != 0)
+        // a byte of 128 or more, or one below the blank
+        if ((word & kHighBits) != 0 || ((word - kBlanks) & ~word & kHighBits) != 0)
             break;
     }
-    while (i < size && text[i] >= 0x01 && text[i] < 0x80)
+    while (i < size && isPlainAscii(text[i]))
         ++i;
     return i;
 }
 
+// Windows-1252 bytes of UTF-8 text whose every character SQLite itself would
+// read as the same code point and that cleanText() would keep: plain one-,
+// two- and three-byte sequences. False for anything SQLite reads in a way of
+// its own (malformed or overlong sequences, surrogates, characters beyond 16
+// bits) and for the characters cleanText() replaces (controls, NUL, U+FFFE,
+// U+FFFF), which the caller then takes through SQLite's UTF-16 as Qt does.
 bool wellFormedUtf8ToCp1252(const unsigned char* text, int size, std::string& out)
 {
     // most texts are plain ASCII, copied as they stand, in runs
@@ -52,10 +65,13 @@ bool wellFormedUtf8ToCp1252(const unsigned char* text, int size, std::string& ou
     out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(i));
     while (i < size) {
         const unsigned char lead = text[i];
-        if (lead >= 0x01 && lead < 0x80) {
+        if (isPlainAscii(lead)) {
             const int run = plainRun(text + i, size - i);
             out.append(reinterpret_cast<const char*>(text + i), static_cast<std::size_t>(run));
             i += run;
+        } else if (isKeptControl(lead)) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
         } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && isContinuation(text[i + 1])) {
             out.push_back(unicodeToCp1252(char32_t(lead & 0x1F) << 6 | char32_t(text[i + 1] & 0x3F)));
             i += 2;
@@ -63,7 +79,7 @@ bool wellFormedUtf8ToCp1252(const unsigned char* text, int size, std::string& ou
                    && isContinuation(text[i + 2])) {
             const char32_t codePoint =
                 char32_t(lead & 0x0F) << 12 | char32_t(text[i + 1] & 0x3F) << 6 | char32_t(text[i + 2] & 0x3F);
-            if (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            if (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint >= 0xFFFE)
                 return false;
             out.push_back(unicodeToCp1252(codePoint));
             i += 3;
@@ -157,8 +173,11 @@ bool SqliteRows::text(int column, std::string& out) const
     sqlite3_mutex_leave(lock);
     if (!isText)
         return false;
-    if (!wellFormedUtf8ToCp1252(utf8, size, out))
-        out = toCp1252(utf16Text(statement_, column));
+    if (!wellFormedUtf8ToCp1252(utf8, size, out)) {
+        QString text = utf16Text(statement_, column);
+        cleanText(text);
+        out = toCp1252(text);
+    }
     return true;
 }
 

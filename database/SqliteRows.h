@@ -5,7 +5,7 @@
 // than SQLite's own work; here a text goes from SQLite's UTF-8 to
 // Windows-1252 in one pass. Every value read here is the one Qt would give:
 // value() builds the same QVariant, and text() the same bytes as
-// toCp1252(value().toString()).
+// toCp1252() of value().toString() cleaned by cleanText().
 //
 // Once rows are read here the query must not be moved through Qt any more;
 // running it again (QSqlQuery::exec) needs a new SqliteRows.
@@ -33,8 +33,9 @@ public:
 
     bool isNull(int column) const;
     QVariant value(int column) const;
-    // The column's text in Windows-1252 (a character outside it becoming '?')
-    // when the value is text; false, out untouched, for any other value.
+    // The column's text in Windows-1252 (a character outside it becoming '?',
+    // one that cleanText() replaces too) when the value is text; false, out
+    // untouched, for any other value.
     bool text(int column, std::string& out) const;
     // The column's text as Qt reads it (value().toString()), for outputs that
     // keep every character; false, out untouched, for any other value.

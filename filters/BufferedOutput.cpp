@@ -1,8 +1,8 @@
 #include "filters/BufferedOutput.h"
 
-#include "pagemodel/ProgramMessages.h"
-#include "platform/ByteStream.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/ByteStream.h"
+#include "core/Exception.h"
 
 #include <QIODevice>
 

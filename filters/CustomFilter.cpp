@@ -4,12 +4,13 @@
 #include "filters/FilterProgress.h"
 #include "filters/FilterRegistry.h"
 #include "filters/FilterThread.h"
-#include "filters/PageFeed.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
+#include "core/LocaleTexts.h"
+#include "pagemodel/PageModelErrors.h"
+#include "core/PageRange.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/Exception.h"
 #include "platform/ApplicationEvents.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QThread>
 
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace relata {
@@ -48,11 +48,21 @@ void onMainThread(bool fromOwnThread, const std::function<void()>& step)
         std::rethrow_exception(error);
 }
 
+// Page n of the range gone while the run went through it (the storage was
+// emptied meanwhile): a document without it is not the one asked for.
+std::string missingPage(int n)
+{
+    return Message(MessageKey::MsgPageUnreadable,
+                   {std::to_string(n), Message(MessageKey::MsgPageCacheNoPage, {TempFolder().toStdString() + "/(unnamed)",
+                                                                                std::to_string(n)})});
+}
+
 } // namespace
 
-TRLCustomFilter::TRLCustomFilter(std::string name) : name_(std::move(name))
+TRLCustomFilter::TRLCustomFilter(std::string name, FilterListing listing) : name_(std::move(name)), listing_(listing)
 {
-    FilterRegistry::Instance().Add(this);
+    if (listing_ == FilterListing::Listed)
+        FilterRegistry::Instance().Add(this);
 }
 
 TRLCustomFilter::~TRLCustomFilter()
@@ -61,7 +71,8 @@ TRLCustomFilter::~TRLCustomFilter()
         Canceled = true;
         WaitForRun();
     }
-    FilterRegistry::Instance().Remove(this);
+    if (listing_ == FilterListing::Listed)
+        FilterRegistry::Instance().Remove(this);
 }
 
 void TRLCustomFilter::AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
@@ -213,12 +224,13 @@ void TRLCustomFilter::runPages(FilterProgress* progress, bool onOwnThread)
         Storage()->WaitForPage(FirstPage - 1);
     BeginDocument();
     try {
-        std::optional<PageFeed> feed;
-        if (Storage())
-            feed.emplace(Storage(), FirstPage - 1, LastPage - 1);
         for (int n = FirstPage; n <= LastPage; ++n) {
-            const std::shared_ptr<TRLGraphicSurface> page = feed ? feed->Next() : nullptr;
+            // A page that cannot be read back throws here; none is the end
+            // of a growing storage's build, or pages taken from under the run.
+            const std::shared_ptr<TRLGraphicSurface> page = Storage() ? Storage()->WaitForPage(n - 1) : nullptr;
             if (!page) {
+                if (!growing_ && Storage())
+                    throw PageFileError(missingPage(n));
                 if (growing_)
                     LastPage = n - 1;
                 break;

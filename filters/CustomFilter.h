@@ -20,10 +20,15 @@ namespace relata {
 class FilterProgress;
 class TRLGraphicSurface;
 
+// Whether a filter is one the dialogs offer. A writer that another output
+// runs inside itself (a print job's PDF writer), or one made for a single
+// run of the command line, is unlisted: the registry never sees it.
+enum class FilterListing { Listed, Unlisted };
+
 class TRLCustomFilter {
 public:
     // name is the component name, shown when no display name is set.
-    explicit TRLCustomFilter(std::string name = {});
+    explicit TRLCustomFilter(std::string name = {}, FilterListing listing = FilterListing::Listed);
     // Waits for a background run of this filter to end first.
     virtual ~TRLCustomFilter();
     TRLCustomFilter(const TRLCustomFilter&) = delete;
@@ -62,7 +67,10 @@ public:
     // storage still growing (a build running at the same time) the run
     // follows the build, waiting for each page, up to lastPage or, with -1,
     // to the build's last page (LastPage then becomes known at the end); a
-    // build that does not complete ends the run with EAbort and no output.
+    // build that does not complete ends the run with EAbort and no output. A
+    // page of the range that cannot be read back from the storage (or is no
+    // longer there) ends the run with a PageFileError naming it: a save
+    // keeps no output, a print ends as on any other error.
     void ProcessPages(const std::shared_ptr<TRLGraphicStorage>& storage, int firstPage, int lastPage,
                       bool inBackground);
 
@@ -100,6 +108,7 @@ private:
 
     std::string name_;
     std::string displayName_;
+    FilterListing listing_;
     std::shared_ptr<TRLGraphicStorage> storage_;
     std::atomic<bool> running_ = false;
     bool runFailing_ = false;

@@ -18,18 +18,31 @@ class QIODevice;
 namespace relata {
 
 class SafeFileWriter;
+struct OutputEntry;
+struct WriterOptions;
 
 class TRLCustomSaveFilter : public TRLCustomFilter {
 public:
-    explicit TRLCustomSaveFilter(std::string name = {});
+    explicit TRLCustomSaveFilter(std::string name = {}, FilterListing listing = FilterListing::Listed);
+    // A writer for one run: unlisted, writing options' file name, with its
+    // progress shown as options say.
+    explicit TRLCustomSaveFilter(const WriterOptions& options);
     ~TRLCustomSaveFilter() override;
 
     QString FileName;
-    // With its leading ".", set by each writer: ".pdf", ".htm", ".xls".
+    // With its leading ".", taken by each writer from its output's entry in
+    // the table of outputs: ".pdf", ".htm", ".xls".
     std::string DefaultExtension;
     // Further extensions that a file name may end in for this filter: the web
     // page writer also claims ".html".
     std::vector<std::string> OtherExtensions;
+
+    // The output this filter writes (OutputTable()), or none for a filter
+    // outside the table (one a test makes).
+    const OutputEntry* TableEntry() const { return entry_; }
+    // Makes this filter the writer of the output named name: its extensions
+    // become the entry's.
+    void WriteOutput(const QString& name);
 
     // The next runs write into device (open for writing, kept open and owned
     // by the caller) instead of a file named FileName: a print job that takes
@@ -53,8 +66,9 @@ protected:
     void DiscardOutput();
 
 private:
-    std::unique_ptr<SafeFileWriter> output_;
+    std::unique_ptr<SafeFileWriter> writer_;
     QIODevice* device_ = nullptr;
+    const OutputEntry* entry_ = nullptr;
 };
 
 } // namespace relata

@@ -1,7 +1,7 @@
 #include "filters/FilterProgress.h"
 
 #include "platform/ApplicationEvents.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <mutex>
 

@@ -2,9 +2,10 @@
 
 #include "filters/CustomPrintFilter.h"
 #include "filters/CustomSaveFilter.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TextUtils.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/TextUtils.h"
+#include "core/Exception.h"
+#include "core/OutputTable.h"
 
 #include <algorithm>
 
@@ -16,8 +17,6 @@ struct DefaultPrintFilter {
     std::function<std::unique_ptr<TRLCustomPrintFilter>()> factory;
     std::unique_ptr<TRLCustomPrintFilter> filter;
 };
-
-thread_local int unlistedScopes = 0;
 
 DefaultPrintFilter& defaultPrintFilter()
 {
@@ -33,20 +32,8 @@ FilterRegistry& FilterRegistry::Instance()
     return *instance;
 }
 
-UnlistedFilters::UnlistedFilters()
-{
-    ++unlistedScopes;
-}
-
-UnlistedFilters::~UnlistedFilters()
-{
-    --unlistedScopes;
-}
-
 void FilterRegistry::Add(TRLCustomFilter* filter)
 {
-    if (unlistedScopes > 0)
-        return;
     std::lock_guard lock(mutex_);
     filters_.push_back(filter);
 }
@@ -102,6 +89,10 @@ bool ClaimsExtension(const TRLCustomSaveFilter& filter, const QString& fileName)
 TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName)
 {
     for (TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
+        // An output written only when chosen (the PDF for sending) is never
+        // picked by its extension.
+        if (const OutputEntry* output = filter->TableEntry(); output && !output->extensionDecides)
+            continue;
         if (ClaimsExtension(*filter, fileName))
             return filter;
     }

@@ -33,24 +33,14 @@ private:
     std::vector<TRLCustomFilter*> filters_;
 };
 
-// While one lives, the filters made on its thread are not listed: a writer
-// that another output runs inside itself (a print job's PDF writer) is no
-// save filter for the dialogs to offer.
-class UnlistedFilters {
-public:
-    UnlistedFilters();
-    ~UnlistedFilters();
-    UnlistedFilters(const UnlistedFilters&) = delete;
-    UnlistedFilters& operator=(const UnlistedFilters&) = delete;
-};
-
 // Whether filter's default extension, or one of its other extensions,
 // equals the file name's (from its last "."), without regard to letter case.
 bool ClaimsExtension(const TRLCustomSaveFilter& filter, const QString& fileName);
 
 // The first registered save filter whose default extension, or one of its
 // other extensions, equals the file name's (from its last "."), without regard
-// to letter case; none otherwise.
+// to letter case; none otherwise. A filter whose output the table of outputs
+// writes only when chosen (the PDF for sending) is passed over.
 TRLCustomSaveFilter* SaveFilterByExtension(const QString& fileName);
 
 // The filter description for a file chooser: "Documento PDF (*.pdf)|*.pdf".

@@ -12,7 +12,7 @@
 #include "pagemodel/LibraryInit.h"
 #include "pagemodel/PageModelErrors.h"
 #include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "platform/Graphic.h"
 #include "platform/HeadlessApplication.h"
 

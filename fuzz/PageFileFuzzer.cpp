@@ -4,11 +4,11 @@
 // is a finding. What they accept must save again to bytes that read back the
 // same.
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>

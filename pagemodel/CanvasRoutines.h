@@ -5,7 +5,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CanvasTypes.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "pagemodel/GraphicObjects.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/RecordPacker.h"
 #include "pagemodel/PageModelErrors.h"

@@ -9,7 +9,7 @@
 // Offset, Scale. Drawing (PaintTo) lives apart in GraphicObjectsPainting.cpp.
 
 #include "pagemodel/MetaRecords.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,11 +1,12 @@
 #include "pagemodel/GraphicStorage.h"
 
+#include "core/ByteStream.h"
+#include "core/Exception.h"
+#include "core/ProgramMessages.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaRecords.h"
 #include "pagemodel/PageCacheFile.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/ByteStream.h"
-#include "platform/Exception.h"
+#include "pagemodel/PageModelErrors.h"
 
 #include <limits>
 
@@ -29,6 +30,23 @@ std::string_view makeEntry(const TRLGraphicSurface& surface, std::string& buffer
 
 thread_local std::string entryBuffer;
 thread_local std::string recordBuffer;
+
+// The page of index out of its record at offset; FileError or PageFileError
+// naming the cache file and the page when the record is not whole or does
+// not load.
+void loadRecord(TRLGraphicSurface& page, const PageCacheFile& cache, std::int64_t offset, int index)
+{
+    cache.readRecord(offset, index + 1, recordBuffer);
+    ByteReader reader(recordBuffer);
+    try {
+        page.LoadFromStream(reader);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw PageFileError(
+            Message(MessageKey::MsgPageCacheBadRecord, {PageCacheFile::label(), std::to_string(index + 1), error.what()}));
+    }
+}
 
 } // namespace
 
@@ -207,6 +225,15 @@ std::shared_ptr<PageCacheFile> TRLGraphicStorage::cacheFile()
 
 std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::GetPage(int index)
 {
+    try {
+        return ReadPage(index);
+    } catch (const std::exception&) {
+        return nullptr; // an unreadable page counts as absent
+    }
+}
+
+std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::ReadPage(int index)
+{
     {
         std::lock_guard lock(mutex_);
         if (auto page = pages_.find(index))
@@ -232,11 +259,13 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::readBack(int index)
         return nullptr;
     auto page = std::make_shared<TRLGraphicSurface>();
     try {
-        cache->readRecord(offset, index + 1, recordBuffer);
-        ByteReader reader(recordBuffer);
-        page->LoadFromStream(reader);
-    } catch (const std::exception&) {
-        return nullptr; // an unreadable page counts as absent
+        loadRecord(*page, *cache, offset, index);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The half-read page goes; what it was to be part of must not pass
+        // for whole without it.
+        throw PageFileError(Message(MessageKey::MsgPageUnreadable, {std::to_string(index + 1), error.what()}));
     }
     int evicted = -1;
     {
@@ -340,7 +369,7 @@ std::shared_ptr<TRLGraphicSurface> TRLGraphicStorage::WaitForPage(int index)
         changed_.wait(lock);
     }
     takeHandedOver(index);
-    std::shared_ptr<TRLGraphicSurface> page = GetPage(index);
+    std::shared_ptr<TRLGraphicSurface> page = ReadPage(index);
     if (page) {
         // Not taken through the hand-off yet (the build has yet to hand it
         // over): the reader stores it now all the same.

@@ -64,8 +64,13 @@ public:
     // stored here before) and is held in memory. Cache file errors propagate.
     void Add(const std::shared_ptr<TRLGraphicSurface>& surface);
     // Page by 0-based index; none when the index is out of range or the page
-    // cannot be read back from the cache file.
+    // cannot be read back from the cache file (a preview shows nothing there).
     std::shared_ptr<TRLGraphicSurface> GetPage(int index);
+    // GetPage for whoever must not take a lost page for the end of the pages
+    // (a save, a print): none only when the index is out of range; a page
+    // that cannot be read back throws PageFileError naming the page, the
+    // cache file and the reason.
+    std::shared_ptr<TRLGraphicSurface> ReadPage(int index);
     int PageCount() const;
 
     // A storage still being filled by a build that runs at the same time as
@@ -89,7 +94,8 @@ public:
     void EndGrowing(bool complete);
     bool IsGrowing() const;
     void StopReading() noexcept;
-    // GetPage, waiting while the storage grows and the page is not there yet.
+    // ReadPage, waiting while the storage grows and the page is not there
+    // yet: none once the growing has ended before index (the build's end).
     std::shared_ptr<TRLGraphicSurface> WaitForPage(int index);
     // Waits for the growing to end; EAbort when the build did not complete.
     void WaitForEnd();

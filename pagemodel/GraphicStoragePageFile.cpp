@@ -1,13 +1,13 @@
 // The storage's page file: written from a snapshot of its pages taken under
 // the lock, then without it; read into a cache file of its own, then swapped in.
 
+#include "core/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/PageCacheFile.h"
 #include "pagemodel/PageFileReader.h"
 #include "pagemodel/PageFileWriter.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
-#include "platform/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "pagemodel/GraphicSurface.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PageModelErrors.h"
 #include "pagemodel/Units.h"
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 #include "platform/TextMeasurer.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/NameValueList.h"
 #include "platform/CanvasTypes.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <atomic>
 #include <cstdint>

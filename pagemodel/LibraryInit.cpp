@@ -1,9 +1,7 @@
 #include "pagemodel/LibraryInit.h"
 
-#include "pagemodel/LocaleTexts.h"
+#include "core/CoreInit.h"
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/SystemLanguage.h"
 
 namespace relata {
 namespace {
@@ -15,18 +13,16 @@ void InitializeLibrary()
     if (initialized)
         return;
     initialized = true;
-    ChooseLocaleTexts(SystemPrimaryLanguage());
+    InitializeCore();
     InitializePaperInfo();
-    InitializeTempFiles();
 }
 
 void FinalizeLibrary()
 {
     if (!initialized)
         return;
-    FinalizeTempFiles();
     ReleasePaperInfo();
-    ReleaseLocaleTexts();
+    FinalizeCore();
     initialized = false;
 }
 

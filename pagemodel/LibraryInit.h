@@ -3,8 +3,9 @@
 
 namespace relata {
 
-// In this order: locale texts from the system language, the paper table, the
-// temporary folder and log file name; then the registries of higher layers.
+// In this order: the foundation's start-up (InitializeCore(): the locale
+// texts from the system language, the temporary folder and log file name),
+// the paper table; then the registries of higher layers.
 // Runs once; later calls do nothing.
 void InitializeLibrary();
 

@@ -1,6 +1,6 @@
 #include "pagemodel/MetaRecords.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/Units.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // a valid record.
 
 #include "pagemodel/RecordPacker.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "pagemodel/NameValueList.h"
 
 #include "pagemodel/Units.h"
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <charconv>
 #include <cstdint>

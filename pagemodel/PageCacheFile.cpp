@@ -1,10 +1,10 @@
 #include "pagemodel/PageCacheFile.h"
 
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/ByteStream.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/ByteStream.h"
+#include "core/Exception.h"
 
 #include <QFile>
 
@@ -15,12 +15,6 @@
 
 namespace relata {
 namespace {
-
-// The cache file has no name; messages show where it lies.
-std::string cacheLabel()
-{
-    return TempFolder().toStdString() + "/(unnamed)";
-}
 
 std::string systemReason(ssize_t done)
 {
@@ -53,6 +47,11 @@ bool copyWithinSystem(int from, std::int64_t offset, int to, std::int64_t size, 
 
 } // namespace
 
+std::string PageCacheFile::label()
+{
+    return TempFolder().toStdString() + "/(unnamed)";
+}
+
 PageCacheFile::PageCacheFile() : file_(CreateUnnamedTempFile()), handle_(file_->handle()) {}
 
 PageCacheFile::~PageCacheFile() = default;
@@ -79,12 +78,12 @@ std::int64_t PageCacheFile::append(std::string_view lengthAndRecord)
         if (written < 0 && errno == EINTR)
             continue;
         const std::string reason = written == 0 ? std::string("nothing was written") : std::strerror(errno);
-        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {cacheLabel(), reason}));
+        throw FileError(Message(MessageKey::MsgPageCacheCannotWrite, {label(), reason}));
     }
     return position;
 }
 
-void PageCacheFile::readAt(std::int64_t offset, char* into, std::int64_t size) const
+std::int64_t PageCacheFile::readAt(std::int64_t offset, char* into, std::int64_t size) const
 {
     std::int64_t done = 0;
     while (done < size) {
@@ -94,10 +93,19 @@ void PageCacheFile::readAt(std::int64_t offset, char* into, std::int64_t size) c
             done += got;
             continue;
         }
-        if (got < 0 && errno == EINTR)
+        if (got == 0)
+            break;
+        if (errno == EINTR)
             continue;
-        throw FileError(Message(MessageKey::MsgPageCacheCannotRead, {cacheLabel(), systemReason(got)}));
+        throw FileError(Message(MessageKey::MsgPageCacheCannotRead, {label(), std::strerror(errno)}));
     }
+    return done;
+}
+
+void PageCacheFile::readWhole(std::int64_t offset, char* into, std::int64_t size) const
+{
+    if (readAt(offset, into, size) != size)
+        throw FileError(Message(MessageKey::MsgPageCacheCannotRead, {label(), "the page cache ended early"}));
 }
 
 std::int32_t PageCacheFile::recordLength(std::int64_t offset, int page) const
@@ -105,15 +113,15 @@ std::int32_t PageCacheFile::recordLength(std::int64_t offset, int page) const
     const std::int64_t fileSize = size();
     const std::string pageText = std::to_string(page);
     if (offset < 0 || offset > fileSize - 4)
-        throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {cacheLabel(), pageText}));
+        throw PageFileError(Message(MessageKey::MsgPageCacheNoPage, {label(), pageText}));
     char bytes[4];
-    readAt(offset, bytes, 4);
+    readWhole(offset, bytes, 4);
     ByteReader reader(std::string_view(bytes, 4));
     const std::int32_t length = reader.readInt32();
     const std::int64_t remaining = fileSize - offset - 4;
     if (length < 0 || length > remaining)
         throw PageFileError(Message(MessageKey::MsgPageCacheDamaged,
-                                    {cacheLabel(), pageText, std::to_string(length), std::to_string(remaining)}));
+                                    {label(), pageText, std::to_string(length), std::to_string(remaining)}));
     return length;
 }
 
@@ -121,20 +129,25 @@ void PageCacheFile::readRecord(std::int64_t offset, int page, std::string& recor
 {
     const std::int32_t length = recordLength(offset, page);
     record.resize(static_cast<std::size_t>(length));
-    readAt(offset + 4, record.data(), length);
+    // The file can be shorter than what was appended to it (cut by a
+    // failing disk or another program): the message says how much is left.
+    const std::int64_t got = readAt(offset + 4, record.data(), length);
+    if (got < length)
+        throw FileError(Message(MessageKey::MsgPageCacheEndsEarly,
+                                {label(), std::to_string(page), std::to_string(got), std::to_string(length)}));
 }
 
 void PageCacheFile::checkSpan(std::int64_t offset, std::int64_t length) const
 {
     if (offset < 0 || length < 0 || offset > size() - length)
-        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {cacheLabel()}));
+        throw PageFileError(Message(MessageKey::MsgPageCacheLostPages, {label()}));
 }
 
 void PageCacheFile::readSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const
 {
     checkSpan(offset, size);
     bytes.resize(static_cast<std::size_t>(size));
-    readAt(offset, bytes.data(), size);
+    readWhole(offset, bytes.data(), size);
 }
 
 bool PageCacheFile::copySpan(std::int64_t offset, std::int64_t size, QFileDevice& output,
@@ -152,7 +165,7 @@ bool PageCacheFile::copySpan(std::int64_t offset, std::int64_t size, QFileDevice
 void PageCacheFile::empty()
 {
     if (::ftruncate(handle_, 0) != 0)
-        throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {cacheLabel(), std::strerror(errno)}));
+        throw FileError(Message(MessageKey::MsgPageCacheCannotEmpty, {label(), std::strerror(errno)}));
     size_.store(0, std::memory_order_release);
 }
 

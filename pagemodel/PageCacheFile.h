@@ -39,7 +39,8 @@ public:
     // The record length of the entry at offset, checked against the file:
     // PageFileError when page (1-based, for the message) is not there whole.
     std::int32_t recordLength(std::int64_t offset, int page) const;
-    // The record of the entry at offset (without its length field) into record.
+    // The record of the entry at offset (without its length field) into
+    // record; FileError when the file ends inside it.
     void readRecord(std::int64_t offset, int page, std::string& record) const;
     // size bytes at offset (a whole entry) into bytes.
     void readSpan(std::int64_t offset, std::int64_t size, std::string& bytes) const;
@@ -54,10 +55,14 @@ public:
     std::int64_t size() const { return size_.load(std::memory_order_acquire); }
     // A name that opens the file while it lives: its handle under /proc/self/fd.
     QString name() const;
+    // How messages name the file, which has no name of its own: where it lies.
+    static std::string label();
 
 private:
     void checkSpan(std::int64_t offset, std::int64_t length) const;
-    void readAt(std::int64_t offset, char* into, std::int64_t size) const;
+    // Reads up to size bytes at offset, fewer only where the file ends; how many.
+    std::int64_t readAt(std::int64_t offset, char* into, std::int64_t size) const;
+    void readWhole(std::int64_t offset, char* into, std::int64_t size) const;
 
     std::unique_ptr<QFile> file_;
     int handle_ = -1;

@@ -4,7 +4,7 @@
 #include "pagemodel/PageCacheFile.h"
 #include "pagemodel/PageFileWriter.h"
 #include "pagemodel/PageModelErrors.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <QIODevice>
 

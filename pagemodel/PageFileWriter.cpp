@@ -1,9 +1,9 @@
 #include "pagemodel/PageFileWriter.h"
 
 #include "pagemodel/PageCacheFile.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/ByteStream.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/ByteStream.h"
+#include "core/Exception.h"
 
 #include <QFileDevice>
 #include <QIODevice>

@@ -3,7 +3,7 @@
 // page an output cannot take, and a font name index outside its page's
 // font-name table.
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 namespace relata {
 

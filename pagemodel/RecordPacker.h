@@ -14,7 +14,7 @@
 // Only fixed layouts are packed, none longer than kCapacity bytes, so the
 // stores need no check; texts and lists go to the writer itself.
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <cstddef>
 #include <cstdint>

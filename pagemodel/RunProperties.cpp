@@ -1,6 +1,6 @@
 #include "pagemodel/RunProperties.h"
 
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 
 namespace relata {
 

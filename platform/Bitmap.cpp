@@ -1,7 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include "platform/Canvas.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "platform/Graphic.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "platform/Canvas.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "platform/Graphic.h"
 #include "platform/TextMeasurer.h"
 

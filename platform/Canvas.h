@@ -15,7 +15,7 @@
 // the brush is Solid.
 
 #include "platform/CanvasTypes.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <memory>
 #include <optional>

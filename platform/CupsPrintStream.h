@@ -4,16 +4,25 @@
 // goes to the print server at once, and the job prints when the stream
 // finishes, or is dropped, with nothing printed, when it is cancelled (or
 // destroyed unfinished). The stream has a connection of its own, so that a
-// job can run on any thread.
+// job can run on any thread; no call on it waits for the server longer than
+// the print time limit (PrintServerConnection.h).
+//
+// A job counts as printed only when the server has its whole document and,
+// asked afterwards, holds the job as one to print: pending, processing,
+// completed, or held for a reason of its own. A job it holds as still
+// incoming, or has stopped, cancelled or aborted, is a failure, and the job
+// is cancelled.
 
 #include <QIODevice>
 
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 
-typedef struct _http_s http_t;
-
 namespace relata {
+
+class PrintServerConnection;
 
 // What a job asks of the queue.
 struct CupsJobSettings {
@@ -35,11 +44,19 @@ public:
     CupsPrintStream(const CupsPrintStream&) = delete;
     CupsPrintStream& operator=(const CupsPrintStream&) = delete;
 
-    // Ends the document: the job prints. Throws PrinterRefusedError when the
-    // server does not take it.
+    // Ends the document and reads the job's state back: the job prints.
+    // Throws PrinterRefusedError when the server does not take it whole.
     void Finish();
-    // Drops the job: nothing of it prints.
+    // Drops the job: nothing of it prints. The job is cancelled at the
+    // server before its document's connection closes, so that the server
+    // never takes a document cut short for a whole one.
     void Cancel();
+    // Cancels the job at the server from another thread while this one may
+    // still be writing, for a program that ends at once afterwards (on a
+    // termination signal): every later write or Finish on the stream waits
+    // for that end, so that the document is never completed and the job
+    // never reported otherwise.
+    void CancelForTermination();
 
     // Why the last write failed (a PrinterRefusedError), or none: a writer
     // reports a failed write in its own words, which name no printer.
@@ -53,12 +70,16 @@ protected:
 
 private:
     [[noreturn]] void refuse();
+    [[noreturn]] void refuse(const std::string& reason);
+    void checkJobState();
     void closeConnection();
+    void waitIfTerminating() const;
 
     std::string printer_;
-    http_t* http_ = nullptr;
-    int job_ = 0;
+    std::unique_ptr<PrintServerConnection> server_;
+    std::atomic<int> job_{0};
     bool open_ = false; // the document is open on the server
+    std::atomic<bool> terminating_{false};
     std::exception_ptr writeError_;
 };
 

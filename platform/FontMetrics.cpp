@@ -1,7 +1,7 @@
 #include "platform/FontMetrics.h"
 
 #include "platform/CanvasTypes.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QByteArray>
 #include <QFont>

@@ -3,8 +3,8 @@
 // outline font, read from the font's own tables, in units of 1/1000 em. The
 // PDF writer takes its font widths and descriptors from here.
 
-#include "platform/Exception.h"
-#include "platform/Geometry.h"
+#include "core/Exception.h"
+#include "core/Geometry.h"
 
 #include <array>
 #include <compare>

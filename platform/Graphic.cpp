@@ -1,6 +1,7 @@
 #include "platform/Graphic.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
+#include "platform/RunLengthPixels.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -27,6 +28,11 @@ constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kFileHeaderSize = 14;
+// Places in a bitmap file with an info header (every compressed one has).
+constexpr std::size_t kFileSizeAt = 2;
+constexpr std::size_t kCompressionAt = kFileHeaderSize + 16;
+constexpr std::size_t kImageSizeAt = kFileHeaderSize + 20;
 constexpr std::uint16_t kIconType = 1;
 constexpr std::size_t kIconDirEntrySize = 16;
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
@@ -57,6 +63,11 @@ struct DibHeader {
     int bitsPerPixel = 0;
     std::uint32_t compression = kBiRgb;
 };
+
+bool isRunLength(const DibHeader& header)
+{
+    return header.compression == kBiRle8 || header.compression == kBiRle4;
+}
 
 // The bitmap info header that bitmap files and icon images share.
 DibHeader readDibHeader(ByteReader& reader, const char* what)
@@ -91,28 +102,64 @@ DibHeader readDibHeader(ByteReader& reader, const char* what)
     return header;
 }
 
-// True for an uncompressed 32-bit bitmap, which saves itself as one again.
-bool checkBitmapFile(std::string_view bytes)
+struct BitmapLayout {
+    std::uint32_t pixelOffset = 0;
+    DibHeader header;
+    long long rows = 0;
+};
+
+// The bitmap file's headers, checked against the file.
+BitmapLayout checkBitmapFile(std::string_view bytes)
 {
     ByteReader reader(bytes);
     if (reader.remaining() < 2 || reader.readUInt16() != kBitmapMagic)
         fail("the bitmap file does not start with \"BM\"");
     reader.skip(8); // file size and reserved words; the platform ignores them as well
-    const std::uint32_t pixelOffset = reader.readUInt32();
-    const DibHeader header = readDibHeader(reader, "the bitmap");
-    checkSize(header.width, header.height < 0 ? -header.height : header.height, "the bitmap");
-    if (pixelOffset > bytes.size())
-        fail("the bitmap's pixels start at offset " + std::to_string(pixelOffset) + " but the file has only "
+    BitmapLayout layout;
+    layout.pixelOffset = reader.readUInt32();
+    layout.header = readDibHeader(reader, "the bitmap");
+    const DibHeader& header = layout.header;
+    layout.rows = header.height < 0 ? -header.height : header.height;
+    checkSize(header.width, layout.rows, "the bitmap");
+    if (layout.pixelOffset > bytes.size())
+        fail("the bitmap's pixels start at offset " + std::to_string(layout.pixelOffset) + " but the file has only "
              + std::to_string(bytes.size()) + " bytes");
     if (header.compression == kBiRgb || header.compression == kBiBitfields) {
-        const long long rows = header.height < 0 ? -header.height : header.height;
-        const long long needed = rowBytes(header.width, header.bitsPerPixel) * rows;
-        const long long available = static_cast<long long>(bytes.size()) - pixelOffset;
+        const long long needed = rowBytes(header.width, header.bitsPerPixel) * layout.rows;
+        const long long available = static_cast<long long>(bytes.size()) - layout.pixelOffset;
         if (needed > available)
             fail("the bitmap's header claims " + std::to_string(needed) + " bytes of pixels but "
                  + std::to_string(available) + " remain");
     }
+    if (isRunLength(header) && layout.pixelOffset < kFileHeaderSize + header.size)
+        fail("the bitmap's pixels start at offset " + std::to_string(layout.pixelOffset) + ", inside its "
+             + std::to_string(kFileHeaderSize + header.size) + " bytes of headers");
+    return layout;
+}
+
+// True for an uncompressed 32-bit bitmap, which saves itself as one again.
+bool savesAs32Bit(const DibHeader& header)
+{
     return header.bitsPerPixel == 32 && header.compression == kBiRgb;
+}
+
+// The same bitmap file with its run-length codes expanded into uncompressed
+// rows (see ExpandRunLengthPixels for the pixels the codes leave unset): the
+// image reader then has a value for every pixel, where its own decoder of the
+// codes would leave those pixels as its memory happened to hold them.
+std::string expandedBitmapFile(std::string_view bytes, const BitmapLayout& layout)
+{
+    const DibHeader& header = layout.header;
+    const std::string pixels = ExpandRunLengthPixels(bytes.substr(layout.pixelOffset), header.width, layout.rows,
+                                                     header.bitsPerPixel);
+    ByteWriter file;
+    file.writeBytes(bytes.substr(0, layout.pixelOffset));
+    file.writeBytes(pixels);
+    const auto fileSize = static_cast<std::int32_t>(file.position());
+    file.patchInt32(kFileSizeAt, fileSize);
+    file.patchInt32(kCompressionAt, static_cast<std::int32_t>(kBiRgb));
+    file.patchInt32(kImageSizeAt, static_cast<std::int32_t>(pixels.size()));
+    return file.take();
 }
 
 void checkIconImage(std::string_view image, int index)
@@ -191,13 +238,15 @@ std::string writeImage(const QImage& image, const char* format)
 
 std::unique_ptr<Graphic> decodeBitmapFile(std::string_view bytes)
 {
-    bool savesAs32Bit = false;
+    BitmapLayout layout;
     try {
-        savesAs32Bit = checkBitmapFile(bytes);
+        layout = checkBitmapFile(bytes);
     } catch (const ByteStreamError& error) {
         fail(std::string("the bitmap file ends too early (") + error.what() + ")");
     }
-    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(bytes, "bmp"), savesAs32Bit);
+    if (isRunLength(layout.header))
+        return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(expandedBitmapFile(bytes, layout), "bmp"));
+    return std::make_unique<Graphic>(Graphic::Kind::Bitmap, readImage(bytes, "bmp"), savesAs32Bit(layout.header));
 }
 
 std::unique_ptr<Graphic> decodeIconFile(std::string_view bytes)

@@ -4,7 +4,7 @@
 // for no picture, "BMP" + a complete bitmap file, "ICO" + a complete icon
 // file.
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #include "platform/PrinterWrapper.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
+#include "platform/PrintServerConnection.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
@@ -13,14 +14,6 @@
 #include <cups/cups.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace relata {
 namespace {
@@ -41,9 +34,14 @@ std::string entryField(const std::string& entry, int field)
     return entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// Qt asks CUPS for its printers without a time limit of ours (libcups waits
+// a minute at each step, and retries): a server that does not answer our
+// own question in time lists none.
 std::vector<std::string> systemPrinters()
 {
     std::vector<std::string> entries;
+    if (!PrintServerProblem().empty())
+        return entries;
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
         entries.push_back((info.printerName() + QChar(kEntrySeparator) + info.location()).toStdString());
     return entries;
@@ -64,76 +62,25 @@ QPageSize pageSizeFor(std::int32_t code, double width, double height, const QPag
 }
 
 
-// Connects to the print server as CUPS would, for the system's own reason
-// when that fails (CUPS reports every failure as "Host is down"): empty when
-// the server answers.
-std::string connectionProblem(const std::string& server, int port)
-{
-    const auto reachedWithin = [](int descriptor, const sockaddr* address, socklen_t length) -> int {
-        ::fcntl(descriptor, F_SETFL, O_NONBLOCK);
-        if (::connect(descriptor, address, length) == 0)
-            return 0;
-        if (errno != EINPROGRESS)
-            return errno;
-        pollfd waiting{descriptor, POLLOUT, 0};
-        if (::poll(&waiting, 1, 10000) != 1)
-            return ETIMEDOUT;
-        int error = 0;
-        socklen_t size = sizeof error;
-        ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size);
-        return error;
-    };
-    int error = 0;
-    if (!server.empty() && server.front() == '/') {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, server.c_str(), sizeof address.sun_path - 1);
-        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        error = descriptor < 0 ? errno : reachedWithin(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        if (descriptor >= 0)
-            ::close(descriptor);
-        return error == 0 ? std::string() : std::strerror(error);
-    }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (const int status = ::getaddrinfo(server.c_str(), std::to_string(port).c_str(), &hints, &found); status != 0)
-        return ::gai_strerror(status);
-    error = EHOSTUNREACH;
-    for (const addrinfo* address = found; address && error != 0; address = address->ai_next) {
-        const int descriptor = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
-        error = descriptor < 0 ? errno : reachedWithin(descriptor, address->ai_addr, address->ai_addrlen);
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    ::freeaddrinfo(found);
-    return error == 0 ? std::string() : std::strerror(error);
-}
-
 } // namespace
 
 std::string PrintServerProblem()
 {
-    const std::string server = cupsServer();
-    const bool socket = !server.empty() && server.front() == '/';
-    const std::string named = socket ? server : server + ":" + std::to_string(ippPort());
-    const std::string reason = connectionProblem(server, ippPort());
-    if (reason.empty())
-        return {};
-    return "The print server " + named + " cannot be reached: " + reason
-        + ". Start the print service (CUPS), or check CUPS_SERVER and ~/.cups/client.conf, then try again.";
+    return AskPrintServer();
 }
 
 std::string LastCupsFailure()
 {
     const ipp_status_t status = cupsLastError();
+    // Asking the server below replaces this thread's last error.
+    const std::string words = cupsLastErrorString();
     // A server lost during the job leaves a stale system error behind ("No
     // such file or directory"); what is wrong is the server.
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
         if (std::string problem = PrintServerProblem(); !problem.empty())
             return problem;
     }
-    return cupsLastErrorString();
+    return words;
 }
 
 TRLPrinterWrapper::TRLPrinterWrapper() : TRLPrinterWrapper(systemPrinters) {}

@@ -15,7 +15,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CupsPrintStream.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,8 +77,10 @@ private:
 };
 
 // Why CUPS lists no printers or lost a job: "The print server localhost:631
-// cannot be reached: Connection refused." with what to do; empty when the
-// server answers.
+// cannot be reached: Connection refused.", "... did not answer within 30 s
+// while listing the printers." or "... ended the connection ...", with what
+// to do; empty when the server answers a question within the print time
+// limit (PrintServerConnection.h).
 std::string PrintServerProblem();
 
 // The words CUPS gave this thread for its last failure; when the server was

@@ -1,6 +1,6 @@
 #include "platform/TextMeasurer.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QFontMetrics>
 #include <QImage>

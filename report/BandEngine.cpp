@@ -10,8 +10,8 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 
 #include <initializer_list>
 

@@ -9,7 +9,7 @@
 // the control is not transparent, then its contents under another new id.
 
 #include "platform/CanvasTypes.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <string>
 

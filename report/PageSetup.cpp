@@ -1,7 +1,7 @@
 #include "report/PageSetup.h"
 
 #include "pagemodel/Units.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <utility>
 

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace relata {
@@ -55,24 +56,19 @@ public:
 
 private:
     struct ControlCache {
-        const void* control = nullptr; // nullptr: a free slot
         FieldBinding binding;
         bool bound = false;
         int blankWidth = -1;
     };
-    ControlCache& cacheOf(const void* control);
-    std::size_t slotOf(const void* control) const;
-    void growCache(); // twice the slots, or the first 64
 
     ReportDataSources& data_;
     std::string dateText_;
     QString notFoundText_;
     TRLGraphicSurface* page_ = nullptr;
     int pageNumber_ = 0;
-    // Open addressing by the control's address, a power of two in size and
-    // at most half full: every control asks for its entry on every record.
-    std::vector<ControlCache> cache_;
-    std::size_t cacheUsed_ = 0;
+    // By the control's address; an entry stays where it is while others
+    // are added, so a control may hold on to its own.
+    std::unordered_map<const void*, ControlCache> cache_;
     std::vector<PreparedControl> prepared_;
 };
 

@@ -1,7 +1,7 @@
 #include "report/ReportBuildError.h"
 
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 
 namespace relata {
 namespace {
@@ -14,7 +14,7 @@ std::string composeMessage(std::string_view reportName, const std::exception& ca
 } // namespace
 
 ReportBuildError::ReportBuildError(std::string_view reportName, const std::exception& cause)
-    : Exception(composeMessage(reportName, cause))
+    : Exception(composeMessage(reportName, cause)), causedByFile_(dynamic_cast<const FileError*>(&cause) != nullptr)
 {
 }
 

@@ -4,7 +4,7 @@
 // which shows its message; the report's own type keeps the band engine free
 // of the database layer whose errors it once borrowed. UTF-8.
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 namespace relata {
 

@@ -4,6 +4,8 @@
 # ("relata", listening on the loopback address and the local socket only),
 # creates a role for the calling user and the database relata_demo, loads the
 # demo shop into it, and prints an aliases.ini that points LOJASYS at it.
+# The role may create databases: tests that need a shop of their own make
+# one beside the demo shop and drop it afterwards.
 # Running it again reloads the shop and changes nothing else.
 #
 #   scripts/postgres.sh         set up and start (prints the aliases.ini)
@@ -90,8 +92,10 @@ pg_isready -q -h "$socket_dir" -p "$port" || fail "the server on port $port does
 # 4. role and database; names go in as identifiers through format('%I')
 "${as_postgres[@]}" psql -X -q -v ON_ERROR_STOP=1 -h "$socket_dir" -p "$port" -d postgres \
   -v role="$role" -v db="$database" <<'SQL'
-select format('create role %I login', :'role')
+select format('create role %I login createdb', :'role')
  where not exists (select 1 from pg_roles where rolname = :'role') \gexec
+select format('alter role %I createdb', :'role')
+ where exists (select 1 from pg_roles where rolname = :'role' and not rolcreatedb) \gexec
 select format('drop database %I with (force)', :'db')
  where exists (select 1 from pg_database where datname = :'db') \gexec
 -- byte order, as SQLite compares text, so both list the products alike

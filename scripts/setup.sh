@@ -15,7 +15,7 @@ packages=(
   python3 tidy chromium
   desktop-file-utils appstream dpkg-dev man-db xdg-utils
   python3-xlrd python3-xlwt python3-html5lib
-  libxlsxwriter-dev python3-openpyxl python3-xlsxwriter
+  libxlsxwriter-dev python3-openpyxl python3-xlsxwriter libhpdf-dev
   libreoffice-calc-nogui
   locales
 )

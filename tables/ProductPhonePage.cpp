@@ -1,7 +1,8 @@
 #include "tables/ProductPhonePage.h"
 
-#include "platform/Exception.h"
-#include "platform/NumberFormat.h"
+#include "core/DeviceWrite.h"
+#include "core/Exception.h"
+#include "core/NumberFormat.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -218,8 +219,8 @@ public:
     {
         if (buffer_.isEmpty())
             return;
-        if (device_.write(buffer_) != buffer_.size())
-            throw FileError(device_.errorString().toStdString());
+        if (const std::string refused = WriteToDevice(device_, buffer_.constData(), buffer_.size()); !refused.empty())
+            throw FileError(refused);
         buffer_.clear();
     }
 
@@ -310,7 +311,7 @@ ProductTableSummary ProductPhonePage::write(ProductRowSource& source, QIODevice&
         out += "<td>";
         appendText(out, row.reference);
         out += "<td>";
-        if (row.price && std::isfinite(*row.price))
+        if (row.price && IsWritablePrice(*row.price))
             appendText(out, prices.format(*row.price));
         else
             ++summary.missingPrices;

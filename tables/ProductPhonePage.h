@@ -30,7 +30,7 @@ class NumberFormat;
 // What a product table writer wrote.
 struct ProductTableSummary {
     long long rows = 0;
-    long long missingPrices = 0; // rows whose price cell stayed empty (NULL, NaN or infinity)
+    long long missingPrices = 0; // rows whose price cell stayed empty (NULL, NaN, infinity, 10^15 and beyond)
 };
 
 class ProductPhonePage {

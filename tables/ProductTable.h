@@ -11,9 +11,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
 
 namespace relata {
+
+// Prices from 10^15 on are no shop's: a spreadsheet holds 15 significant
+// digits, so their cents are lost, and the largest doubles are written by
+// libxlsxwriter (16 digits, rounded up) as a number beyond every double, which
+// spreadsheet programs read as infinite. They are left empty like NaN.
+inline constexpr double kPriceLimit = 1e15;
+
+// Whether a price from the database is written: finite and below kPriceLimit.
+inline bool IsWritablePrice(double price)
+{
+    return std::isfinite(price) && std::fabs(price) < kPriceLimit;
+}
 
 struct ProductRow {
     QString group;       // the group's name, as the list's group title gives it
@@ -22,7 +35,7 @@ struct ProductRow {
     QString barcode;     // text
     QString unit;
     QString reference;   // text
-    std::optional<double> price; // empty when the database holds NULL, NaN or infinity
+    std::optional<double> price; // empty when the database holds NULL, NaN, infinity or 10^15 and beyond
 };
 
 struct ProductTableHeading {

@@ -1,6 +1,6 @@
 #include "tables/ProductTableProgress.h"
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 namespace relata {
 

@@ -1,11 +1,14 @@
 #include "tables/ProductWorkbook.h"
 
-#include "platform/CNumericLocaleScope.h"
-#include "platform/Exception.h"
+#include "core/CNumericLocaleScope.h"
+#include "core/DeviceWrite.h"
+#include "core/Exception.h"
+#include "tables/WorkbookArchiveCheck.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryFile>
 
@@ -16,8 +19,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -27,11 +32,50 @@ namespace {
 constexpr int kColumns = 7; // the group, then the list's six columns
 constexpr int kPriceColumn = 6;
 constexpr int kMaxCellCharacters = 32767; // what a cell holds
+// The temporary room of the workbook's parts other than the sheets (styles,
+// theme, properties), with some to spare.
+constexpr long long kPartsRoom = 1 << 20;
 
 [[noreturn]] void fail(const QString& fileName, const std::string& what, lxw_error error)
 {
     throw FileError(fileName.toStdString() + ": the workbook could not be written (" + what + ": "
                     + lxw_strerror(error) + "). Check that the temporary folder has room and try again.");
+}
+
+// Why the temporary folder could not hold bytes more: the system's answer
+// to taking that room in a file there now (ENOSPC, EFBIG under a file-size
+// limit), or empty when it has the room again. libxlsxwriter's own temporary
+// files keep no reason of their own, and they are gone by the time a
+// missing part of them is found.
+std::string temporaryRoomRefusal(long long bytes)
+{
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int descriptor = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    QTemporaryFile named(QDir::tempPath() + QStringLiteral("/relata-room-XXXXXX"));
+    if (descriptor < 0 && named.open())
+        descriptor = ::dup(named.handle());
+    if (descriptor < 0)
+        return std::strerror(errno);
+    const int refused = ::posix_fallocate(descriptor, 0, static_cast<off_t>(std::max(bytes, 1LL)));
+    ::close(descriptor);
+    return refused == 0 ? std::string() : std::string(std::strerror(refused));
+}
+
+// A workbook that came out short in the temporary folder: what is missing,
+// why, and how much room the folder needs (neededBytes, only the least of it
+// when lowerBound).
+[[noreturn]] void failShort(const QString& fileName, const std::string& what, long long neededBytes,
+                            bool lowerBound = false)
+{
+    const std::string folder = QDir::tempPath().toStdString();
+    std::string reason = temporaryRoomRefusal(neededBytes);
+    if (reason.empty())
+        reason = "its room ran out while they were written";
+    const long long megabytes = std::max(1LL, (neededBytes + (1 << 20) - 1) >> 20);
+    throw FileError(fileName.toStdString() + ": the workbook could not be written whole: its temporary files in "
+                    + folder + " came out short (" + reason + "; " + what + "). It needs "
+                    + (lowerBound ? "more than " : "about ") + std::to_string(megabytes)
+                    + " MB free there: free some room or set TMPDIR to another folder.");
 }
 
 // Where libxlsxwriter writes the zip: a file without a name in the temporary
@@ -67,6 +111,17 @@ public:
 
     const char* path() const { return path_.constData(); }
 
+    // What is wrong with the finished workbook; empty when it is whole.
+    std::string problem(const std::vector<long long>& rowsPerSheet) const
+    {
+        QFile in(QString::fromLocal8Bit(path_));
+        if (!in.open(QIODevice::ReadOnly))
+            return "the zip cannot be read back (" + in.errorString().toStdString() + ")";
+        return WorkbookArchiveCheck(in).problem(rowsPerSheet);
+    }
+
+    qint64 size() const { return QFileInfo(QString::fromLocal8Bit(path_)).size(); }
+
     // The finished workbook's bytes to out.
     void copyTo(QIODevice& out, const QString& fileName) const
     {
@@ -82,8 +137,8 @@ public:
                                 + in.errorString().toStdString() + ").");
             if (read == 0)
                 return;
-            if (out.write(buffer.data(), read) != read)
-                throw FileError(fileName.toStdString() + ": cannot be written (" + out.errorString().toStdString()
+            if (const std::string refused = WriteToDevice(out, buffer.data(), read); !refused.empty())
+                throw FileError(fileName.toStdString() + ": cannot be written (" + refused
                                 + "). Check that the folder is writable and has room.");
         }
     }
@@ -169,16 +224,19 @@ public:
         if (!sheet_ || sheetRow_ >= options_.sheetRows)
             startSheet();
         const lxw_row_t r = static_cast<lxw_row_t>(sheetRow_);
-        writeText(r, 0, row.group);
-        writeText(r, 1, row.code);
-        writeText(r, 2, row.description);
-        writeText(r, 3, row.barcode);
-        writeText(r, 4, row.unit);
-        writeText(r, 5, row.reference);
-        if (row.price) {
+        // a row without a cell is not written at all
+        bool cells = writeText(r, 0, row.group);
+        cells |= writeText(r, 1, row.code);
+        cells |= writeText(r, 2, row.description);
+        cells |= writeText(r, 3, row.barcode);
+        cells |= writeText(r, 4, row.unit);
+        cells |= writeText(r, 5, row.reference);
+        if (row.price && IsWritablePrice(*row.price)) {
             check(worksheet_write_number(sheet_, r, kPriceColumn, *row.price, price_), "a price");
             widths_[kPriceColumn] = std::max(widths_[kPriceColumn], columnWidth(priceCharacters(*row.price)));
+            cells = true;
         }
+        rowsWithCells_.back() += cells ? 1 : 0;
         ++sheetRow_;
         ++summary_.rows;
     }
@@ -191,21 +249,40 @@ public:
         for (lxw_worksheet* sheet : sheets_)
             finishSheet(sheet);
         // libxlsxwriter does not look at the writes of the rows to its
-        // temporary files: a full temporary folder would give a workbook
-        // that silently lacks products.
+        // temporary files, nor at those of the sheets it makes of them when
+        // closing: a full temporary folder would give a workbook that
+        // silently lacks products. The rows are checked here, the sheets
+        // once the zip is made (checkWhole()).
+        long long waiting = 0;
+        long long largest = 0;
+        bool rowsKept = true;
         for (lxw_worksheet* sheet : sheets_) {
-            if (sheet->optimize_tmpfile
-                && (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))) {
-                throw FileError(fileName_.toStdString() + ": the workbook could not be written: the rows waiting in "
-                                "the temporary folder " + QDir::tempPath().toStdString()
-                                + " could not be kept there (full, or a file-size limit). Free some room there or "
-                                  "set TMPDIR to another folder.");
-            }
+            if (!sheet->optimize_tmpfile)
+                continue;
+            rowsKept = rowsKept && std::fflush(sheet->optimize_tmpfile) == 0 && !std::ferror(sheet->optimize_tmpfile);
+            const long long bytes = std::max(0L, std::ftell(sheet->optimize_tmpfile));
+            waiting += bytes;
+            largest = std::max(largest, bytes);
         }
+        // Closing builds each sheet beside all the rows, then zips it.
+        neededBytes_ = waiting + largest + kPartsRoom;
+        if (!rowsKept)
+            failShort(fileName_, "the rows waiting there were not all kept", neededBytes_, true);
         const lxw_error error = workbook_close(workbook_.release());
-        if (error != LXW_NO_ERROR)
+        if (error != LXW_NO_ERROR) {
+            if (error == LXW_ERROR_CREATING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION
+                || error == LXW_ERROR_ZIP_FILE_ADD || error == LXW_ERROR_ZIP_CLOSE)
+                failShort(fileName_, std::string("closing: ") + lxw_strerror(error), neededBytes_);
             fail(fileName_, "closing", error);
+        }
         return summary_;
+    }
+
+    // Fails unless the zip at scratch holds every row written, whole.
+    void checkWhole(const WorkbookScratch& scratch) const
+    {
+        if (const std::string problem = scratch.problem(rowsWithCells_); !problem.empty())
+            failShort(fileName_, problem, neededBytes_ + scratch.size());
     }
 
 private:
@@ -249,6 +326,7 @@ private:
                   "the header row");
         worksheet_freeze_panes(sheet_, 1, 0);
         sheetRow_ = 1;
+        rowsWithCells_.push_back(1);
     }
 
     void finishSheet(lxw_worksheet* sheet)
@@ -262,14 +340,16 @@ private:
                   "the column widths");
     }
 
-    void writeText(lxw_row_t row, int column, const QString& text)
+    // False when there is no text, and so no cell.
+    bool writeText(lxw_row_t row, int column, const QString& text)
     {
         if (text.isEmpty())
-            return;
+            return false;
         const QString cell = text.size() > kMaxCellCharacters ? text.left(kMaxCellCharacters) : text;
         utf8_ = cell.toUtf8();
         check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(column), utf8_.constData(), text_), "a text");
         widths_[column] = std::max(widths_[column], columnWidth(cell.size()));
+        return true;
     }
 
     void check(lxw_error error, const char* what) const
@@ -289,6 +369,8 @@ private:
     std::vector<lxw_worksheet*> sheets_;
     lxw_worksheet* sheet_ = nullptr;
     long long sheetRow_ = 0;
+    std::vector<long long> rowsWithCells_; // each sheet's, its header included
+    long long neededBytes_ = 0;            // room closing takes in the temporary folder
     std::array<double, kColumns> widths_{};
     QByteArray utf8_;
     ProductWorkbook::Summary summary_;
@@ -329,6 +411,7 @@ ProductWorkbook::Summary ProductWorkbook::write(ProductRowSource& source, const 
         while (source.next(row))
             writer.add(row);
         summary = writer.close();
+        writer.checkWhole(scratch);
     }
     scratch.copyTo(out, fileName);
     return summary;

@@ -1,7 +1,7 @@
 #include "windows/BuildProgressWindow.h"
 
 #include "windows/ProgressWindow.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "platform/ApplicationEvents.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "windows/DialogParts.h"
 
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "windows/FilterProgressWindow.h"
 
 #include "windows/ProgressWindow.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "platform/ApplicationEvents.h"
 
 namespace relata {

@@ -1,7 +1,7 @@
 #include "windows/FindDialog.h"
 
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

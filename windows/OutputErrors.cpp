@@ -1,8 +1,8 @@
 #include "windows/OutputErrors.h"
 
 #include "windows/MessageBoxes.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/Exception.h"
 #include "platform/PrinterWrapper.h"
 
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "windows/DialogParts.h"
 #include "windows/NumberBox.h"
 
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/PageRange.h"
+#include "core/ProgramMessages.h"
+#include "core/Cp1252.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include "windows/PreviewLayout.h"
 #include "pagemodel/GraphicStorage.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QAbstractScrollArea>
 

@@ -14,9 +14,9 @@
 #include "filters/CustomFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
 
 #include <QAction>
 #include <QApplication>

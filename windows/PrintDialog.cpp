@@ -5,8 +5,8 @@
 #include "windows/PageRangeBox.h"
 #include "filters/CustomPrintFilter.h"
 #include "filters/FilterRegistry.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 #include "platform/PrinterWrapper.h"
 
 #include <QCheckBox>

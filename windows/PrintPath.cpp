@@ -9,7 +9,7 @@
 #include "filters/FilterRegistry.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 #include "platform/PrinterWrapper.h"
 
 #include <algorithm>

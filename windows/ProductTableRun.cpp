@@ -2,10 +2,10 @@
 
 #include "windows/ProductTableOutput.h"
 #include "windows/ProgressWindow.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
+#include "core/LocaleTexts.h"
+#include "core/ProgramMessages.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "windows/ProgressWindow.h"
 
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
 
 #include <QApplication>
 #include <QDialog>

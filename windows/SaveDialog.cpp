@@ -7,8 +7,9 @@
 #include "windows/ProductTableOutput.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
+#include "core/OutputTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,12 +29,28 @@ namespace {
 
 // The name the report pack gives its own page file in file choosers.
 const QString kPageFileCaption = QStringLiteral("Relata");
-const QString kPageFileExtension = QStringLiteral(".rpf");
+
+QString pageFileExtension()
+{
+    return PageFileOutput().extensions.value(0);
+}
+
+// The registered save filters the list offers, in the registry's order: a
+// filter's output offered in the save list, or a filter outside the table.
+std::vector<TRLCustomSaveFilter*> listedWriters()
+{
+    std::vector<TRLCustomSaveFilter*> listed;
+    for (TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
+        if (!filter->TableEntry() || filter->TableEntry()->inSaveList)
+            listed.push_back(filter);
+    }
+    return listed;
+}
 
 } // namespace
 
 TRLSaveDialog::TRLSaveDialog(TRLSaveParams& params, QWidget* parent)
-    : QDialog(parent), params_(params), filters_(FilterRegistry::Instance().SaveFilters())
+    : QDialog(parent), params_(params), filters_(listedWriters())
 {
     setObjectName(QStringLiteral("RLSaveDialog"));
     setWindowTitle(fromCp1252(LocaleSave()));
@@ -107,14 +124,14 @@ TRLCustomSaveFilter* TRLSaveDialog::SelectedFilter() const
 QString TRLSaveDialog::FileTypeFilter(const TRLCustomSaveFilter* filter)
 {
     const QString caption = filter ? fromCp1252(filter->ListCaption()) : kPageFileCaption;
-    const QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : kPageFileExtension;
+    const QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : pageFileExtension();
     return caption + QStringLiteral(" (*") + extension + QLatin1Char(')');
 }
 
 void TRLSaveDialog::browse()
 {
     const TRLCustomSaveFilter* filter = SelectedFilter();
-    QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : kPageFileExtension;
+    QString extension = filter ? QString::fromStdString(filter->DefaultExtension) : pageFileExtension();
     QString typeFilter = FileTypeFilter(filter);
     if (const int table = SelectedProductTable(); table >= 0) {
         const ProductTableOutput& output = ProductTableOutputs()[table];
@@ -148,8 +165,8 @@ void TRLSaveDialog::followFormat()
     if (suffix.isEmpty())
         return; // the save path adds the format's extension
     const QString dotted = QLatin1Char('.') + suffix;
-    const bool pageFileExtension = dotted.compare(kPageFileExtension, Qt::CaseInsensitive) == 0;
-    if (!pageFileExtension && ProductTableOutputFor(name, true) < 0 && !SaveFilterByExtension(name))
+    const bool pageFileName = PageFileOutput().claims(name);
+    if (!pageFileName && ProductTableOutputFor(name, true) < 0 && !SaveFilterByExtension(name))
         return; // an extension no format claims is part of the name
     QString extension;
     if (const int table = SelectedProductTable(); table >= 0) {
@@ -161,9 +178,9 @@ void TRLSaveDialog::followFormat()
         const TRLCustomSaveFilter* selected = SelectedFilter();
         if (!selected && format_->currentIndex() != 0)
             return;
-        if (selected ? ClaimsExtension(*selected, name) : pageFileExtension)
+        if (selected ? ClaimsExtension(*selected, name) : pageFileName)
             return;
-        extension = selected ? QString::fromStdString(selected->DefaultExtension) : kPageFileExtension;
+        extension = selected ? QString::fromStdString(selected->DefaultExtension) : pageFileExtension();
     }
     fileName_->setText(name.left(name.size() - suffix.size() - 1) + extension);
 }

@@ -10,11 +10,12 @@
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/PageRange.h"
-#include "pagemodel/SafeFileCopy.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/PageRange.h"
+#include "core/SafeFileCopy.h"
+#include "core/ProgramMessages.h"
+#include "core/OutputTable.h"
 #include "platform/ApplicationEvents.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,7 +150,8 @@ SaveTarget SettleSaveFormat(const QString& fileName, TRLCustomSaveFilter* select
             return {fileName, selected};
         return {fileName, SaveFilterByExtension(fileName)};
     }
-    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension) : QStringLiteral(".rpf")),
+    return {fileName + (selected ? QString::fromStdString(selected->DefaultExtension)
+                                 : PageFileOutput().extensions.value(0)),
             selected};
 }
 

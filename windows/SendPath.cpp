@@ -2,19 +2,24 @@
 
 #include "windows/FilterProgressWindow.h"
 #include "windows/MessageBoxes.h"
+#include "windows/SendCache.h"
 #include "windows/SavePath.h"
 #include "filters/pdf/PDFFilter.h"
-#include "pagemodel/DocumentTitle.h"
+#include "core/DocumentTitle.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/Cp1252.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace relata {
 namespace {
@@ -65,15 +70,60 @@ QString slugOf(const QString& text)
     return slug;
 }
 
-// Writes every page as the PDF for sending into a new private folder; the
-// writer's own file name is left as the user had it for the save dialog.
+// A send's folder while its attachment is written: removed with what it holds
+// when the write fails or a termination signal comes, kept once the
+// attachment is whole.
+class SendFolder {
+public:
+    SendFolder()
+    {
+        const TerminationSignalHold hold; // until it is registered
+        path_ = CreateSendFolder();
+        RegisterTempFolder(path_);
+    }
+    ~SendFolder()
+    {
+        if (kept_)
+            return;
+        QDir(path_).removeRecursively();
+        UnregisterTempFolder(path_);
+    }
+    SendFolder(const SendFolder&) = delete;
+    SendFolder& operator=(const SendFolder&) = delete;
+
+    const QString& path() const { return path_; }
+    void keep()
+    {
+        UnregisterTempFolder(path_);
+        kept_ = true;
+    }
+
+private:
+    QString path_;
+    bool kept_ = false;
+};
+
+// The attachment is its owner's alone, whatever the umask made of it.
+void closeToOthers(const QString& fileName)
+{
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fchmod(descriptor, 0600);
+    ::close(descriptor);
+}
+
+// Writes every page as the PDF for sending into a new folder of its own in
+// the user's cache folder, where it stays for the mail program after this
+// program ends; the writer's own file name is left as the user had it for the
+// save dialog.
 QString writeSendFile(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGraphicStorage>& storage)
 {
-    const QString fileName
-        = QDir(CreateTempFolder()).filePath(SendFileName(storage->Title(), QDate::currentDate()));
+    SweepSendCache();
+    SendFolder folder;
+    const QString fileName = QDir(folder.path()).filePath(SendFileName(storage->Title(), QDate::currentDate()));
     const QString kept = filter.FileName;
     filter.FileName = fileName;
-    RegisterTempFile(fileName);
     UseFilterProgressWindow();
     try {
         filter.ProcessPages(storage, 1, storage->PageCount(), false);
@@ -82,6 +132,10 @@ QString writeSendFile(TRLCustomSaveFilter& filter, const std::shared_ptr<TRLGrap
         throw;
     }
     filter.FileName = kept;
+    if (!QFile::exists(fileName))
+        return {}; // cancelled: nothing to hand over
+    closeToOthers(fileName);
+    folder.keep();
     return fileName;
 }
 
@@ -130,6 +184,7 @@ bool handToMailer(const QString& fileName)
 std::unique_ptr<TRLPDFFilter> CreateSendFilter(std::string name)
 {
     auto filter = std::make_unique<SendPDFFilter>(std::move(name));
+    filter->WriteOutput(QStringLiteral("pdf-send"));
     filter->CompressContentStreams = true;
     filter->EmbedFonts = true;
     filter->SetDisplayName(toCp1252(QString::fromStdString(MessageText(MessageKey::MsgPdfForSending))));
@@ -172,7 +227,7 @@ void RunSendPath(QWidget* parent, const std::shared_ptr<TRLGraphicStorage>& stor
         ShowMessage(parent, ApplicationTitle(), WithFullStop(QString::fromUtf8(error.what())), MessageKind::Error);
         return;
     }
-    if (handToMailer(fileName))
+    if (fileName.isEmpty() || handToMailer(fileName))
         return;
     const QString question = QString::fromStdString(Message(MessageKey::MsgSendNoMailProgram, {kMailer.toStdString()}));
     if (AskQuestion(parent, ApplicationTitle(), question))

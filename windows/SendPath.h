@@ -1,7 +1,8 @@
 #pragma once
 // What the preview's send command does: write every page as the PDF for
-// sending into a private temporary folder and hand it to the desktop's mail
-// program (xdg-email, from xdg-utils). When no mail program answers, the user
+// sending into a folder of its own in the user's cache folder (SendCache.h),
+// where it outlives the program for a mail program that reads it late, and
+// hand it to the desktop's mail program (xdg-email, from xdg-utils). When no mail program answers, the user
 // is told so and offered the save dialog with the PDF for sending chosen.
 
 #include <QDate>

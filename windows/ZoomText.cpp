@@ -1,8 +1,8 @@
 #include "windows/ZoomText.h"
 
 #include "windows/PreviewDefaults.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 //   listaprecos-demoshop [--products N] [--empty-parameters] [--sql | --paradox] [--force] OUTPUT
 
 #include "app/DemoShop.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

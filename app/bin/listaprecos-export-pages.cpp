@@ -5,7 +5,7 @@
 
 #include "app/ExportTool.h"
 #include "pagemodel/LibraryInit.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "platform/HeadlessApplication.h"
 
 #include <QTextStream>

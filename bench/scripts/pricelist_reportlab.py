@@ -12,10 +12,7 @@ import sys
 from reportlab.lib.pagesizes import A4
 from reportlab.pdfgen import canvas
 
-QUERY = ("select ap.codigo, ap.nome, ap.referencia, ap.unidade, ap.ncm, ap.preco_vend, "
-         "ag.descricao as grupo, ap.cod_forn from acadprod ap "
-         "left join acadgprd ag on (ap.grupo=ag.codigo) "
-         "where ativo<>'Inativo' order by ag.descricao, ap.nome")
+from pricelist_rows import QUERY, price_text
 
 PX = 72.0 / 96.0            # page pixel to point
 PAGE_H = A4[1]
@@ -24,13 +21,6 @@ TOP, BOTTOM, LEFT = 19, 1104, 19
 
 def y(px):
     return PAGE_H - px * PX
-
-
-def price_text(value):
-    if value is None:
-        return ""
-    text = f"{value:,.2f}"
-    return text.replace(",", "#").replace(".", ",").replace("#", ".")
 
 
 class PriceList:

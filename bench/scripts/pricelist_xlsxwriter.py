@@ -15,7 +15,7 @@ import sys
 
 import xlsxwriter
 
-from pricelist_reportlab import QUERY
+from pricelist_rows import QUERY
 
 SHEET_ROWS = 1048576
 HEADER = ("Grupo", "Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda")

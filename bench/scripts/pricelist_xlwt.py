@@ -12,7 +12,7 @@ import sys
 
 import xlwt
 
-from pricelist_reportlab import QUERY, price_text
+from pricelist_rows import QUERY, price_text
 
 LINES_FIRST_GROUP = 65
 

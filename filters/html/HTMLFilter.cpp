@@ -4,13 +4,14 @@
 #include "filters/html/HTMLFilter.h"
 
 #include "filters/BufferedOutput.h"
+#include "filters/WriterOptions.h"
 #include "filters/html/HTMLFormat.h"
 #include "pagemodel/GraphicStorage.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/SafeFileSet.h"
-#include "pagemodel/TempFiles.h"
+#include "core/LocaleTexts.h"
+#include "core/SafeFileSet.h"
+#include "core/TempFiles.h"
 #include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,11 +64,16 @@ struct TRLHTMLFilter::WorkingFile {
 
 TRLHTMLFilter::TRLHTMLFilter(std::string name) : TRLCustomSaveFilter(std::move(name))
 {
-    DefaultExtension = ".htm";
-    // Users type ".html" at least as often; the name must not be taken for
-    // some other output's.
-    OtherExtensions = {".html"};
+    // Users type ".html" at least as often as ".htm": the entry claims both.
+    WriteOutput(QStringLiteral("htm"));
     SetDisplayName(LocaleWebPage());
+}
+
+TRLHTMLFilter::TRLHTMLFilter(const WriterOptions& options) : TRLCustomSaveFilter(options)
+{
+    WriteOutput(QStringLiteral("htm"));
+    SetDisplayName(LocaleWebPage());
+    DocumentStyle = options.htmlPages ? dsOldStyle : dsCSS2;
 }
 
 TRLHTMLFilter::~TRLHTMLFilter() = default;

@@ -18,7 +18,7 @@
 
 #include "filters/CustomSaveFilter.h"
 #include "pagemodel/MetaRecords.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QString>
 
@@ -64,6 +64,9 @@ public:
     // DocumentStyle dsCSS2, DefaultExtension ".htm", display name the
     // locale's "web page".
     explicit TRLHTMLFilter(std::string name = {});
+    // A writer for one run (WriterOptions.h): unlisted, one file per page
+    // when options ask for it.
+    explicit TRLHTMLFilter(const WriterOptions& options);
     ~TRLHTMLFilter() override;
 
     TRLHTMLDocumentStyle DocumentStyle = dsCSS2;

@@ -1,6 +1,6 @@
 #include "filters/html/HTMLFormat.h"
 
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <QUrl>
 

@@ -5,7 +5,7 @@
 // navigation bar.
 
 #include "pagemodel/MetaRecords.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QString>
 

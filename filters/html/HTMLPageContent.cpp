@@ -8,13 +8,13 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PictureLimits.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileSet.h"
-#include "pagemodel/TextUtils.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileSet.h"
+#include "core/TextUtils.h"
 #include "platform/Bitmap.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "platform/Canvas.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "platform/Graphic.h"
 
 #include <QFileInfo>

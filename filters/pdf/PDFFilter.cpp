@@ -3,16 +3,17 @@
 #include "filters/pdf/PDFFilter.h"
 
 #include "filters/BufferedOutput.h"
+#include "filters/WriterOptions.h"
 #include "filters/pdf/PDFDeflate.h"
 #include "filters/pdf/PDFFormat.h"
 #include "filters/pdf/PDFObjectWriter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
+#include "core/LocaleTexts.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
 #include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QFileInfo>
 
@@ -29,7 +30,21 @@ constexpr std::int64_t kLargestOffset = 9'999'999'999;
 TRLPDFFilter::TRLPDFFilter(std::string name)
     : TRLCustomSaveFilter(std::move(name)), DocumentInfo(DefaultPdfDocumentInfo())
 {
-    DefaultExtension = ".pdf";
+    setUp();
+}
+
+TRLPDFFilter::TRLPDFFilter(const WriterOptions& options)
+    : TRLCustomSaveFilter(options), DocumentInfo(DefaultPdfDocumentInfo())
+{
+    setUp();
+    CompressContentStreams = options.compress;
+    EmbedFonts = options.embedFonts;
+    FlushEachPage = options.flushEachPage;
+}
+
+void TRLPDFFilter::setUp()
+{
+    WriteOutput(QStringLiteral("pdf"));
     SetDisplayName(LocalePdfDocument());
 }
 

@@ -59,6 +59,9 @@ public:
     // Starts from the process-wide default document info; DefaultExtension
     // ".pdf", display name the locale's "PDF document".
     explicit TRLPDFFilter(std::string name = {});
+    // A writer for one run (WriterOptions.h): unlisted, with options'
+    // compression, fonts and flushing.
+    explicit TRLPDFFilter(const WriterOptions& options);
     ~TRLPDFFilter() override;
 
     TRLPDFFilterDocumentInfo DocumentInfo;
@@ -95,6 +98,8 @@ public:
     void DrawPage(TRLGraphicSurface& page) override;
 
 private:
+    void setUp();
+
     struct PageSize {
         std::int32_t width = 0;
         std::int32_t height = 0;

@@ -5,7 +5,7 @@
 // the embedded program. The subset's name tag (six capitals) is taken from a
 // hash of its glyphs and bytes, so the same document gives the same file.
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <string>
 #include <string_view>

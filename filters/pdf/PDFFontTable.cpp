@@ -1,6 +1,6 @@
 #include "filters/pdf/PDFFontTable.h"
 
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "filters/pdf/PDFFormat.h"
 
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <array>
 #include <charconv>

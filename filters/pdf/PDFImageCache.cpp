@@ -1,6 +1,6 @@
 #include "filters/pdf/PDFImageCache.h"
 
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 
 namespace relata {
 

@@ -1,7 +1,7 @@
 #include "filters/pdf/PDFObjectWriter.h"
 
 #include "filters/pdf/PDFFormat.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 namespace relata {
 

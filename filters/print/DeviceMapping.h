@@ -3,7 +3,7 @@
 // rectangle on the printer's drawing surface.
 
 #include "pagemodel/Units.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <algorithm>
 #include <cstdint>

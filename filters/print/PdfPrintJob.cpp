@@ -1,25 +1,24 @@
 #include "filters/print/PdfPrintJob.h"
 
 #include "filters/FilterRegistry.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
+#include "filters/WriterOptions.h"
 
 namespace relata {
 
 namespace {
 
-// A writer of the job's own, not a save filter the dialogs offer.
-std::unique_ptr<TRLPDFFilter> unlistedWriter()
+// A writer of the job's own, not a save filter the dialogs offer: the
+// server gets each page as it is written, with the fonts it is drawn in.
+std::unique_ptr<TRLPDFFilter> jobWriter()
 {
-    const UnlistedFilters unlisted;
-    return std::make_unique<TRLPDFFilter>();
+    return std::make_unique<TRLPDFFilter>(WriterOptions{.embedFonts = true, .flushEachPage = true});
 }
 
 } // namespace
 
-PdfPrintJob::PdfPrintJob(const CupsJobSettings& settings) : stream_(settings), writer_(unlistedWriter())
+PdfPrintJob::PdfPrintJob(const CupsJobSettings& settings) : stream_(settings), writer_(jobWriter())
 {
-    writer_->EmbedFonts = true;
-    writer_->FlushEachPage = true;
     writer_->WriteInto(&stream_);
     write([this] { writer_->BeginDocument(); });
 }

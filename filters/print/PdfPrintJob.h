@@ -2,9 +2,12 @@
 // One print job written as a PDF document straight into a CUPS queue: each
 // page goes to the print server as soon as the PDF writer has written it,
 // with the fonts embedded as subsets so that the printer draws the glyphs the
-// pages were measured with.
+// pages were measured with. A termination signal while the job runs cancels
+// it at the print server before the program ends, so that nothing of it
+// prints.
 
 #include "filters/pdf/PDFFilter.h"
+#include "core/TempFiles.h"
 #include "platform/CupsPrintStream.h"
 
 #include <memory>
@@ -31,6 +34,8 @@ private:
 
     CupsPrintStream stream_;
     std::unique_ptr<TRLPDFFilter> writer_;
+    // Goes first, before the stream it cancels.
+    TerminationTask cancelOnSignal_{[this] { stream_.CancelForTermination(); }};
 };
 
 } // namespace relata

@@ -1,7 +1,7 @@
 #include "filters/print/PrintTarget.h"
 
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 
 #include <QDir>
 #include <QFile>

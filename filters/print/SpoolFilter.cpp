@@ -54,9 +54,10 @@ void TRLSpoolFilter::BeginDocument()
 void TRLSpoolFilter::EndDocument()
 {
     sheetPending_ = false;
-    // A run that follows a build that does not complete keeps no output: the
-    // job of its last pages is dropped rather than printed short.
-    endJob(!(RunFailing() && FollowingBuild()));
+    // A run that fails keeps no output (a build that does not complete, a
+    // page that cannot be drawn): the job of its last pages is dropped
+    // rather than closed short as if it were the whole document.
+    endJob(!RunFailing());
 }
 
 void TRLSpoolFilter::beginJob()

@@ -3,7 +3,8 @@
 // sets the printer's paper size and orientation; a page whose paper differs
 // from the running job's ends that job and starts another. Following a build
 // (a growing storage), each job goes to the printer as soon as its last page
-// is drawn; when the build then fails, the job under way is dropped. Every object of a
+// is drawn. When the run fails (the build, or a page that cannot be drawn),
+// the job under way is dropped. Every object of a
 // page is drawn on the printer's surface, stretched from page pixels to
 // printer dots: pen widths with the horizontal factor, fonts with the
 // vertical one.
@@ -16,7 +17,7 @@
 
 #include "filters/CustomPrintFilter.h"
 #include "filters/print/PrintTarget.h"
-#include "platform/Geometry.h"
+#include "core/Geometry.h"
 
 #include <cstdint>
 #include <memory>

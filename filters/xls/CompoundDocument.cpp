@@ -1,7 +1,7 @@
 #include "filters/xls/CompoundDocument.h"
 
 #include "filters/BufferedOutput.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,16 +1,16 @@
 #include "filters/xls/XLSFilter.h"
 
 #include "filters/DisplayTextOf.h"
-#include "filters/OrderedWork.h"
+#include "filters/WriterOptions.h"
 #include "filters/xls/XLSBoundaryList.h"
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "pagemodel/MetaConversions.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/SafeFileWriter.h"
+#include "core/ProgramMessages.h"
+#include "core/SafeFileWriter.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -63,8 +63,16 @@ std::int32_t lastIndex(const XLSBoundaryList& list, std::size_t first, std::int3
 TRLXLSFilter::TRLXLSFilter(std::string name)
     : TRLCustomSaveFilter(std::move(name)), DecimalSeparator(systemDecimalSeparator())
 {
-    DefaultExtension = ".xls";
+    WriteOutput(QStringLiteral("xls"));
     SetDisplayName(LocaleSpreadsheet());
+}
+
+TRLXLSFilter::TRLXLSFilter(const WriterOptions& options)
+    : TRLCustomSaveFilter(options), DecimalSeparator(systemDecimalSeparator())
+{
+    WriteOutput(QStringLiteral("xls"));
+    SetDisplayName(LocaleSpreadsheet());
+    Options = options.xlsNumbers ? foFindValueCells : 0;
 }
 
 TRLXLSFilter::~TRLXLSFilter() = default;
@@ -76,32 +84,25 @@ std::string TRLXLSFilter::fileLabel() const
 
 void TRLXLSFilter::BeginDocument()
 {
-    sheetWriting_.reset(); // before the sheets and the writer it may still use
     workbook_.ClearSheets();
     // The output is made now, so that a name that cannot be written is told
     // before any page is analysed; it replaces the user's file only when the
     // run ends normally.
     CreateOutput();
     writer_ = std::make_unique<XLSWorkbookWriter>(workbook_, DecimalSeparator, fileLabel());
-    sheetWriting_ = std::make_unique<OrderedWork>();
     textCutTold_ = false;
     documentOpen_ = true;
 }
 
 // During a run the sheet goes to the writer at once and keeps only its title
-// and bounds; outside one (analysing a page on its own) it stays whole. The
-// writer writes it on a thread of its own while the next page is analysed:
-// it needs nothing of the sheet but its cells, and the sheets keep their
-// order.
+// and bounds; outside one (analysing a page on its own) it stays whole.
 void TRLXLSFilter::DrawPage(TRLGraphicSurface& page)
 {
     TRLXLSWorksheet& sheet = analysePage(page);
     if (!writer_)
         return;
-    sheetWriting_->Post([writer = writer_.get(), &sheet] {
-        writer->WriteSheet(sheet);
-        sheet.ReleaseCells();
-    });
+    writer_->WriteSheet(sheet);
+    sheet.ReleaseCells();
 }
 
 int TRLXLSFilter::pageNumber(const TRLGraphicSurface& page) const
@@ -206,18 +207,13 @@ void TRLXLSFilter::EndDocument()
     if (!documentOpen_)
         return;
     documentOpen_ = false;
-    // The working files go with the writer, whatever happens; the sheet
-    // writing stops before them.
+    // The working files go with the writer, whatever happens.
     const std::unique_ptr<XLSWorkbookWriter> writer = std::move(writer_);
-    std::unique_ptr<OrderedWork> sheetWriting = std::move(sheetWriting_);
     if (DiscardingOutput()) {
-        sheetWriting.reset();
         CloseOutput(); // thrown away: the user's file stays as it was
         return;
     }
     try {
-        sheetWriting->Finish();
-        sheetWriting.reset();
         writer->WriteCompoundDocument(Output(), fileLabel());
     } catch (...) {
         DiscardOutput();

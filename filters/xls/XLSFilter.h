@@ -21,7 +21,6 @@
 namespace relata {
 
 class TRLTextObject;
-class OrderedWork;
 class XLSWorkbookWriter;
 
 enum TRLXLSFilterOption : std::uint8_t {
@@ -35,6 +34,9 @@ class TRLXLSFilter : public TRLCustomSaveFilter {
 public:
     // DefaultExtension ".xls", display name the locale's "spreadsheet".
     explicit TRLXLSFilter(std::string name = {});
+    // A writer for one run (WriterOptions.h): unlisted, finding number cells
+    // when options ask for it.
+    explicit TRLXLSFilter(const WriterOptions& options);
     ~TRLXLSFilter() override;
 
     TRLXLSFilterOptions Options = 0;
@@ -67,7 +69,6 @@ private:
     std::optional<ConvertedFont> convertedFont_;
     TRLXLSWorkbook workbook_;
     std::unique_ptr<XLSWorkbookWriter> writer_; // during a run
-    std::unique_ptr<OrderedWork> sheetWriting_; // the writer's sheets, during a run; after writer_
     bool documentOpen_ = false;
     bool textCutTold_ = false; // the run's warning about a cut text is given
 };

@@ -1,8 +1,8 @@
 #include "filters/xls/XLSStreamFile.h"
 
-#include "pagemodel/ProgramMessages.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/TempFiles.h"
+#include "core/Exception.h"
 
 #include <QFile>
 

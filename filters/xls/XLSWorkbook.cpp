@@ -1,7 +1,7 @@
 #include "filters/xls/XLSWorkbook.h"
 
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/TextUtils.h"
+#include "core/LocaleTexts.h"
+#include "core/TextUtils.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include "filters/xls/CompoundDocument.h"
 #include "filters/xls/XLSStreamFile.h"
 #include "pagemodel/PageModelErrors.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
 
 #include <algorithm>
 #include <cctype>

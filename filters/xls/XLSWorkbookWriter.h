@@ -10,7 +10,7 @@
 // writer writes one file.
 
 #include "filters/xls/XLSWorkbook.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "platform/CanvasTypes.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 #include "app/DemoShop.h"
 
-#include "app/PriceListData.h"
+#include "app/PriceListDataSources.h"
+#include "export/PriceListData.h"
 #include "report/FieldLookup.h"
 
 #include <QBuffer>
@@ -124,7 +125,8 @@ TEST(DemoShop, SqliteShopOpensAsThePriceListData)
     EXPECT_EQ(runs.size(), 13u); // the empty group and twelve descriptions
     EXPECT_TRUE(std::is_sorted(runs.begin(), runs.end()));
 
-    const ReportRecordSource& parameters = *data.dataSource(u"DSParametros");
+    PriceListDataSources sources(data);
+    const ReportRecordSource& parameters = *sources.dataSource(u"DSParametros");
     const int razao = requireField(parameters, u"RAZAO_SOCIAL", u"RLDBText33", "Not found");
     EXPECT_EQ(parameters.displayText(razao), "Mercearia S\xE3o Jos\xE9 Ltda.");
 }

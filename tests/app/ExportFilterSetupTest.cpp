@@ -7,7 +7,7 @@
 #include "filters/pdf/PDFFilter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The export tool's command line, read without running anything.
 
-#include "app/ExportOptions.h"
+#include "export/ExportOptions.h"
 #include "app/ExportTool.h"
 #include "filters/CustomSaveFilter.h"
 #include "filters/FilterRegistry.h"
@@ -28,7 +28,7 @@ QStringList commandLine(const QStringList& arguments)
     return QStringList{"listaprecos-export"} + arguments;
 }
 
-// The tool registers the writers whose formats the command line names.
+// The tool runs each refused command line too.
 class ExportOptionsTest : public ::testing::Test {
 protected:
     ExportTool tool;
@@ -119,6 +119,11 @@ TEST_F(ExportOptionsTest, RefusesWrongCommandLinesWithTheReason)
         {{"-f", "phone", "-p", "1-2", "x.html"},
          "The product table (phone) holds every product; it has no pages to choose. Leave out -p."},
         {{"-f", "phone", "--compress", "x.html"}, "--compress is for PDF documents (.pdf or -f pdf), not for phone."},
+        {{"--xls-numbers", "x.pdf"}, "--xls-numbers is for spreadsheets (.xls or -f xls), not for pdf."},
+        {{"--xls-numbers", "x.xlsx"}, "--xls-numbers is for spreadsheets (.xls or -f xls), not for xlsx."},
+        {{"--xls-numbers", "--print"}, "--xls-numbers is for spreadsheets (.xls or -f xls), not for printing."},
+        {{"--zoom", "50", "x.pdf"}, "--zoom is for page images (.png or -f png), not for pdf."},
+        {{"--zoom", "50", "-f", "phone", "x"}, "--zoom is for page images (.png or -f png), not for phone."},
     };
     for (const Case& c : cases) {
         const ExportCommandLine line = ParseExportArguments(commandLine(c.arguments));
@@ -142,25 +147,6 @@ TEST_F(ExportOptionsTest, HelpAndVersionComeBeforeAnythingElse)
     EXPECT_EQ(help.action, ExportCommandLine::ShowHelp);
     EXPECT_TRUE(help.usage.contains("(xls, pdf, htm, rpf, png, xlsx, phone)")) << help.usage.toStdString();
     EXPECT_EQ(ParseExportArguments(commandLine({"--version", "--copies", "2"})).action, ExportCommandLine::ShowVersion);
-}
-
-// The command line is read without the page writers; its formats must be
-// the ones their filters claim, in the order they are registered.
-TEST_F(ExportOptionsTest, ThePageFormatsAreThoseOfTheRegisteredWriters)
-{
-    std::vector<ExportPageFormat> registered;
-    for (const TRLCustomSaveFilter* filter : FilterRegistry::Instance().SaveFilters()) {
-        ExportPageFormat format{QString::fromStdString(filter->DefaultExtension).remove(0, 1), {}};
-        format.extensions << format.name;
-        for (const std::string& other : filter->OtherExtensions)
-            format.extensions << QString::fromStdString(other).remove(0, 1);
-        registered.push_back(format);
-    }
-    ASSERT_EQ(registered.size(), ExportPageFormats().size());
-    for (std::size_t i = 0; i < registered.size(); ++i) {
-        EXPECT_EQ(ExportPageFormats()[i].name, registered[i].name) << i;
-        EXPECT_EQ(ExportPageFormats()[i].extensions, registered[i].extensions) << registered[i].name.toStdString();
-    }
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // listaprecos-export run as a process, as a user or a script would.
 
 #include "app/DemoShop.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "tests/filters/PdfTestSupport.h"
 #include "tests/filters/XlsTestSupport.h"
 #include "tests/support/InstalledLocale.h"
@@ -732,6 +732,35 @@ TEST_F(ExportToolTest, WriteFaultsEndWithTheirReasonNotASignal)
     EXPECT_EQ(entries(), (QStringList{"lista.rpf", "runtime", "tmp"}));
     EXPECT_TRUE(QDir(tempFolder()).isEmpty());
 }
+// The page cache fills up while the price list is built (a file-size limit
+// standing in for a full temporary folder): a fault of the output like every
+// other write, status 3 with the system's reason, whichever output was asked.
+TEST_F(ExportToolTest, APageCacheThatCannotBeWrittenIsAnOutputFault)
+{
+    useDemoShop(3000);
+    const auto fileSizeLimit = [] {
+        const rlimit limit{200000, 200000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    struct Case {
+        const char* name;
+        QString output;
+    };
+    const Case cases[] = {
+        {"page file, written after the build", path("x.rpf")},
+        {"pdf, written while built", path("x.pdf")},
+        {"workbook, written while built", path("x.xls")},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run({"-q", c.output}, true, fileSizeLimit);
+        EXPECT_EQ(result.exitCode, 3) << c.name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("The page cache file")) << c.name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("File too large")) << c.name << ": " << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(c.output)) << c.name;
+    }
+    EXPECT_TRUE(QDir(tempFolder()).isEmpty());
+}
+
 
 // A device is written as it is named, never given an extension: /dev/stdout
 // into a pipe, with or without -f.
@@ -794,14 +823,32 @@ TEST_F(ExportToolTest, PrintingWithTheServerDownSaysWhy)
 }
 
 // A damaged aliases file with a line of megabytes is quoted, not echoed whole.
+// A value that names a file is quoted cut wherever it is named; a file far
+// larger than any aliases file is refused before it is read.
 TEST_F(ExportToolTest, LongInputLinesAreCutInMessages)
 {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a line of a megabyte", "[LOJASYS]\n" + QByteArray(1000000, 'x') + "\n", "xxxxxxxx... (1000000 characters)"},
+        {"a database of a megabyte", "[LOJASYS]\ndriver=sqlite\ndatabase=/" + QByteArray(1000000, 'x') + "\n",
+         "xxxxxxxx... (1000001 characters)"},
+        {"a file of megabytes", "[LOJASYS]\n" + QByteArray(2 << 20, 'x') + "\n",
+         path("aliases.ini") + " holds 2097163 bytes, more than the 1048576 bytes"},
+    };
     aliases = path("aliases.ini");
-    writeFile(aliases, "[LOJASYS]\n" + QByteArray(2 << 20, 'x') + "\n");
-    const ToolRun result = run({"-q", path("x.pdf")});
-    EXPECT_EQ(result.exitCode, 1) << result.err.left(300).toStdString();
-    EXPECT_TRUE(result.err.contains("xxxxxxxx... (2097152 characters)")) << result.err.left(300).toStdString();
-    EXPECT_LT(result.err.size(), 1000) << result.err.left(300).toStdString();
+    for (const Case& c : cases) {
+        writeFile(aliases, c.text);
+        for (const QString& output : {path("x.pdf"), path("x.xlsx")}) {
+            const ToolRun result = run({"-q", output});
+            EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err.left(300).toStdString();
+            EXPECT_TRUE(result.err.contains(c.expected)) << c.name << ": " << result.err.left(300).toStdString();
+            EXPECT_LT(result.err.size(), 1000) << c.name << ": " << result.err.left(300).toStdString();
+        }
+    }
 }
 
 // Nothing of any run is left in the temporary folder, also without a

@@ -10,7 +10,7 @@
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PaperInfo.h"
 #include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "tests/pagemodel/PageModelTestSupport.h"
 
 #include <gtest/gtest.h>

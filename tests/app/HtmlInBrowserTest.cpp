@@ -6,7 +6,7 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 

@@ -2,7 +2,7 @@
 // the program itself run as a process on fixture databases.
 
 #include "app/DemoShop.h"
-#include "app/ProgramVersion.h"
+#include "export/ProgramVersion.h"
 #include "windows/MessageBoxes.h"
 #include "windows/Preview.h"
 #include "windows/PreviewForm.h"
@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace relata {
 namespace {
@@ -115,6 +118,7 @@ protected:
         environment.insert(QStringLiteral("RELATA_ALIASES"), aliases);
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
         return environment;
     }
 
@@ -153,6 +157,43 @@ TEST_F(ProgramTest, TheFirstPageTimeIsWrittenWithAPointInAnyLocale)
         const Run result = run(environment);
         EXPECT_EQ(result.status, 0) << locale << ": " << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(line)) << locale << ": " << result.errors.toStdString();
+    }
+}
+
+// What earlier runs left is swept when the program starts: attachments kept
+// for the mail program once they are older than a day, and private folders
+// in the temporary folder that a killed run could not remove.
+TEST_F(ProgramTest, TheStartSweepsStaleAttachmentsAndFoldersOfKilledRuns)
+{
+    const QString shop = folder.filePath(QStringLiteral("loja.db"));
+    DemoShop(DemoShopOptions{}).write(shop, DemoShopFormat::Sqlite, false);
+    struct Case {
+        const char* what;
+        QString file; // its folder is aged with it
+        int hoursAgo;
+        bool kept;
+    };
+    const QString sends = folder.filePath(QStringLiteral("cache/relata/send"));
+    const Case cases[] = {
+        {"an attachment two days old", sends + "/send-11/lista-de-precos-2026-12-01.pdf", 48, false},
+        {"an attachment of this morning", sends + "/send-12/lista-de-precos-2026-12-03.pdf", 2, true},
+        {"a killed run's private folder", folder.filePath(QStringLiteral("~fr31337.d/lista.pdf")), 0, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.file).path()));
+        QFile made(c.file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly)) << c.what;
+        made.close();
+        const timespec when{std::time(nullptr) - c.hoursAgo * 3600L, 0};
+        const timespec times[2] = {when, when};
+        for (const QString& name : {c.file, QFileInfo(c.file).path()})
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(name).constData(), times, 0), 0) << c.what;
+    }
+    const Run result = run(environmentWith(aliasesFor(shop)));
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    for (const Case& c : cases) {
+        EXPECT_EQ(QFileInfo::exists(c.file), c.kept) << c.what;
+        EXPECT_EQ(QFileInfo::exists(QFileInfo(c.file).path()), c.kept) << c.what;
     }
 }
 
@@ -201,6 +242,22 @@ TEST_F(ProgramTest, StartUpFailuresShowTheApplicationErrorAndEndWithStatusOne)
         for (const char* english : {"not defined", "does not exist", "An SQLite", "/path/to", "Add a section", "read;"})
             EXPECT_FALSE(result.errors.contains(QString::fromLatin1(english))) << c.name << ": " << english;
     }
+}
+
+// A damaged aliases file whose database= line runs to a megabyte: the error
+// box quotes it cut, a box of a few lines that the window system can draw.
+TEST_F(ProgramTest, AHugeSettingMakesAShortErrorBox)
+{
+    const QString aliases = folder.filePath(QStringLiteral("huge.ini"));
+    QFile file(aliases);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[LOJASYS]\ndriver=sqlite\ndatabase=/" + QByteArray(1000000, 'x') + "\n");
+    file.close();
+    const Run result = run(environmentWith(aliases));
+    EXPECT_EQ(result.status, 1) << result.errors.left(300).toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("Application Error: EDBEngineError"))) << result.errors.left(300).toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("xxxx... (1000001 characters)"))) << result.errors.left(300).toStdString();
+    EXPECT_LT(result.errors.size(), 2000) << result.errors.left(300).toStdString();
 }
 
 TEST_F(ProgramTest, ABuildErrorIsShownAndEndsWithStatusZero)

@@ -1,7 +1,7 @@
 #include "app/MissingAliasText.h"
 #include "database/MissingAliasError.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/SystemLanguage.h"
+#include "core/LocaleTexts.h"
+#include "core/SystemLanguage.h"
 
 #include <gtest/gtest.h>
 

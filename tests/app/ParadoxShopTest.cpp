@@ -4,7 +4,7 @@
 // kind of message as on the other engines.
 
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/ParadoxFixture.h"
 

@@ -4,10 +4,11 @@
 
 #include "report/BuildProgress.h"
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "app/PriceListDataSources.h"
+#include "export/PriceListData.h"
 #include "report/FieldLookup.h"
 #include "app/PriceListReport.h"
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicStorage.h"
 #include "tests/support/PriceListTestSupport.h"
 
@@ -66,7 +67,8 @@ TEST(PostgresShop, ListsTheSameProductsAsSqlite)
         ASSERT_EQ(actual[i], expected[i]) << "line " << i << ": " << actual[i].texts[1] << " / " << expected[i].texts[1];
 
     auto company = [](PriceListData& data) {
-        const ReportRecordSource& parameters = *data.dataSource(u"DSParametros");
+        PriceListDataSources sources(data);
+        const ReportRecordSource& parameters = *sources.dataSource(u"DSParametros");
         return parameters.displayText(requireField(parameters, u"RAZAO_SOCIAL", u"RLDBText33", "Not found"));
     };
     EXPECT_EQ(company(fromPostgres), company(fromSqlite));

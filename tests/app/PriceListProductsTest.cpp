@@ -1,7 +1,7 @@
-#include "app/PriceListProducts.h"
+#include "export/PriceListProducts.h"
 
 #include "app/DemoShop.h"
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 
 #include "tests/support/ProductRowsFromSqlite.h"
 #include "tests/support/SqliteFixture.h"

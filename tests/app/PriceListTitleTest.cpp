@@ -7,7 +7,7 @@
 #include "windows/SendPath.h"
 #include "filters/print/PrintJobTitle.h"
 #include "pagemodel/LibraryInit.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "app/PriceListExport.h"
 #include "filters/xls/XLSFilter.h"
 #include "pagemodel/GraphicObjects.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "tests/filters/XlsTestSupport.h"
 #include "tests/support/PriceListTestSupport.h"
 

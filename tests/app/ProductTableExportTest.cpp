@@ -2,7 +2,7 @@
 // run as a process on a demo shop and read back by openpyxl.
 
 #include "app/DemoShop.h"
-#include "app/ExportOptions.h"
+#include "export/ExportOptions.h"
 #include "app/ExportTool.h"
 
 #include "tests/support/InstalledLocale.h"
@@ -125,7 +125,8 @@ TEST_F(ProductTableExportTest, TheDemoShopsWorkbookHoldsEveryProductOfTheDatabas
         EXPECT_EQ(result.out, QStringLiteral("Wrote %1 products to %2\n").arg(expected.size()).arg(path("lista.xlsx")))
             << c.locale;
         EXPECT_EQ(result.err, QStringLiteral("listaprecos-export: warning: %1 of %2 products have no price (empty, not a "
-                                             "number or infinite in the database); their price cells are empty.\n")
+                                             "number, infinite or out of range in the database); their price cells "
+                                             "are empty.\n")
                                   .arg(missing)
                                   .arg(expected.size()))
             << c.locale;
@@ -365,6 +366,57 @@ TEST_F(ProductTableExportTest, TheProductTablesLoadNoDrawingLibraries)
             const QRegularExpression loaded("calling init: \\S*/" + QRegularExpression::escape(library));
             EXPECT_EQ(result.err.contains(loaded), c.drawing) << name << ": " << library.toStdString();
         }
+    }
+}
+
+// The libraries a program's dynamic section names (its NEEDED entries, as
+// readelf -d shows them): "libQt6Core.so.6", ...; empty after a failure
+// added to the test.
+QStringList neededLibraries(const QString& program)
+{
+    const QString readelf = QStandardPaths::findExecutable("readelf");
+    if (readelf.isEmpty()) {
+        ADD_FAILURE() << "readelf (binutils) is not installed; it reads which libraries a program links";
+        return {};
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C"); // its report's words untranslated, as the pattern reads them
+    process.setProcessEnvironment(environment);
+    process.start(readelf, {"-d", "-W", program});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        ADD_FAILURE() << "readelf -d " << program.toStdString() << " failed: "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    static const QRegularExpression needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+    QStringList libraries;
+    for (auto match = needed.globalMatch(QString::fromUtf8(process.readAllStandardOutput())); match.hasNext();)
+        libraries << match.next().captured(1);
+    return libraries;
+}
+
+// The front program links the foundation, the database and the tables only,
+// and so names none of Qt's drawing libraries; the page writers' program
+// beside it names them, which shows the dynamic section is read. The front is
+// linked with every library it is given named in that section, so this reads
+// its link line: nothing drops an unused Qt Gui from it to hide one.
+TEST_F(ProductTableExportTest, TheFrontProgramLinksNoDrawingLibraries)
+{
+    const QString front = QStringLiteral(LISTAPRECOS_EXPORT);
+    const QString pages = QFileInfo(front).dir().filePath("listaprecos-export-pages");
+    struct Case {
+        QString program;
+        bool drawing; // links Qt Gui, Qt Widgets and Qt Print Support
+    };
+    const Case cases[] = {{front, false}, {pages, true}};
+    for (const Case& c : cases) {
+        const std::string name = QFileInfo(c.program).fileName().toStdString();
+        const QStringList libraries = neededLibraries(c.program);
+        EXPECT_TRUE(libraries.contains("libQt6Core.so.6")) << name << ": " << libraries.join(' ').toStdString();
+        for (const QString library : {"libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6PrintSupport.so.6"})
+            EXPECT_EQ(libraries.contains(library), c.drawing) << name << ": " << library.toStdString();
     }
 }
 

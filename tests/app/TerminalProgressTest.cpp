@@ -2,9 +2,9 @@
 #include "app/TerminalProgress.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/Exception.h"
+#include "core/LocaleTexts.h"
+#include "core/TempFiles.h"
+#include "core/Exception.h"
 
 #include <QTemporaryDir>
 #include <QTextStream>

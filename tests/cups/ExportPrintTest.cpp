@@ -9,6 +9,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cups/cups.h>
+
+#include <csignal>
+#include <cstring>
+
 namespace relata::testing {
 namespace {
 
@@ -17,6 +22,20 @@ struct ToolRun {
     QString out;
     QString err;
 };
+
+// The states of the jobs on the test queue numbered above after.
+std::vector<ipp_jstate_t> statesOfJobsAfter(int after)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPrinter().toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    std::vector<ipp_jstate_t> states;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].id > after)
+            states.push_back(jobs[i].state);
+    }
+    cupsFreeJobs(count, jobs);
+    return states;
+}
 
 class ExportPrintTest : public ::testing::Test {
 protected:
@@ -31,14 +50,19 @@ protected:
         aliases.write("[LOJASYS]\ndriver=sqlite\ndatabase=loja.db\n");
     }
 
-    ToolRun run(const QStringList& arguments) const
+    void prepare(QProcess& process) const
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("RELATA_ALIASES"), folder.filePath(QStringLiteral("aliases.ini")));
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
         process.setProcessEnvironment(environment);
+    }
+
+    ToolRun run(const QStringList& arguments) const
+    {
+        QProcess process;
+        prepare(process);
         process.start(QStringLiteral(LISTAPRECOS_EXPORT), arguments);
         process.waitForFinished(300000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -152,6 +176,44 @@ TEST_F(ExportPrintTest, UnknownPrinterAndWrongPrintingOptionsAreRefused)
         const ToolRun result = run(c.arguments);
         EXPECT_EQ(result.exitCode, 2) << c.message;
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.message))) << result.err.toStdString();
+    }
+}
+
+// A termination signal while the list prints cancels the job at the server
+// before the tool ends: the document cut short never prints.
+TEST_F(ExportPrintTest, ASignalWhileThePagesPrintCancelsTheJobAtTheServer)
+{
+    REQUIRE_CUPS_SERVER();
+    if (qEnvironmentVariableIsEmpty("RELATA_TEST_CUPS_SPOOL"))
+        GTEST_SKIP() << "RELATA_TEST_CUPS_SPOOL is not set: source build/cups/env of scripts/cups.sh";
+    // A list long enough to be still printing when the signal comes.
+    QProcess shop;
+    shop.start(QStringLiteral(LISTAPRECOS_DEMOSHOP), {QStringLiteral("--force"), QStringLiteral("--products"),
+                                                     QStringLiteral("40000"), folder.filePath(QStringLiteral("loja.db"))});
+    ASSERT_TRUE(shop.waitForFinished(120000) && shop.exitCode() == 0) << shop.readAllStandardError().toStdString();
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const int lastJob = lastJobNumber();
+        const CupsOutput output;
+        QProcess tool;
+        prepare(tool);
+        tool.start(QStringLiteral(LISTAPRECOS_EXPORT), {QStringLiteral("--printer"), cupsPrinter(), QStringLiteral("-q")});
+        ASSERT_TRUE(tool.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (bytesArriving() <= 0 && tool.state() == QProcess::Running && waited.elapsed() < 60000)
+            QThread::msleep(5);
+        ASSERT_EQ(tool.state(), QProcess::Running) << "the print ended before the signal: "
+                                                   << tool.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(tool.processId()), signalNumber);
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit) << "ended with status " << tool.exitCode() << ": "
+                                                          << tool.readAllStandardError().toStdString();
+        EXPECT_TRUE(output.filesOnceDone().empty()) << "the interrupted job printed";
+        const std::vector<ipp_jstate_t> states = statesOfJobsAfter(lastJob);
+        ASSERT_FALSE(states.empty()) << "no job reached the server";
+        for (const ipp_jstate_t state : states)
+            EXPECT_EQ(state, IPP_JSTATE_CANCELED) << "a job of the interrupted print is in state " << state;
     }
 }
 

@@ -13,7 +13,7 @@
 #include "windows/PrintParams.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/LibraryInit.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

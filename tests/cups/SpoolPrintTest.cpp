@@ -6,7 +6,7 @@
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
 #include "pagemodel/PaperInfo.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "tests/pagemodel/PageModelTestSupport.h"
 
 #include <QElapsedTimer>
@@ -275,6 +275,25 @@ TEST_F(SpoolPrintTest, AServerThatCannotBeReachedIsNamedWithTheReason)
     } catch (const std::exception& error) {
         ADD_FAILURE() << "not the printer's error: " << error.what();
     }
+}
+
+// A page that cannot be written (a damaged picture) after one that was: the
+// document under way was cut in the middle of a page, so the job is dropped
+// rather than closed as a whole document; nothing of it prints.
+TEST_F(SpoolPrintTest, APageThatCannotBeWrittenDropsTheJobUnderWay)
+{
+    REQUIRE_CUPS_SERVER();
+    selectTestPrinter();
+    auto storage = a4Storage("pagina-danificada");
+    storage->Add(pageSaying("Primeira inteira", 1));
+    auto damaged = pageSaying("Segunda danificada", 1);
+    damaged->Draw(0, 0, "BMPdamaged", 10, 10, false);
+    storage->Add(damaged);
+    const CupsOutput output;
+    TRLSpoolFilter filter;
+    filter.ShowProgress = false;
+    EXPECT_ANY_THROW(filter.ProcessPages(storage, 1, -1, false));
+    EXPECT_TRUE(output.filesOnceDone().empty()) << "the job cut short was printed";
 }
 
 // A page whose paper the queue has no name for goes as a size of its own.

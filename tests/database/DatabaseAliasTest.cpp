@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace relata {
 namespace {
 
@@ -189,6 +195,141 @@ TEST(AliasRegistry, BadFilesAndSectionsGiveClearMessages)
             errorOf([&] { AliasRegistry::parse(QString::fromUtf8(c.text), "/cfg/aliases.ini").find("LOJASYS"); });
         EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
     }
+}
+
+// What stands where the aliases are looked for and is no file (a folder, a
+// FIFO, a device) is named for what it is, not said to be missing, and a
+// FIFO is never waited on.
+TEST(AliasRegistry, WhatIsNoFileIsNamedForWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath("folder.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/fifo.ini").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", root + "/device.ini"));
+    struct Case {
+        const char* name;
+        QString thing;       // what stands there
+        bool namedByVariable; // at $RELATA_ALIASES, else at the user's own place
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a folder named by RELATA_ALIASES", root + "/folder.ini", true, "folder.ini named by RELATA_ALIASES is a folder"},
+        {"a FIFO named by RELATA_ALIASES", root + "/fifo.ini", true,
+         "fifo.ini named by RELATA_ALIASES is not a regular file (it is a FIFO)"},
+        {"a device named by RELATA_ALIASES", "/dev/null", true, "/dev/null named by RELATA_ALIASES is not a regular file (it is a device)"},
+        {"a folder in the user's place", root + "/folder.ini", false, "relata/aliases.ini is a folder"},
+        {"a FIFO in the user's place", root + "/fifo.ini", false, "relata/aliases.ini is not a regular file (it is a FIFO)"},
+        {"a device in the user's place", root + "/device.ini", false,
+         "relata/aliases.ini is not a regular file (it is a device)"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        environment.insert("HOME", root + "/home");
+        const QString userFile = root + "/config/relata/aliases.ini";
+        environment.insert("XDG_CONFIG_HOME", root + "/config");
+        QDir().mkpath(root + "/config/relata");
+        QFile::remove(userFile);
+        if (c.namedByVariable)
+            environment.insert("RELATA_ALIASES", c.thing);
+        else
+            ASSERT_TRUE(QFile::link(c.thing, userFile)) << c.name;
+        const std::string message = errorOf([&] { AliasRegistry::load(environment, root + "/etc"); });
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(message.find("does not exist"), std::string::npos) << c.name << ": " << message;
+    }
+    // A writer that waits for a reader and hands it a valid aliases file:
+    // what a FIFO holds is not read, and the reader never waits for it.
+    const QByteArray fifo = QFile::encodeName(root + "/fifo.ini");
+    std::thread writer([&] {
+        const int end = ::open(fifo.constData(), O_WRONLY);
+        if (end >= 0) {
+            static constexpr std::string_view kAliases = "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\n";
+            [[maybe_unused]] const ssize_t written = ::write(end, kAliases.data(), kAliases.size());
+            ::close(end);
+        }
+    });
+    const std::string direct = errorOf([&] { AliasRegistry::fromFile(root + "/fifo.ini").find("LOJASYS"); });
+    EXPECT_NE(direct.find("fifo.ini is not a regular file (it is a FIFO)"), std::string::npos) << direct;
+    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK); // lets the writer go
+    writer.join();
+    ::close(release);
+}
+
+// No aliases file is anywhere near a megabyte: a larger one (a wrong file, a
+// damaged one, a sparse file of gigabytes) is refused naming it and both
+// sizes, after its size alone, without being read into memory.
+TEST(AliasRegistry, AFileFarLargerThanAnyAliasesFileIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString section = "[LOJASYS]\ndriver=sqlite\ndatabase=/x.db\n";
+    const auto withComments = [&](qint64 size) {
+        QByteArray text = section.toUtf8();
+        text += ';' + QByteArray(size - text.size() - 2, 'c') + '\n';
+        return text;
+    };
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool sparse;
+        const char* expected; // empty: read
+    };
+    const Case cases[] = {
+        {"just at the limit", AliasRegistry::kLargestFile, false, ""},
+        {"a byte over the limit", AliasRegistry::kLargestFile + 1, false, "holds 1048577 bytes, more than the 1048576 bytes"},
+        {"a sparse file of 2 GiB", qint64(2) << 30, true, "holds 2147483648 bytes, more than the 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("aliases-%1.ini").arg(c.size));
+        if (c.sparse) {
+            QFile sparse(file);
+            ASSERT_TRUE(sparse.open(QIODevice::WriteOnly)) << c.name;
+            sparse.write(section.toUtf8());
+            ASSERT_TRUE(sparse.resize(c.size)) << c.name;
+        } else {
+            writeFile(file, withComments(c.size));
+        }
+        const std::string message = errorOf([&] { AliasRegistry::fromFile(file).find("LOJASYS"); });
+        if (*c.expected == '\0') {
+            EXPECT_EQ(message, "(no error)") << c.name;
+            continue;
+        }
+        EXPECT_NE(message.find("The aliases file " + file.toStdString() + " " + c.expected), std::string::npos)
+            << c.name << ": " << message.substr(0, 300);
+        EXPECT_LT(message.size(), 400u) << c.name;
+    }
+}
+
+// Whatever the file holds, a message quotes at most 80 characters of each
+// of its texts (a section name, a value, the list of aliases it defines).
+TEST(AliasRegistry, TextsQuotedFromTheFileAreCut)
+{
+    const QString huge(500000, u'x');
+    const QString cut = QString(80, u'x') + "... (500000 characters)";
+    EXPECT_EQ(aliasFileExcerpt(huge), cut);
+    EXPECT_EQ(aliasFileExcerpt(QString(80, u'y')), QString(80, u'y'));
+
+    DatabaseAlias alias;
+    alias.driver = DatabaseDriver::Postgres;
+    alias.database = huge;
+    alias.host = huge;
+    alias.user = huge;
+    EXPECT_EQ(describeAlias(alias), "PostgreSQL database " + cut + " on " + cut + " as " + cut);
+    alias.driver = DatabaseDriver::Sqlite;
+    EXPECT_EQ(describeAlias(alias), "SQLite database " + cut);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString userFile = dir.path() + "/home/.config/relata/aliases.ini";
+    writeFile(userFile, "[" + huge.toUtf8() + "]\ndriver=sqlite\ndatabase=/x.db\n");
+    QProcessEnvironment environment;
+    environment.insert("HOME", dir.path() + "/home");
+    const AliasRegistry registry = AliasRegistry::load(environment, dir.path() + "/etc");
+    const std::string message = errorOf([&] { registry.find("LOJASYS"); });
+    EXPECT_NE(message.find("(read; it defines " + cut.toStdString() + ")"), std::string::npos) << message.substr(0, 300);
+    EXPECT_LT(message.size(), 1000u);
 }
 
 TEST(AliasRegistry, ErrorsCarryTheEngineClassName)

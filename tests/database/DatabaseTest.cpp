@@ -2,12 +2,17 @@
 
 #include "database/DatabaseError.h"
 #include "database/Query.h"
+#include "database/SqlCursor.h"
 #include "database/Table.h"
-#include "platform/NumberFormat.h"
+#include "core/NumberFormat.h"
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/SqliteFixture.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,6 +86,38 @@ TEST_F(DatabaseTest, UnreadableDatabasesGiveClearMessages)
     }
 }
 
+// A setting of megabytes (a damaged aliases file) is quoted cut, in every
+// place a message names it, so that the message stays a few lines long.
+TEST_F(DatabaseTest, HugeSettingsAreQuotedCut)
+{
+    const QString huge = "/" + QString(500000, u'x');
+    const std::string cut = "/" + std::string(79, 'x') + "... (500001 characters)";
+    DatabaseAlias paradox = sqliteAlias(huge);
+    paradox.driver = DatabaseDriver::Paradox;
+    DatabaseAlias server = sqliteAlias("loja");
+    server.driver = DatabaseDriver::Postgres;
+    server.host = "127.0.0.1";
+    server.port = 1; // nothing listens there
+    server.user = huge;
+    DatabaseAlias unknownHost = server;
+    unknownHost.host = huge; // the server library's own message quotes it
+    struct Case {
+        const char* name;
+        DatabaseAlias alias;
+    };
+    const Case cases[] = {
+        {"SQLite file", sqliteAlias(huge)},
+        {"Paradox folder", paradox},
+        {"PostgreSQL user", server},
+        {"PostgreSQL host", unknownHost},
+    };
+    for (const Case& c : cases) {
+        const std::string message = errorOf<EngineError>([&] { Database::open(c.alias); });
+        EXPECT_NE(message.find(cut), std::string::npos) << c.name << ": " << message.substr(0, 400);
+        EXPECT_LT(message.size(), 1500u) << c.name << ": " << message;
+    }
+}
+
 TEST_F(DatabaseTest, ServerThatRefusesTheConnection)
 {
     DatabaseAlias alias;
@@ -107,6 +144,108 @@ TEST_F(DatabaseTest, OpensReadOnly)
     const std::string message = errorOf<EngineError>([&] { insert.open(); });
     EXPECT_NE(message.find("QryInsert: the database rejected the statement"), std::string::npos) << message;
     EXPECT_NE(message.find("readonly"), std::string::npos) << message;
+}
+
+// The shop's own program, writing its database in WAL mode, with a
+// connection of its own for as long as this lives.
+class WalWriter {
+public:
+    explicit WalWriter(const QString& path) : name_(QStringLiteral("writer-%1").arg(++count_))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        db.open();
+        run("pragma journal_mode=wal");
+    }
+    ~WalWriter()
+    {
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    WalWriter(const WalWriter&) = delete;
+    WalWriter& operator=(const WalWriter&) = delete;
+
+    bool run(const QString& statement) { return QSqlQuery(QSqlDatabase::database(name_)).exec(statement); }
+
+private:
+    static inline int count_ = 0;
+    QString name_;
+};
+
+// A database in WAL mode is read with nothing left beside it, whether the
+// shop's program has it open (its own -wal and -shm files, which go when it
+// closes) or not; what the writer committed is read.
+TEST_F(DatabaseTest, AWalDatabaseIsReadWithNothingLeftBesideIt)
+{
+    struct Case {
+        const char* name;
+        bool writerOpen;
+        int rows;
+    };
+    const Case cases[] = {
+        {"nobody has it open", false, 2},
+        {"the shop's program has it open", true, 3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QTemporaryDir shop;
+        const QString file = shop.filePath(QStringLiteral("loja%1.db").arg(n++));
+        writeSqliteDatabase(file, {"pragma journal_mode=wal", "create table t (a integer)", "insert into t values (1)",
+                                   "insert into t values (2)"});
+        const auto beside = [&] { return QDir(shop.path()).entryList(QDir::Files).join(u' ').toStdString(); };
+        const std::string alone = QFileInfo(file).fileName().toStdString();
+        ASSERT_EQ(beside(), alone) << c.name;
+        {
+            std::unique_ptr<WalWriter> writer;
+            if (c.writerOpen) {
+                writer = std::make_unique<WalWriter>(file);
+                ASSERT_TRUE(writer->run("insert into t values (3)")) << c.name;
+            }
+            {
+                auto database = Database::open(sqliteAlias(file));
+                auto cursor = database->execute("select a from t", "QryTeste");
+                int rows = 0;
+                while (cursor->next())
+                    ++rows;
+                EXPECT_EQ(rows, c.rows) << c.name;
+            }
+            if (!c.writerOpen)
+                EXPECT_EQ(beside(), alone) << c.name;
+        }
+        EXPECT_EQ(beside(), alone) << c.name;
+    }
+}
+
+// Read while nobody had it open, the file is taken as it stands; a writer
+// that opens it meanwhile and check-points into it makes the read refused
+// rather than wrong.
+TEST_F(DatabaseTest, AWalDatabaseCheckpointedWhileReadIsRefused)
+{
+    writeSqliteDatabase(path("loja.db"), {"pragma journal_mode=wal", "create table t (a integer)",
+                                          "insert into t values (1)", "insert into t values (2)"});
+    {
+        // last written long ago, so that the writer's time tells, however soon it comes
+        QFile file(path("loja.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    }
+    auto database = Database::open(sqliteAlias(path("loja.db")));
+    auto cursor = database->execute("select a from t", "QryTeste");
+    ASSERT_TRUE(cursor->next());
+    {
+        WalWriter writer(path("loja.db"));
+        ASSERT_TRUE(writer.run("insert into t values (3)"));
+        ASSERT_TRUE(writer.run("pragma wal_checkpoint(truncate)"));
+    }
+    const std::string message = errorOf<EngineError>([&] {
+        while (cursor->next()) {
+        }
+    });
+    EXPECT_NE(message.find("QryTeste: the database file " + path("loja.db").toStdString()
+                           + " changed while it was read"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Try again in a moment."), std::string::npos) << message;
 }
 
 TEST_F(DatabaseTest, TablesAreFoundWithoutRegardToCaseOrExtension)

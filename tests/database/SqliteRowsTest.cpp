@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
+#include "database/CleanText.h"
 #include "database/SqlCursor.h"
 #include "tests/support/SqliteFixture.h"
 
@@ -14,7 +15,8 @@ namespace relata {
 namespace {
 
 // Rows read straight from SQLite must be the values Qt's driver gives for the
-// same rows, texts SQLite reads in its own way (malformed UTF-8) included.
+// same rows, texts SQLite reads in its own way (malformed UTF-8) included;
+// their quick Windows-1252 texts are those values' texts cleaned.
 TEST(SqliteRows, ValuesAreTheOnesQtReads)
 {
     QTemporaryDir dir;
@@ -46,7 +48,12 @@ TEST(SqliteRows, ValuesAreTheOnesQtReads)
                "insert into v values (18, 'TORNEIRA DE METAL CROMADA PARA COZINHA, REGISTRO 1/2 POLEGADA ç')",
                "insert into v values (19, 'ABCDEFGHIJ' || char(0) || 'KLMNOPQRSTUVWXYZ')",
                "insert into v values (20, cast(x'3132333435363738393031bf3132333435363738' as text))",
-               "insert into v values (21, 'Pão de forma integral fatiado 500 g - pacote com 20 fatias €')"});
+               "insert into v values (21, 'Pão de forma integral fatiado 500 g - pacote com 20 fatias €')",
+               // controls inside runs of plain characters: the three a clean text keeps, and others
+               "insert into v values (22, 'ABCDEFGHIJ' || char(1) || 'KLMNOPQRSTUVWXYZ')",
+               "insert into v values (23, 'COLUNA UM' || char(9) || 'COLUNA DOIS' || char(13, 10) || 'FIM DA LINHA')",
+               "insert into v values (24, 'ABCDEFGH' || char(31) || 'ç' || char(27))",
+               "insert into v values (25, 'ABCDEFGHIJ' || char(65534) || 'KLMNOPQRSTUVWXYZ')"});
 
     DatabaseAlias alias;
     alias.name = "LOJASYS";
@@ -76,7 +83,9 @@ TEST(SqliteRows, ValuesAreTheOnesQtReads)
                 std::string text = "untouched";
                 if (cursor->text(1, text)) {
                     EXPECT_EQ(expected.typeId(), QMetaType::QString) << "row " << rows;
-                    EXPECT_EQ(text, toCp1252(expected.toString())) << "row " << rows;
+                    QString clean = expected.toString();
+                    cleanText(clean);
+                    EXPECT_EQ(text, toCp1252(clean)) << "row " << rows;
                 } else {
                     EXPECT_EQ(text, "untouched");
                     EXPECT_TRUE(expected.typeId() != QMetaType::QString || expected.isNull()) << "row " << rows;
@@ -87,7 +96,7 @@ TEST(SqliteRows, ValuesAreTheOnesQtReads)
                     EXPECT_EQ(number, expected.toDouble());
                 }
             }
-            EXPECT_EQ(rows, 21);
+            EXPECT_EQ(rows, 25);
             EXPECT_FALSE(cursor->next());
             // both run again from the start
             cursor->rewind();

@@ -11,7 +11,7 @@
 #include "filters/FilterProgress.h"
 #include "filters/html/HTMLFilter.h"
 #include "filters/xls/XLSFilter.h"
-#include "pagemodel/SafeFileWriter.h"
+#include "core/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>

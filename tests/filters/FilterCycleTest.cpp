@@ -3,7 +3,7 @@
 #include "filters/FilterRegistry.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,11 @@ std::shared_ptr<TRLGraphicStorage> storageWithPages(int count)
 // Writes a line per cycle call into its file; can be told to fail or cancel.
 class RecordingFilter : public TRLCustomSaveFilter {
 public:
-    RecordingFilter() : TRLCustomSaveFilter("RecordingFilter") { DefaultExtension = ".rec"; }
+    explicit RecordingFilter(FilterListing listing = FilterListing::Listed)
+        : TRLCustomSaveFilter("RecordingFilter", listing)
+    {
+        DefaultExtension = ".rec";
+    }
 
     std::vector<std::string> calls;
     int failOnPage = 0;
@@ -268,14 +272,17 @@ TEST(FilterRegistry, ListsLiveFiltersInOrderAndFindsThemByExtension)
                   (std::vector<TRLCustomSaveFilter*>{&first, &second, &third}));
     }
     EXPECT_EQ(FilterRegistry::Instance().SaveFilters(), (std::vector<TRLCustomSaveFilter*>{&first, &second}));
-    // A writer made for another output's own use is not listed, on this
-    // thread; one made on another thread meanwhile is.
+    // A writer made for another output's own use is not listed, on any
+    // thread; a listed one made on another thread meanwhile is.
     {
-        const UnlistedFilters unlisted;
-        RecordingFilter inner;
+        RecordingFilter inner(FilterListing::Unlisted);
         inner.DefaultExtension = ".pdf";
+        std::unique_ptr<RecordingFilter> unlistedElsewhere;
         std::unique_ptr<RecordingFilter> elsewhere;
-        std::thread([&elsewhere] { elsewhere = std::make_unique<RecordingFilter>(); }).join();
+        std::thread([&] {
+            unlistedElsewhere = std::make_unique<RecordingFilter>(FilterListing::Unlisted);
+            elsewhere = std::make_unique<RecordingFilter>();
+        }).join();
         EXPECT_EQ(FilterRegistry::Instance().SaveFilters(),
                   (std::vector<TRLCustomSaveFilter*>{&first, &second, elsewhere.get()}));
     }
@@ -292,6 +299,20 @@ TEST(FilterRegistry, ListsLiveFiltersInOrderAndFindsThemByExtension)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SaveFilterByExtension(c.fileName), c.expected) << c.fileName;
+}
+
+// The PDF for sending shares ".pdf" with the plain PDF but is written only
+// when chosen: made first, it still is not what a ".pdf" name picks.
+TEST(FilterRegistry, AnOutputWrittenOnlyWhenChosenIsNeverPickedByItsExtension)
+{
+    RecordingFilter forSending;
+    forSending.WriteOutput(QStringLiteral("pdf-send"));
+    EXPECT_EQ(SaveFilterByExtension("lista.pdf"), nullptr) << "alone, it is not picked";
+    RecordingFilter plain;
+    plain.WriteOutput(QStringLiteral("pdf"));
+    EXPECT_EQ(forSending.DefaultExtension, ".pdf");
+    EXPECT_EQ(SaveFilterByExtension("lista.PDF"), &plain);
+    EXPECT_TRUE(ClaimsExtension(forSending, "lista.pdf")) << "chosen, it writes the name as given";
 }
 
 TEST(FilterRegistry, PrintingWithoutAPrinterOutputIsRefusedClearly)

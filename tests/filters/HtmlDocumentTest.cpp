@@ -6,12 +6,15 @@
 
 #include "filters/FilterProgress.h"
 #include "filters/FilterRegistry.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "platform/Graphic.h"
+#include "tests/support/DirtyHeap.h"
 #include "tests/support/RunLengthBitmap.h"
+
+#include <QImage>
 
 #include <algorithm>
 
@@ -257,6 +260,31 @@ TEST_F(HtmlTest, ShapesAndPicturesLargerThanThePageCanShowAreRefused)
             EXPECT_NE(std::string(error.what()).find("(80000 pixels"), std::string::npos) << c.name << ": " << error.what();
         }
     }
+}
+
+// A run-length picture whose codes leave most pixels unset gives the same
+// page and picture file on every run, whatever the memory it was decoded
+// into held.
+TEST_F(HtmlTest, APictureWithPixelsItsCodesSkipIsWrittenTheSameEveryTime)
+{
+    auto page = newPage();
+    page->Draw(0, 0, testing::sparseRunLengthBitmap(), 40, 30, false);
+    const auto storage = storageOf({page});
+    std::vector<std::string> runs[2];
+    for (const char fill : {'\x01', '\x07'}) {
+        testing::dirtyTheHeap(40 * 30, fill);
+        write(storage);
+        std::vector<std::string>& files = runs[fill == '\x01' ? 0 : 1];
+        for (const QString& name : outputFiles())
+            files.push_back(name.toStdString() + ": " + readFile(path(name)));
+    }
+    ASSERT_EQ(outputFiles(), (QStringList{"lista-img1.bmp", "lista.htm"}));
+    EXPECT_EQ(runs[0], runs[1]);
+    const std::unique_ptr<Graphic> picture = DecodeGraphic("BMP" + readFile(path("lista-img1.bmp")));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->image().pixel(0, 29) & 0xFFFFFF, 0xCC0000u);
+    EXPECT_EQ(picture->image().pixel(5, 29) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(picture->image().pixel(20, 10) & 0xFFFFFF, 0x336699u);
 }
 
 // Shapes of the same size that differ in anything drawn (points, pen, brush,

@@ -4,7 +4,7 @@
 #include "PdfTestSupport.h"
 
 #include "filters/FilterRegistry.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 
 namespace relata {
 namespace {

@@ -1,6 +1,6 @@
 #include "filters/pdf/PDFFilterDocumentInfo.h"
 #include "filters/pdf/PDFFormat.h"
-#include "platform/CNumericLocaleScope.h"
+#include "core/CNumericLocaleScope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "filters/BufferedOutput.h"
 #include "filters/pdf/PDFObjectWriter.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

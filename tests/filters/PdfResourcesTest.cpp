@@ -4,14 +4,17 @@
 #include "PdfTestSupport.h"
 
 #include "filters/pdf/PDFFormat.h"
-#include "pagemodel/TextUtils.h"
+#include "core/TextUtils.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/FontMetrics.h"
 #include "platform/Graphic.h"
+#include "tests/support/DirtyHeap.h"
 #include "tests/support/RunLengthBitmap.h"
 
 #include <zlib.h>
+
+#include <algorithm>
 
 namespace relata {
 namespace {
@@ -266,6 +269,40 @@ TEST_F(PdfTest, PicturesLargerThanThePageCanShowAreRefused)
             EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.name << ": " << error.what();
         }
     }
+}
+
+// A run-length picture whose codes leave most pixels unset is written with
+// those pixels as the palette's first colour, the same bytes on every run
+// whatever the memory it was decoded into held.
+TEST_F(PdfTest, APictureWithPixelsItsCodesSkipIsWrittenTheSameEveryTime)
+{
+    auto page = newPage();
+    page->Draw(0, 0, testing::sparseRunLengthBitmap(), 40, 30, false);
+    const auto storage = storageOf({page});
+    testing::dirtyTheHeap(40 * 30, '\x01');
+    const std::string first = write(storage);
+    testing::dirtyTheHeap(40 * 30, '\x07');
+    const std::string second = write(storage);
+    EXPECT_EQ(first, second);
+
+    const PdfInspector pdf(first);
+    ASSERT_EQ(pdf.problem(), "");
+    ASSERT_EQ(pdf.lineStarting(6, "/Width"), "/Width 40");
+    std::string hex = pdf.stream(6);
+    std::erase_if(hex, [](char c) { return c == '\r' || c == '\n'; });
+    const std::string blue = "336699";
+    const std::string red = "CC0000";
+    std::string expected;
+    for (int row = 0; row < 30; ++row) { // top down, the codes' rows bottom up
+        for (int x = 0; x < 40; ++x) {
+            const bool set = (row == 29 && x < 5) || (row == 26 && x >= 7 && x < 10);
+            expected += set ? red : blue;
+        }
+    }
+    ASSERT_GE(hex.size(), expected.size());
+    const auto differ = std::mismatch(expected.begin(), expected.end(), hex.begin()).first - expected.begin();
+    EXPECT_EQ(differ, static_cast<std::ptrdiff_t>(expected.size()))
+        << "pixel " << differ / 6 << " is " << hex.substr(static_cast<std::size_t>(differ / 6 * 6), 6);
 }
 
 // Compressed, a picture is deflated with the content streams: its pixels as

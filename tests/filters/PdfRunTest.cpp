@@ -7,7 +7,7 @@
 #include "filters/FilterProgress.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "platform/Graphic.h"
 
 #include <zlib.h>

@@ -4,7 +4,7 @@
 #include "XlsTestSupport.h"
 
 #include "filters/xls/XLSBoundaryList.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 
 
 namespace relata {

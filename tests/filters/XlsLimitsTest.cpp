@@ -5,7 +5,7 @@
 #include "XlsTestSupport.h"
 
 #include "pagemodel/PageModelErrors.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QJsonArray>
 

@@ -5,8 +5,8 @@
 
 #include "CancelOnFirstStep.h"
 #include "filters/FilterProgress.h"
-#include "platform/Cp1252.h"
-#include "platform/Exception.h"
+#include "core/Cp1252.h"
+#include "core/Exception.h"
 
 #include <QJsonArray>
 

@@ -10,8 +10,8 @@
 #include "filters/xls/XLSWorkbookWriter.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/ByteStream.h"
+#include "core/TempFiles.h"
+#include "core/ByteStream.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,8 @@
 
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/PageModelErrors.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
+#include "tests/support/DamagedPageCache.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -265,6 +266,33 @@ TEST_F(GraphicStorageTest, UnreadableCachedPageIsAbsent)
     cache.close();
     EXPECT_EQ(storage->GetPage(0), nullptr);
     EXPECT_NE(storage->GetPage(1), nullptr);
+}
+
+// A preview shows nothing for a page it cannot read back; a save or a print
+// reads it with ReadPage (or WaitForPage), which names the page and the
+// reason, so that the page is never taken for the end of the pages.
+TEST_F(GraphicStorageTest, APageThatCannotBeReadBackIsAnErrorForItsReaders)
+{
+    for (const testing::CacheDamageCase& c : testing::kCacheDamages) {
+        auto storage = storageOf(8);
+        testing::damageCachedPage(*storage, 1, c.damage);
+        EXPECT_EQ(storage->GetPage(1), nullptr) << c.name;
+        for (const auto& read : {&TRLGraphicStorage::ReadPage, &TRLGraphicStorage::WaitForPage}) {
+            try {
+                ((*storage).*read)(1);
+                ADD_FAILURE() << c.name << ": read";
+            } catch (const PageFileError& error) {
+                const std::string expected = "Page 2 cannot be read back: The page cache file "
+                    + TempFolder().toStdString() + "/(unnamed)" + c.reason;
+                EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.name << ": " << error.what();
+                EXPECT_NE(std::string(error.what()).find(". The output stops before it"), std::string::npos)
+                    << c.name << ": " << error.what();
+            }
+        }
+        EXPECT_NE(storage->ReadPage(0), nullptr) << c.name;
+        EXPECT_EQ(storage->ReadPage(8), nullptr) << c.name << ": past the last page";
+        EXPECT_EQ(storage->ReadPage(-1), nullptr) << c.name;
+    }
 }
 
 TEST_F(GraphicStorageTest, PageFileReadsBackIntoAStorageThatWritesTheSameBytes)

@@ -1,8 +1,8 @@
 #include "pagemodel/LibraryInit.h"
 
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 #include "tests/support/LocaleEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
 #include "PageModelTestSupport.h"
 
+#include "core/Exception.h"
 #include "pagemodel/PageCacheFile.h"
 #include "pagemodel/PageModelErrors.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,25 @@ TEST_F(PageCacheFileTest, AnEntryNotWhollyThereIsNamed)
         } catch (const PageFileError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
         }
+    }
+}
+
+// A file cut shorter than what was appended to it (a failing disk, another
+// program) says how much of the record is left, not just that it ended.
+TEST_F(PageCacheFileTest, ARecordCutShortSaysHowMuchOfItIsThere)
+{
+    PageCacheFile cache;
+    cache.append(entry("first"));
+    cache.append(entry("page record"));
+    ASSERT_TRUE(QFile(cache.name()).resize(9 + 4 + 3));
+    std::string record;
+    try {
+        cache.readRecord(9, 2, record);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(" ends in the middle of page 2 (3 of its 11 bytes are there)"),
+                  std::string::npos)
+            << error.what();
     }
 }
 

@@ -3,40 +3,16 @@
 // files, a page with one object of every kind and every field set away from
 // its default, and a field-by-field comparison of objects.
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/TempFiles.h"
-
-#include <QTemporaryDir>
+#include "tests/support/TempFolderTest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace relata::testing {
-
-// Points TMPDIR at a private folder for the test's length, so cache files can
-// be counted and never leak into the build tree.
-class TempFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", folder.path().toLocal8Bit());
-        InitializeTempFiles();
-    }
-    void TearDown() override
-    {
-        FinalizeTempFiles();
-        qputenv("TMPDIR", previous);
-    }
-    QString path(const QString& name) const { return folder.filePath(name); }
-
-    QTemporaryDir folder;
-    QByteArray previous;
-};
 
 inline void setCommon(TRLGraphicObject& object, int seed)
 {

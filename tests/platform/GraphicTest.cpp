@@ -1,6 +1,9 @@
 #include "platform/Graphic.h"
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
+#include "platform/RunLengthPixels.h"
+#include "tests/support/DirtyHeap.h"
+#include "tests/support/RunLengthBitmap.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -8,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace relata {
 namespace {
@@ -277,6 +282,82 @@ TEST(Graphic, DamagedFilesNeverCrash)
             }
         }
     }
+}
+
+// Run-length codes may end before the last pixel, end a row early or jump
+// over pixels; every pixel they do not set is the palette's first colour
+// (here a blue that is neither white nor black), whatever the memory the
+// picture is decoded into held before.
+TEST(Graphic, PixelsThatRunLengthCodesSkipAreThePalettesFirstColour)
+{
+    using testing::RunLengthPicture;
+    const std::vector<std::uint32_t> palette{0x00336699, 0x00CC0000, 0x0000AA00};
+    struct Case {
+        const char* name;
+        std::uint16_t bitsPerPixel;
+        std::string codes;
+        std::vector<std::string> rows; // palette indexes, the codes' first row (the bottom one) first
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"end of bitmap at once", 8, "\x00\x01"s, {"0000", "0000", "0000"}},
+        {"end of bitmap after a run", 8, "\x03\x01\x00\x01"s, {"1110", "0000", "0000"}},
+        {"codes run out without an end", 8, "\x04\x02"s, {"2222", "0000", "0000"}},
+        {"ends of line cut rows short", 8, "\x02\x01\x00\x00\x01\x02\x00\x00\x00\x01"s, {"1100", "2000", "0000"}},
+        {"a delta jumps over pixels", 8, "\x01\x01\x00\x02\x02\x01\x01\x02\x00\x01"s, {"1000", "0002", "0000"}},
+        {"a delta past the last row", 8, "\x01\x01\x00\x02\x00\x09\x01\x02"s, {"1000", "0000", "0000"}},
+        {"absolute pixels with padding", 8, "\x00\x03\x01\x02\x01\x00\x00\x00\x02\x02\x00\x01"s, {"1210", "2200", "0000"}},
+        {"a run past the row's end stops there", 8, "\x07\x01\x00\x00\x01\x02\x00\x01"s, {"1111", "2000", "0000"}},
+        {"every pixel set", 8, "\x04\x01\x00\x00\x04\x02\x00\x00\x04\x01\x00\x01"s, {"1111", "2222", "1111"}},
+        {"RLE4 end of bitmap at once", 4, "\x00\x01"s, {"0000", "0000", "0000"}},
+        {"RLE4 run of two pixels taking turns", 4, "\x03\x12\x00\x01"s, {"1210", "0000", "0000"}},
+        {"RLE4 absolute pixels", 4, "\x00\x03\x21\x20\x00\x00\x01\x22\x00\x01"s, {"2120", "2000", "0000"}},
+        {"RLE4 delta and end of line", 4, "\x00\x02\x01\x00\x02\x11\x00\x00\x00\x02\x03\x00\x01\x22"s,
+         {"0110", "0002", "0000"}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = testing::runLengthBitmap(
+            RunLengthPicture{.width = 4, .height = 3, .bitsPerPixel = c.bitsPerPixel, .palette = palette, .codes = c.codes});
+        // Index 1 everywhere a decoder leaves its memory as it found it.
+        testing::dirtyTheHeap(4 * 3, '\x01');
+        const std::unique_ptr<Graphic> graphic = DecodeGraphic(file);
+        ASSERT_NE(graphic, nullptr) << c.name;
+        ASSERT_EQ(graphic->width(), 4) << c.name;
+        ASSERT_EQ(graphic->height(), 3) << c.name;
+        for (int row = 0; row < 3; ++row) {
+            std::string indexes;
+            for (int x = 0; x < 4; ++x) {
+                const QRgb pixel = graphic->image().pixel(x, 2 - row) & 0x00FFFFFF;
+                const auto found = std::find(palette.begin(), palette.end(), pixel);
+                indexes += found == palette.end() ? '?' : static_cast<char>('0' + (found - palette.begin()));
+            }
+            EXPECT_EQ(indexes, c.rows[static_cast<std::size_t>(row)]) << c.name << ", row " << row;
+        }
+    }
+}
+
+// Rows come out as an uncompressed bitmap's: four-byte padded, four bits
+// a pixel high nibble first for RLE4, padding zero.
+TEST(Graphic, RunLengthPixelsExpandToPaddedRows)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        long long width;
+        long long rows;
+        int bitsPerPixel;
+        std::string codes;
+        std::string pixels;
+    };
+    const Case cases[] = {
+        {"RLE8, five pixels a row", 5, 2, 8, "\x05\x07\x00\x00\x02\x03\x00\x01"s,
+         "\x07\x07\x07\x07\x07\x00\x00\x00\x03\x03\x00\x00\x00\x00\x00\x00"s},
+        {"RLE4, nine pixels a row", 9, 1, 4, "\x09\xAB\x00\x01"s, "\xAB\xAB\xAB\xAB\xA0\x00\x00\x00"s},
+        {"no codes at all", 3, 2, 8, ""s, std::string(8, '\0')},
+        {"an absolute run cut by the codes' end", 4, 1, 8, "\x00\x04\x05\x06"s, "\x05\x06\x00\x00"s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandRunLengthPixels(c.codes, c.width, c.rows, c.bitsPerPixel), c.pixels) << c.name;
 }
 
 } // namespace

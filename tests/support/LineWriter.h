@@ -6,8 +6,8 @@
 
 #include "filters/CustomSaveFilter.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/ProgramMessages.h"
-#include "platform/Exception.h"
+#include "core/ProgramMessages.h"
+#include "core/Exception.h"
 
 #include <QIODevice>
 #include <QThread>

@@ -4,7 +4,7 @@
 // library it uses: a version 7 header with its code page, the field
 // descriptions and names, and 2 KiB data blocks chained one after another.
 
-#include "platform/ByteStream.h"
+#include "core/ByteStream.h"
 
 #include <cstdint>
 #include <cstring>

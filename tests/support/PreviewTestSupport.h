@@ -7,9 +7,9 @@
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicStorage.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
-#include "pagemodel/TempFiles.h"
-#include "platform/SystemLanguage.h"
+#include "core/LocaleTexts.h"
+#include "core/TempFiles.h"
+#include "core/SystemLanguage.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // Shared pieces of the price-list build tests: the report test support, and
 // small SQLite shops.
 
-#include "app/PriceListData.h"
+#include "export/PriceListData.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/support/SqliteFixture.h"
 

@@ -7,9 +7,9 @@
 #include "report/BuildProgress.h"
 #include "pagemodel/GraphicObjects.h"
 #include "pagemodel/GraphicSurface.h"
-#include "pagemodel/LocaleTexts.h"
+#include "core/LocaleTexts.h"
 #include "pagemodel/PaperInfo.h"
-#include "pagemodel/TempFiles.h"
+#include "core/TempFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // at an output that refuses bytes.
 
 #include "tables/ProductPhonePage.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -263,6 +263,11 @@ TEST_F(ProductPhonePageTest, PricesFollowTheRegionalFormatAndWithoutAValueLeaveT
         {"NaN", QLocale(QLocale::English, QLocale::UnitedStates), nan, ""},
         {"infinity", QLocale(QLocale::English, QLocale::UnitedStates), inf, ""},
         {"minus infinity", QLocale(QLocale::English, QLocale::UnitedStates), -inf, ""},
+        // no shop's price: a spreadsheet of the same products cannot hold it either
+        {"the largest double", QLocale(QLocale::English, QLocale::UnitedStates), std::numeric_limits<double>::max(), ""},
+        {"10^15", QLocale(QLocale::English, QLocale::UnitedStates), 1e15, ""},
+        {"just below 10^15", QLocale(QLocale::English, QLocale::UnitedStates), 999'999'999'999'999.0,
+         "999,999,999,999,999.00"},
     };
     long long missing = 0;
     for (const Case& c : cases) {
@@ -270,7 +275,7 @@ TEST_F(ProductPhonePageTest, PricesFollowTheRegionalFormatAndWithoutAValueLeaveT
         EXPECT_EQ(strings(page["groups"].toArray()[0].toObject()["rows"].toArray()[0]).last(), c.seen) << c.name;
         missing += summary.missingPrices;
     }
-    EXPECT_EQ(missing, 4);
+    EXPECT_EQ(missing, 6);
 }
 
 TEST_F(ProductPhonePageTest, AnEmptyListIsAPageThatSaysSo)

@@ -4,7 +4,7 @@
 
 #include "tables/ProductTableProgress.h"
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <gtest/gtest.h>
 

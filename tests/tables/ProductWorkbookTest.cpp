@@ -1,6 +1,6 @@
 #include "tables/ProductWorkbook.h"
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include "tests/support/WorkbookReadBack.h"
 
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -267,6 +268,51 @@ TEST(ProductWorkbook, ARunStoppedPartWayLeavesNoFileOpenInTheTemporaryFolder)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", previous);
+}
+
+} // namespace
+} // namespace relata
+
+namespace relata {
+namespace {
+
+// Every price a reader gets is the database's, a finite number: the largest
+// doubles, which libxlsxwriter's 16 digits round up beyond every double (read
+// as infinite by LibreOffice), and anything from 10^15 on, where a
+// spreadsheet's 15 digits lose the cents, leave the cell empty as NaN does.
+TEST(ProductWorkbook, PricesBeyondAnyShopsLeaveTheCellEmpty)
+{
+    struct Case {
+        const char* name;
+        double price;
+        bool written;
+    };
+    const double largest = std::numeric_limits<double>::max();
+    const Case cases[] = {
+        {"the largest double", largest, false},
+        {"minus the largest double", -largest, false},
+        {"10^15", 1e15, false},
+        {"1e300", 1e300, false},
+        {"just below 10^15", 999'999'999'999'999.0, true},
+        {"a real price", 1234.56, true},
+        {"the smallest double", std::numeric_limits<double>::denorm_min(), true},
+    };
+    std::vector<ProductRow> rows;
+    for (const Case& c : cases)
+        rows.push_back({"G", "1", QString::fromUtf8(c.name), "", "UN", "", c.price});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("precos.xlsx");
+    const QJsonObject sheet = writeAndRead(path, rows).value("sheets").toArray().at(0).toObject();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QJsonObject price = cell(sheet, static_cast<int>(i) + 1, 6);
+        if (!c.written) {
+            EXPECT_TRUE(price["v"].isNull()) << c.name << ": " << price["v"].toVariant().toString().toStdString();
+            continue;
+        }
+        EXPECT_EQ(price["t"].toString(), QStringLiteral("n")) << c.name;
+        EXPECT_DOUBLE_EQ(price["v"].toDouble(), c.price) << c.name;
+    }
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "filters/xls/XLSFilter.h"
 #include "filters/print/SpoolFilter.h"
 #include "pagemodel/GraphicStorage.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"

@@ -10,6 +10,7 @@
 #include "tests/support/ProgressWindowTestSupport.h"
 
 #include "windows/MessageBoxes.h"
+#include "windows/Preview.h"
 #include "windows/PreviewForm.h"
 #include "windows/PrintDialog.h"
 #include "windows/PrintParams.h"
@@ -20,11 +21,12 @@
 #include "filters/print/SpoolFilter.h"
 #include "filters/xls/XLSFilter.h"
 #include "windows/OutputErrors.h"
-#include "pagemodel/ProgramMessages.h"
+#include "core/ProgramMessages.h"
 #include "platform/Bitmap.h"
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 #include "platform/PrinterWrapper.h"
 #include "tests/support/CountingPrinter.h"
+#include "tests/support/DamagedPageCache.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/LineWriter.h"
 #include "tests/support/PreviewTestSupport.h"
@@ -324,6 +326,96 @@ TEST_F(OutputRunsTest, APrintersRefusalReadsInTheUsersLanguage)
     testing::pressButton(*form, "SpeedButtonPrint");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(cases[0].text))) << messages[0].toStdString();
+}
+
+// A page the page cache cannot give back ends a save from the preview with a
+// box naming the page, in the user's language, in the foreground and the
+// background alike and with the keyboard alone; the user's file keeps its
+// bytes and nothing is left beside it. (Before, the pages ahead of it were
+// saved as the whole list, without a word.)
+TEST_F(OutputRunsTest, ASaveThatCannotReadAPageBackSaysSoAndKeepsTheUsersFile)
+{
+    enum class Driven { Mouse, MouseInBackground, Keyboard, KeyboardInBackground };
+    struct Case {
+        int language;
+        Driven driven;
+        const char* start;
+    };
+    const Case cases[] = {
+        {kLanguagePortuguese, Driven::Mouse, "A página 50 não pode ser lida de volta: "},
+        {kLanguagePortuguese, Driven::MouseInBackground, "A página 50 não pode ser lida de volta: "},
+        {kLanguagePortuguese, Driven::Keyboard, "A página 50 não pode ser lida de volta: "},
+        {kLanguagePortuguese, Driven::KeyboardInBackground, "A página 50 não pode ser lida de volta: "},
+        {kLanguageSpanish, Driven::Mouse, "La página 50 no se puede volver a leer: "},
+        {kLanguageSpanish, Driven::MouseInBackground, "La página 50 no se puede volver a leer: "},
+        {kLanguageFrench, Driven::Mouse, "La page 50 ne peut pas être relue : "},
+        {kLanguageFrench, Driven::MouseInBackground, "La page 50 ne peut pas être relue : "},
+        {kLanguageEnglish, Driven::Mouse, "Page 50 cannot be read back: "},
+        {kLanguageEnglish, Driven::MouseInBackground, "Page 50 cannot be read back: "},
+    };
+    SetQuestionInterceptor([](const QString&, const QString&) { return true; });
+    int run = 0;
+    for (const Case& c : cases) {
+        const bool background = c.driven == Driven::MouseInBackground || c.driven == Driven::KeyboardInBackground;
+        const bool keyboard = c.driven == Driven::Keyboard || c.driven == Driven::KeyboardInBackground;
+        const std::string name = std::to_string(c.language) + (keyboard ? ", keyboard" : ", mouse")
+            + (background ? ", background" : ", foreground");
+        ChooseLocaleTexts(c.language);
+        SharedSaveParams() = TRLSaveParams{};
+        // The keyboard leaves the background box as an earlier save left it.
+        SharedSaveParams().SaveInBackground = keyboard && background;
+        TRLPDFFilter pdf;
+        const QString file = path(QStringLiteral("lista%1.pdf").arg(++run));
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the user's own");
+        }
+        const QStringList before = listing();
+        storage = testing::madeUpStorage(kPages);
+        testing::damageCachedPage(*storage, 49, testing::CacheDamage::RecordHeader);
+        messages.clear();
+        SetPreviewShownHook([&](TRLPreviewForm& form) {
+            whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) {
+                if (keyboard) {
+                    QWidget* focused = QApplication::focusWidget();
+                    EXPECT_EQ(focused, child<QLineEdit>(dialog, "EditFileName")) << name << ": the name has the keyboard";
+                    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(focused, file);
+                    QTest::keyClick(focused, Qt::Key_Return);
+                } else {
+                    saveAs(pdf, file, background)(dialog);
+                }
+                // After a failure in the foreground the dialog comes back, as the user left it.
+                if (!background)
+                    whenShown<TRLSaveDialog>([](TRLSaveDialog& again) { again.reject(); });
+            });
+            if (keyboard) {
+                // The window's keys reach it once it is the active window.
+                form.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << name;
+                form.Preview().setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            } else {
+                testing::pressButton(form, "SpeedButtonSave");
+            }
+            QElapsedTimer waited;
+            waited.start();
+            while (messages.isEmpty() && waited.elapsed() < 60000)
+                QTest::qWait(5);
+            form.close();
+        });
+        OpenPreviewWindow(storage, PreviewSettings{});
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(c.start))) << name << ": " << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("(File is corrupted!)"))) << name << ": the reason";
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().toStdString(), "the user's own") << name;
+        EXPECT_EQ(listing(), before) << name << ": nothing of the run is left";
+    }
+    SetQuestionInterceptor({});
+    ChooseLocaleTexts(kLanguagePortuguese);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "windows/SaveDialog.h"
 #include "windows/SaveParams.h"
 #include "pagemodel/GraphicStorage.h"
-#include "platform/SystemLanguage.h"
+#include "core/SystemLanguage.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/PreviewTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include "windows/PreviewForm.h"
 #include "windows/ZoomText.h"
 #include "filters/CustomSaveFilter.h"
-#include "platform/Exception.h"
-#include "platform/SystemLanguage.h"
+#include "core/Exception.h"
+#include "core/SystemLanguage.h"
 #include "tests/support/PreviewTestSupport.h"
 
 #include <QCheckBox>

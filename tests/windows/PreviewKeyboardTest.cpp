@@ -11,9 +11,9 @@
 #include "windows/PreviewForm.h"
 #include "windows/PreviewIcons.h"
 #include "windows/ZoomText.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/Cp1252.h"
-#include "platform/SystemLanguage.h"
+#include "core/LocaleTexts.h"
+#include "core/Cp1252.h"
+#include "core/SystemLanguage.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/PreviewTestSupport.h"
 

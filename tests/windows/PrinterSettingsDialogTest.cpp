@@ -2,8 +2,8 @@
 // confirms with "Ok" in the user's language, not with "Imprimir".
 
 #include "windows/PrinterSettingsDialog.h"
-#include "pagemodel/LocaleTexts.h"
-#include "platform/SystemLanguage.h"
+#include "core/LocaleTexts.h"
+#include "core/SystemLanguage.h"
 #include "tests/support/DialogTestSupport.h"
 
 #include <QDialogButtonBox>

@@ -10,7 +10,7 @@
 #include "windows/SaveParams.h"
 #include "filters/html/HTMLFilter.h"
 #include "pagemodel/GraphicStorage.h"
-#include "platform/Exception.h"
+#include "core/Exception.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/PreviewTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "windows/ProgressWindow.h"
 #include "platform/ApplicationEvents.h"
 
-#include "platform/Exception.h"
+#include "core/Exception.h"
 
 #include <gtest/gtest.h>
 
