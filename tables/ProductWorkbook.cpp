@@ -3,6 +3,7 @@
 #include "core/CNumericLocaleScope.h"
 #include "core/DeviceWrite.h"
 #include "core/Exception.h"
+#include "core/TempFiles.h"
 #include "tables/WorkbookArchiveCheck.h"
 
 #include <QByteArray>
@@ -49,15 +50,13 @@ constexpr long long kPartsRoom = 1 << 20;
 // missing part of them is found.
 std::string temporaryRoomRefusal(long long bytes)
 {
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    int descriptor = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    QTemporaryFile named(QDir::tempPath() + QStringLiteral("/relata-room-XXXXXX"));
-    if (descriptor < 0 && named.open())
-        descriptor = ::dup(named.handle());
-    if (descriptor < 0)
-        return std::strerror(errno);
-    const int refused = ::posix_fallocate(descriptor, 0, static_cast<off_t>(std::max(bytes, 1LL)));
-    ::close(descriptor);
+    std::unique_ptr<QFile> probe;
+    try {
+        probe = CreateUnnamedTempFileIn(QDir::tempPath());
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    const int refused = ::posix_fallocate(probe->handle(), 0, static_cast<off_t>(std::max(bytes, 1LL)));
     return refused == 0 ? std::string() : std::string(std::strerror(refused));
 }
 
@@ -79,32 +78,24 @@ std::string temporaryRoomRefusal(long long bytes)
 }
 
 // Where libxlsxwriter writes the zip: a file without a name in the temporary
-// folder, reached through /proc, so that nothing is left behind even when the
-// run is killed; a named temporary file where the system has none.
+// folder (the one libxlsxwriter is given for its own files), reached through
+// /proc, so that nothing is left behind even when the run is killed; a named
+// temporary file where the system has no /proc.
 class WorkbookScratch {
 public:
     explicit WorkbookScratch(const QString& fileName)
     {
-        const QByteArray folder = QFile::encodeName(QDir::tempPath());
-        descriptor_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (descriptor_ >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
-            path_ = "/proc/self/fd/" + QByteArray::number(descriptor_);
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            unnamed_ = CreateUnnamedTempFileIn(QDir::tempPath());
+            path_ = "/proc/self/fd/" + QByteArray::number(unnamed_->handle());
             return;
         }
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = -1;
         named_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/relata-xlsx-XXXXXX"));
         if (!named_->open())
             throw FileError(fileName.toStdString() + ": no temporary file for the workbook in "
                             + QDir::tempPath().toStdString() + " (" + named_->errorString().toStdString()
                             + "). Free some room there or set TMPDIR to another folder.");
         path_ = QFile::encodeName(named_->fileName());
-    }
-    ~WorkbookScratch()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
     }
     WorkbookScratch(const WorkbookScratch&) = delete;
     WorkbookScratch& operator=(const WorkbookScratch&) = delete;
@@ -144,7 +135,7 @@ public:
     }
 
 private:
-    int descriptor_ = -1;
+    std::unique_ptr<QFile> unnamed_;
     std::unique_ptr<QTemporaryFile> named_;
     QByteArray path_;
 };
