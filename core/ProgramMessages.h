@@ -37,7 +37,21 @@ namespace relata {
     X(MsgXlsPageTooLong) X(MsgXlsTextCut) X(MsgPictureTooLarge) X(MsgShapeTooLarge) X(MsgProductTableWorkbook)       \
     X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts)                                       \
     X(MsgWrotePage) X(MsgWrotePageImage) X(MsgWroteProduct) X(MsgPrintedPage) X(MsgPrintedPageCopies) X(MsgProductsWritten) \
-    X(MsgPageUnreadable) X(MsgPageCacheBadRecord) X(MsgPageCacheEndsEarly)
+    X(MsgPageUnreadable) X(MsgPageCacheBadRecord) X(MsgPageCacheEndsEarly) \
+    X(MsgFileIsFolder) X(MsgFileIsFifo) X(MsgFileIsDevice) X(MsgFileIsSocket) X(MsgFileIsNotRegular) \
+    X(MsgAliasCannotRead) X(MsgAliasFileTooLarge) X(MsgAliasFileMoreThan) X(MsgAliasNamedNotFile) \
+    X(MsgAliasFoundNotFile) X(MsgAliasNotFile) X(MsgAliasSectionLine) X(MsgAliasExpectedSetting) \
+    X(MsgAliasSettingBeforeSection) X(MsgAliasDefinedTwice) X(MsgAliasNotDefinedIn) X(MsgAliasNotDefinedInEmpty) \
+    X(MsgAliasPassword) X(MsgAliasUnknownSetting) X(MsgAliasBadPort) X(MsgAliasPlace) X(MsgAliasNoDriver) \
+    X(MsgAliasUnknownDriver) X(MsgAliasDirectoryNotParadox) X(MsgAliasNoDatabase) X(MsgAliasSqliteServerSettings) \
+    X(MsgAliasParadoxOnlyDirectory) X(MsgAliasNoFolder) X(MsgParadoxDamaged) X(MsgParadoxInFlux) \
+    X(MsgParadoxEncrypted) X(MsgParadoxCannotOpen) X(MsgPictureDamaged) X(MsgPictureCannotStore) \
+    X(MsgPictureUnknownFormat) X(MsgPictureCannotOpen) X(MsgBitmapTooLarge) X(MsgBitmapNoMemory) \
+    X(MsgImageCannotWrite) X(MsgPrinterSettingsUnreadable) X(MsgPrintJobStillRunning) X(MsgPrintNoPrinter) \
+    X(MsgPrinterCannotStart) X(MsgPrintJobNotFinished) X(MsgPrinterNoNewSheet) X(MsgPrintNoJob) \
+    X(MsgPrintJobNotOpen) X(MsgPrinterDidNotTake) X(MsgPrintServerUnreachable) X(MsgPrintServerNoAnswer) \
+    X(MsgPrintServerEnded) X(MsgWorkbookNotWritten) X(MsgWorkbookShort) X(MsgWorkbookShortAtLeast) \
+    X(MsgWorkbookRoomRanOut) X(MsgWorkbookNoScratch) X(MsgWorkbookCannotReadBack) X(MsgWorkbookCannotCopy)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

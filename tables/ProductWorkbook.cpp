@@ -1,5 +1,7 @@
 #include "tables/ProductWorkbook.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/CNumericLocaleScope.h"
 #include "core/DeviceWrite.h"
 #include "core/Exception.h"
@@ -39,8 +41,7 @@ constexpr long long kPartsRoom = 1 << 20;
 
 [[noreturn]] void fail(const QString& fileName, const std::string& what, lxw_error error)
 {
-    throw FileError(fileName.toStdString() + ": the workbook could not be written (" + what + ": "
-                    + lxw_strerror(error) + "). Check that the temporary folder has room and try again.");
+    throw FileError(Message(MessageKey::MsgWorkbookNotWritten, {fileName.toStdString(), what, lxw_strerror(error)}));
 }
 
 // Why the temporary folder could not hold bytes more: the system's answer
@@ -69,12 +70,10 @@ std::string temporaryRoomRefusal(long long bytes)
     const std::string folder = QDir::tempPath().toStdString();
     std::string reason = temporaryRoomRefusal(neededBytes);
     if (reason.empty())
-        reason = "its room ran out while they were written";
+        reason = Message(MessageKey::MsgWorkbookRoomRanOut);
     const long long megabytes = std::max(1LL, (neededBytes + (1 << 20) - 1) >> 20);
-    throw FileError(fileName.toStdString() + ": the workbook could not be written whole: its temporary files in "
-                    + folder + " came out short (" + reason + "; " + what + "). It needs "
-                    + (lowerBound ? "more than " : "about ") + std::to_string(megabytes)
-                    + " MB free there: free some room or set TMPDIR to another folder.");
+    throw FileError(Message(lowerBound ? MessageKey::MsgWorkbookShortAtLeast : MessageKey::MsgWorkbookShort,
+                            {fileName.toStdString(), folder, reason, what, std::to_string(megabytes)}));
 }
 
 // Where libxlsxwriter writes the zip: a file without a name in the temporary
@@ -92,9 +91,9 @@ public:
         }
         named_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/relata-xlsx-XXXXXX"));
         if (!named_->open())
-            throw FileError(fileName.toStdString() + ": no temporary file for the workbook in "
-                            + QDir::tempPath().toStdString() + " (" + named_->errorString().toStdString()
-                            + "). Free some room there or set TMPDIR to another folder.");
+            throw FileError(Message(MessageKey::MsgWorkbookNoScratch, {fileName.toStdString(),
+                                                                       QDir::tempPath().toStdString(),
+                                                                       named_->errorString().toStdString()}));
         path_ = QFile::encodeName(named_->fileName());
     }
     WorkbookScratch(const WorkbookScratch&) = delete;
@@ -118,19 +117,18 @@ public:
     {
         QFile in(QString::fromLocal8Bit(path_));
         if (!in.open(QIODevice::ReadOnly))
-            throw FileError(fileName.toStdString() + ": the finished workbook cannot be read back ("
-                            + in.errorString().toStdString() + ").");
+            throw FileError(Message(MessageKey::MsgWorkbookCannotReadBack,
+                                    {fileName.toStdString(), in.errorString().toStdString()}));
         std::array<char, 1 << 16> buffer;
         for (;;) {
             const qint64 read = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
             if (read < 0)
-                throw FileError(fileName.toStdString() + ": the finished workbook cannot be read back ("
-                                + in.errorString().toStdString() + ").");
+                throw FileError(Message(MessageKey::MsgWorkbookCannotReadBack,
+                                        {fileName.toStdString(), in.errorString().toStdString()}));
             if (read == 0)
                 return;
             if (const std::string refused = WriteToDevice(out, buffer.data(), read); !refused.empty())
-                throw FileError(fileName.toStdString() + ": cannot be written (" + refused
-                                + "). Check that the folder is writable and has room.");
+                throw FileError(Message(MessageKey::MsgWorkbookCannotCopy, {fileName.toStdString(), refused}));
         }
     }
 
