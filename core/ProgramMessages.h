@@ -51,7 +51,14 @@ namespace relata {
     X(MsgPrinterCannotStart) X(MsgPrintJobNotFinished) X(MsgPrinterNoNewSheet) X(MsgPrintNoJob) \
     X(MsgPrintJobNotOpen) X(MsgPrinterDidNotTake) X(MsgPrintServerUnreachable) X(MsgPrintServerNoAnswer) \
     X(MsgPrintServerEnded) X(MsgWorkbookNotWritten) X(MsgWorkbookShort) X(MsgWorkbookShortAtLeast) \
-    X(MsgWorkbookRoomRanOut) X(MsgWorkbookNoScratch) X(MsgWorkbookCannotReadBack) X(MsgWorkbookCannotCopy)
+    X(MsgWorkbookRoomRanOut) X(MsgWorkbookNoScratch) X(MsgWorkbookCannotReadBack) X(MsgWorkbookCannotCopy) \
+    X(MsgDbDriverMissing) X(MsgDbCannotConnect) X(MsgDbCannotOpenFile) X(MsgDbNextRowFailed) \
+    X(MsgDbStatementRejected) X(MsgDbStatementRejectedOn) X(MsgDbCountFailed) X(MsgDbFileMissing) X(MsgDbNotAFile) \
+    X(MsgDbUnreadable) X(MsgDbUnreadableSqlite) X(MsgDbFolderNotFolder) X(MsgDbFolderMissing) \
+    X(MsgDbParadoxTableNoFile) X(MsgDbTableLookupFailed) X(MsgDbTableMissing) X(MsgDbColumnsFailed) \
+    X(MsgDbFileChanged) X(MsgCodePageUnknown) X(MsgParadoxReadFailed) X(MsgParadoxCopyFailed) \
+    X(MsgParadoxCopyRecordFailed) X(MsgFieldNotFound) X(MsgFieldOriginMissing) X(MsgFieldTypeMismatch) \
+    X(MsgFieldSizeMismatch) X(MsgDatasetClosed) X(MsgTableColumnCount)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

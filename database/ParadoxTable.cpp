@@ -41,8 +41,8 @@ std::string readAt(std::FILE* file, std::int64_t offset, std::size_t count, cons
 {
     std::string bytes(count, '\0');
     if (std::fseek(file, long(offset), SEEK_SET) != 0 || std::fread(bytes.data(), 1, count, file) != count)
-        throw EngineError(fileName + ": reading " + std::to_string(count) + " bytes at byte " + std::to_string(offset)
-                          + " failed. Check that the file is complete and readable.");
+        throw EngineError(
+            Message(MessageKey::MsgParadoxReadFailed, {fileName, std::to_string(count), std::to_string(offset)}));
     return bytes;
 }
 
