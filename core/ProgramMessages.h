@@ -58,7 +58,9 @@ namespace relata {
     X(MsgDbParadoxTableNoFile) X(MsgDbTableLookupFailed) X(MsgDbTableMissing) X(MsgDbColumnsFailed) \
     X(MsgDbFileChanged) X(MsgCodePageUnknown) X(MsgParadoxReadFailed) X(MsgParadoxCopyFailed) \
     X(MsgParadoxCopyRecordFailed) X(MsgFieldNotFound) X(MsgFieldOriginMissing) X(MsgFieldTypeMismatch) \
-    X(MsgFieldSizeMismatch) X(MsgDatasetClosed) X(MsgTableColumnCount)
+    X(MsgFieldSizeMismatch) X(MsgDatasetClosed) X(MsgTableColumnCount) \
+    X(MsgDbAliasPlace) X(MsgDbSqliteDatabase) X(MsgDbParadoxTables) X(MsgDbPostgresDatabase) \
+    X(MsgDbPostgresDatabaseAs) X(MsgDbLocalServer)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

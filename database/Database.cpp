@@ -82,7 +82,7 @@ std::string quoted(const QString& setting)
 
 std::string aliasPlace(const DatabaseAlias& alias)
 {
-    return "Database alias " + utf8(alias.name) + " (" + utf8(describeAlias(alias)) + ")";
+    return Message(MessageKey::MsgDbAliasPlace, {utf8(alias.name), utf8(describeAlias(alias))});
 }
 
 QString driverName(DatabaseDriver driver)

@@ -168,17 +168,18 @@ QString sqliteAliasExample(const QString& alias)
 
 QString describeAlias(const DatabaseAlias& alias)
 {
+    const std::string database = utf8(aliasFileExcerpt(alias.database));
     if (alias.driver == DatabaseDriver::Sqlite)
-        return QStringLiteral("SQLite database %1").arg(aliasFileExcerpt(alias.database));
+        return QString::fromStdString(Message(MessageKey::MsgDbSqliteDatabase, {database}));
     if (alias.driver == DatabaseDriver::Paradox)
-        return QStringLiteral("Paradox tables in %1").arg(aliasFileExcerpt(alias.database));
-    QString where = alias.host.isEmpty() ? QStringLiteral("the local server") : aliasFileExcerpt(alias.host);
+        return QString::fromStdString(Message(MessageKey::MsgDbParadoxTables, {database}));
+    std::string where = alias.host.isEmpty() ? Message(MessageKey::MsgDbLocalServer) : utf8(aliasFileExcerpt(alias.host));
     if (alias.port > 0)
-        where += u':' + QString::number(alias.port);
-    QString text = QStringLiteral("PostgreSQL database %1 on %2").arg(aliasFileExcerpt(alias.database), where);
-    if (!alias.user.isEmpty())
-        text += QStringLiteral(" as ") + aliasFileExcerpt(alias.user);
-    return text;
+        where += ':' + std::to_string(alias.port);
+    if (alias.user.isEmpty())
+        return QString::fromStdString(Message(MessageKey::MsgDbPostgresDatabase, {database, where}));
+    return QString::fromStdString(
+        Message(MessageKey::MsgDbPostgresDatabaseAs, {database, where, utf8(aliasFileExcerpt(alias.user))}));
 }
 
 QStringList AliasRegistry::searchPaths(const QProcessEnvironment& environment, const QString& systemFolder)

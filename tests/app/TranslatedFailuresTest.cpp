@@ -5,6 +5,7 @@
 #include "core/Exception.h"
 #include "core/LocaleTexts.h"
 #include "core/SystemLanguage.h"
+#include "database/Database.h"
 #include "database/DatabaseAlias.h"
 #include "database/DatabaseError.h"
 #include "database/ParadoxHeader.h"
@@ -70,6 +71,17 @@ std::string aliasWithBadPort()
     });
 }
 
+// An SQLite alias whose file is not there.
+std::string missingDatabaseFile()
+{
+    DatabaseAlias alias;
+    alias.name = QStringLiteral("LOJASYS");
+    alias.driver = DatabaseDriver::Sqlite;
+    alias.database = QStringLiteral("/nonexistent/loja.db");
+    alias.sourceFile = QStringLiteral("/etc/relata/aliases.ini");
+    return failureOf([&] { Database::open(alias); });
+}
+
 std::string damagedParadoxHeader()
 {
     const std::string bytes(ParadoxHeader::kSmallestHeader, '\0');
@@ -126,6 +138,15 @@ TEST(TranslatedFailuresTest, FailuresBelowTheWindowsSpeakTheLanguageOfTheLocale)
         {"es_ES.UTF-8", aliasWithBadPort, "/etc/relata/aliases.ini:4: el puerto debe ser un número de 1 a 65535"},
         {"fr_FR.UTF-8", aliasWithBadPort, "/etc/relata/aliases.ini:4 : le port doit être un nombre de 1 à 65535"},
         {"en_US.UTF-8", aliasWithBadPort, "/etc/relata/aliases.ini:4: the port must be a number from 1 to 65535"},
+        {"pt_BR.UTF-8", missingDatabaseFile,
+         "Alias de banco de dados LOJASYS (banco de dados SQLite /nonexistent/loja.db): o arquivo do banco de dados "},
+        {"es_ES.UTF-8", missingDatabaseFile,
+         "Alias de base de datos LOJASYS (base de datos SQLite /nonexistent/loja.db): el archivo de base de datos "},
+        {"fr_FR.UTF-8", missingDatabaseFile,
+         "Alias de base de données LOJASYS (base de données SQLite /nonexistent/loja.db) : le fichier de base de "
+         "données "},
+        {"en_US.UTF-8", missingDatabaseFile,
+         "Database alias LOJASYS (SQLite database /nonexistent/loja.db): the database file "},
         {"pt_BR.UTF-8", damagedParadoxHeader, "Acadprod.DB: tabela Paradox danificada: "},
         {"es_ES.UTF-8", damagedParadoxHeader, "Acadprod.DB: tabla Paradox dañada: "},
         {"fr_FR.UTF-8", damagedParadoxHeader, "Acadprod.DB : table Paradox endommagée : "},
