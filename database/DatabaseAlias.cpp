@@ -18,6 +18,11 @@
 namespace relata {
 namespace {
 
+QString messageText(MessageKey key, std::initializer_list<std::string_view> arguments = {})
+{
+    return QString::fromStdString(Message(key, arguments));
+}
+
 // One line per file looked for, with what became of it.
 std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
 {
@@ -25,13 +30,14 @@ std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
     for (const MissingAliasError::LookedAt& file : files) {
         QString state;
         switch (file.state) {
-        case MissingAliasError::FileState::NotSet: state = QStringLiteral("not set"); break;
-        case MissingAliasError::FileState::DoesNotExist: state = QStringLiteral("does not exist"); break;
-        case MissingAliasError::FileState::NotRead: state = QStringLiteral("not read"); break;
+        case MissingAliasError::FileState::NotSet: state = messageText(MessageKey::MsgAliasFileNotSet); break;
+        case MissingAliasError::FileState::DoesNotExist: state = messageText(MessageKey::MsgAliasFileMissing); break;
+        case MissingAliasError::FileState::NotRead: state = messageText(MessageKey::MsgAliasFileNotRead); break;
         case MissingAliasError::FileState::Read:
             state = file.defines.isEmpty()
-                ? QStringLiteral("read; it defines no alias")
-                : QStringLiteral("read; it defines ") + aliasFileExcerpt(file.defines.join(QStringLiteral(", ")));
+                ? messageText(MessageKey::MsgAliasFileDefinesNone)
+                : messageText(MessageKey::MsgAliasFileDefines,
+                              {aliasFileExcerpt(file.defines.join(QStringLiteral(", "))).toStdString()});
             break;
         }
         summary += QStringLiteral("  %1 (%2)\n").arg(file.path, state);
@@ -43,7 +49,8 @@ std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
 // the two lines an SQLite alias needs.
 std::string sqliteExample(const QString& alias = QStringLiteral("LOJASYS"))
 {
-    return Message(MessageKey::MsgAliasSqliteExample) + "\n" + sqliteAliasExample(alias).toStdString();
+    return Message(MessageKey::MsgAliasSqliteExample) + "\n  [" + alias.toStdString() + "]\n  driver=sqlite\n  database="
+           + Message(MessageKey::MsgAliasExamplePath) + "\n";
 }
 
 const QStringList kKnownKeys = {QStringLiteral("driver"), QStringLiteral("database"), QStringLiteral("host"),
@@ -228,9 +235,7 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
         throw EngineError(Message(MessageKey::MsgAliasNamedNotFile, {utf8(explicitFile), kindOf(*explicitMode)}));
     }
     if (!explicitFile.isEmpty() && !explicitMode) {
-        throw MissingAliasError("The aliases file " + utf8(explicitFile)
-                                    + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to "
-                                      "use ~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
+        throw MissingAliasError(Message(MessageKey::MsgAliasNamedFileMissing, {utf8(explicitFile)}) + " "
                                     + sqliteExample(),
                                 MissingAliasError::Reason::NamedFileMissing, QStringLiteral("LOJASYS"), explicitFile,
                                 {});
@@ -248,8 +253,8 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
         }
     }
     std::vector<MissingAliasError::LookedAt> files = lookedAt(environment, systemFolder, QString(), {});
-    const std::string message = "No database aliases file was found. Looked for, in this order:\n" + summaryOf(files)
-                                + "Create one of these files with a section for each alias. " + sqliteExample();
+    const std::string message = Message(MessageKey::MsgAliasNoFile) + "\n" + summaryOf(files)
+                                + Message(MessageKey::MsgAliasCreateFile) + " " + sqliteExample();
     throw MissingAliasError(message, MissingAliasError::Reason::NoAliasesFile, QStringLiteral("LOJASYS"), QString(),
                             std::move(files));
 }
@@ -331,9 +336,8 @@ DatabaseAlias AliasRegistry::find(const QString& name) const
         found = &section;
     }
     if (!found && !searched_.empty()) {
-        throw MissingAliasError("The database alias " + utf8(name)
-                                    + " is not defined. Aliases are read from the first of these files that exists:\n"
-                                    + summaryOf(searched_) + "Add a section for it to " + utf8(sourceFile_) + ". "
+        throw MissingAliasError(Message(MessageKey::MsgAliasNotDefined, {utf8(name)}) + "\n" + summaryOf(searched_)
+                                    + Message(MessageKey::MsgAliasAddSection, {utf8(sourceFile_)}) + " "
                                     + sqliteExample(name),
                                 MissingAliasError::Reason::NotDefined, name, sourceFile_, searched_);
     }

@@ -62,6 +62,13 @@ std::string aliasesFileIsAFolder(const QString& folder)
     return failureOf([&] { AliasRegistry::load(environment, folder); });
 }
 
+std::string aliasesFileMissing(const QString& file)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("RELATA_ALIASES"), file);
+    return failureOf([&] { AliasRegistry::load(environment, QStringLiteral("/nonexistent")); });
+}
+
 std::string aliasWithBadPort()
 {
     return failureOf([] {
@@ -129,7 +136,19 @@ TEST(TranslatedFailuresTest, FailuresBelowTheWindowsSpeakTheLanguageOfTheLocale)
         std::string expected; // the start of the message
     };
     const auto aliasFolder = [&] { return aliasesFileIsAFolder(folder.path()); };
+    const std::string missing = path + "/aliases.ini";
+    const auto aliasMissing = [&] { return aliasesFileMissing(folder.filePath(QStringLiteral("aliases.ini"))); };
     const Case cases[] = {
+        {"pt_BR.UTF-8", aliasMissing, "O arquivo de aliases " + missing + ", indicado por RELATA_ALIASES, não existe. "
+                                      "Crie-o, ou remova RELATA_ALIASES para usar ~/.config/relata/aliases.ini ou "
+                                      "/etc/relata/aliases.ini. Um banco de dados SQLite precisa destas linhas:\n"
+                                      "  [LOJASYS]\n  driver=sqlite\n  database=/caminho/para/loja.db\n"},
+        {"es_ES.UTF-8", aliasMissing, "El archivo de alias " + missing + " indicado por RELATA_ALIASES no existe."},
+        {"fr_FR.UTF-8", aliasMissing, "Le fichier d'alias " + missing + " indiqué par RELATA_ALIASES n'existe pas."},
+        {"en_US.UTF-8", aliasMissing, "The aliases file " + missing + " named by RELATA_ALIASES does not exist. "
+                                      "Create it, or unset RELATA_ALIASES to use ~/.config/relata/aliases.ini or "
+                                      "/etc/relata/aliases.ini. An SQLite database needs these lines:\n"
+                                      "  [LOJASYS]\n  driver=sqlite\n  database=/path/to/loja.db\n"},
         {"pt_BR.UTF-8", aliasFolder, "O arquivo de aliases " + path + ", indicado por RELATA_ALIASES, é uma pasta."},
         {"es_ES.UTF-8", aliasFolder, "El archivo de alias " + path + " indicado por RELATA_ALIASES es una carpeta."},
         {"fr_FR.UTF-8", aliasFolder, "Le fichier d'alias " + path + " indiqué par RELATA_ALIASES est un dossier."},
