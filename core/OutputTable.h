@@ -4,7 +4,7 @@
 // read this table, and each writer takes its extensions from its entry. The
 // entries are plain data, readable without Qt Gui (the export front program
 // reads them); the writers are attached where they are linked (page writers
-// in app/PageWriters.cpp, product tables in app/ProductTableFile.cpp).
+// in app/PageWriters.cpp, product tables in export/ProductTableFile.cpp).
 //
 // Adding an output is one entry here plus its writer; DEVELOPERS.md, "Adding
 // an output", has the recipe.

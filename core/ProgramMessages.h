@@ -37,7 +37,30 @@ namespace relata {
     X(MsgXlsPageTooLong) X(MsgXlsTextCut) X(MsgPictureTooLarge) X(MsgShapeTooLarge) X(MsgProductTableWorkbook)       \
     X(MsgProductTablePhonePage) X(MsgProductPricesMissing) X(MsgWroteProducts)                                       \
     X(MsgWrotePage) X(MsgWrotePageImage) X(MsgWroteProduct) X(MsgPrintedPage) X(MsgPrintedPageCopies) X(MsgProductsWritten) \
-    X(MsgPageUnreadable) X(MsgPageCacheBadRecord) X(MsgPageCacheEndsEarly)
+    X(MsgPageUnreadable) X(MsgPageCacheBadRecord) X(MsgPageCacheEndsEarly) \
+    X(MsgFileIsFolder) X(MsgFileIsFifo) X(MsgFileIsDevice) X(MsgFileIsSocket) X(MsgFileIsNotRegular) \
+    X(MsgAliasCannotRead) X(MsgAliasFileTooLarge) X(MsgAliasFileMoreThan) X(MsgAliasNamedNotFile) \
+    X(MsgAliasFoundNotFile) X(MsgAliasNotFile) X(MsgAliasSectionLine) X(MsgAliasExpectedSetting) \
+    X(MsgAliasSettingBeforeSection) X(MsgAliasDefinedTwice) X(MsgAliasNotDefinedIn) X(MsgAliasNotDefinedInEmpty) \
+    X(MsgAliasPassword) X(MsgAliasUnknownSetting) X(MsgAliasBadPort) X(MsgAliasPlace) X(MsgAliasNoDriver) \
+    X(MsgAliasUnknownDriver) X(MsgAliasDirectoryNotParadox) X(MsgAliasNoDatabase) X(MsgAliasSqliteServerSettings) \
+    X(MsgAliasParadoxOnlyDirectory) X(MsgAliasNoFolder) X(MsgParadoxDamaged) X(MsgParadoxInFlux) \
+    X(MsgParadoxEncrypted) X(MsgParadoxCannotOpen) X(MsgPictureDamaged) X(MsgPictureCannotStore) \
+    X(MsgPictureUnknownFormat) X(MsgPictureCannotOpen) X(MsgBitmapTooLarge) X(MsgBitmapNoMemory) \
+    X(MsgImageCannotWrite) X(MsgPrinterSettingsUnreadable) X(MsgPrintJobStillRunning) X(MsgPrintNoPrinter) \
+    X(MsgPrinterCannotStart) X(MsgPrintJobNotFinished) X(MsgPrinterNoNewSheet) X(MsgPrintNoJob) \
+    X(MsgPrintJobNotOpen) X(MsgPrinterDidNotTake) X(MsgPrintServerUnreachable) X(MsgPrintServerNoAnswer) \
+    X(MsgPrintServerEnded) X(MsgWorkbookNotWritten) X(MsgWorkbookShort) X(MsgWorkbookShortAtLeast) \
+    X(MsgWorkbookRoomRanOut) X(MsgWorkbookNoScratch) X(MsgWorkbookCannotReadBack) X(MsgWorkbookCannotCopy) \
+    X(MsgDbDriverMissing) X(MsgDbCannotConnect) X(MsgDbCannotOpenFile) X(MsgDbNextRowFailed) \
+    X(MsgDbStatementRejected) X(MsgDbStatementRejectedOn) X(MsgDbCountFailed) X(MsgDbFileMissing) X(MsgDbNotAFile) \
+    X(MsgDbUnreadable) X(MsgDbUnreadableSqlite) X(MsgDbFolderNotFolder) X(MsgDbFolderMissing) \
+    X(MsgDbParadoxTableNoFile) X(MsgDbTableLookupFailed) X(MsgDbTableMissing) X(MsgDbColumnsFailed) \
+    X(MsgDbFileChanged) X(MsgCodePageUnknown) X(MsgParadoxReadFailed) X(MsgParadoxCopyFailed) \
+    X(MsgParadoxCopyRecordFailed) X(MsgFieldNotFound) X(MsgFieldOriginMissing) X(MsgFieldTypeMismatch) \
+    X(MsgFieldSizeMismatch) X(MsgDatasetClosed) X(MsgTableColumnCount) \
+    X(MsgDbAliasPlace) X(MsgDbSqliteDatabase) X(MsgDbParadoxTables) X(MsgDbPostgresDatabase) \
+    X(MsgDbPostgresDatabaseAs) X(MsgDbLocalServer)
 
 #define RELATA_MESSAGE_ENUMERATOR(key) key,
 enum class MessageKey : int { RELATA_MESSAGE_KEYS(RELATA_MESSAGE_ENUMERATOR) };

@@ -99,13 +99,17 @@ void deleteRegisteredFiles()
 
 // TempFolder + "/~fr" + a random number + suffix; the caller makes sure
 // nothing has it yet.
-QString randomTempName(const QString& suffix)
+QString randomTempNameIn(QString folder, const QString& suffix)
 {
-    QString folder = TempFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     const quint32 number = QRandomGenerator::global()->bounded(2147483647u);
     return folder + QStringLiteral("~fr") + QString::number(number) + suffix;
+}
+
+QString randomTempName(const QString& suffix)
+{
+    return randomTempNameIn(TempFolder(), suffix);
 }
 
 std::terminate_handler previousTerminate = nullptr;
@@ -483,12 +487,18 @@ void ReleaseTerminationSignals()
         std::raise(heldSignal.load());
 }
 
-std::unique_ptr<QFile> CreateTempFile()
+namespace {
+
+std::unique_ptr<QFile> createTempFileIn(const QString& folder)
 {
     installEndHandlers();
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        auto file = std::make_unique<QFile>(NewTempFileName());
+        QString name;
+        do {
+            name = randomTempNameIn(folder, QStringLiteral(".tmp"));
+        } while (QFileInfo::exists(name));
+        auto file = std::make_unique<QFile>(name);
         // A termination signal waits for the instant the file has a name.
         const TerminationSignalHold hold;
         if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly,
@@ -499,9 +509,16 @@ std::unique_ptr<QFile> CreateTempFile()
         if (QFileInfo::exists(file->fileName()))
             continue; // taken since the check: draw another name
         throw FileError(Message(MessageKey::MsgTempFileCannotCreate,
-                                {TempFolder().toStdString(), file->errorString().toStdString()}));
+                                {folder.toStdString(), file->errorString().toStdString()}));
     }
-    throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {TempFolder().toStdString()}));
+    throw FileError(Message(MessageKey::MsgTempFileNamesTaken, {folder.toStdString()}));
+}
+
+} // namespace
+
+std::unique_ptr<QFile> CreateTempFile()
+{
+    return createTempFileIn(TempFolder());
 }
 
 QString CreateTempFolder()
@@ -533,8 +550,13 @@ QString CreateTempFolder()
 
 std::unique_ptr<QFile> CreateUnnamedTempFile()
 {
+    return CreateUnnamedTempFileIn(TempFolder());
+}
+
+std::unique_ptr<QFile> CreateUnnamedTempFileIn(const QString& folder)
+{
     const int descriptor
-        = ::open(QFile::encodeName(TempFolder()).constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor >= 0) {
         auto file = std::make_unique<QFile>();
         if (file->open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
@@ -542,14 +564,14 @@ std::unique_ptr<QFile> CreateUnnamedTempFile()
         ::close(descriptor);
     }
     // No unnamed files here: a named one that loses its name at once.
-    auto named = CreateTempFile();
+    auto named = createTempFileIn(folder);
     const int duplicate = ::dup(named->handle());
     named->close();
     auto file = std::make_unique<QFile>();
     if (duplicate < 0 || !file->open(duplicate, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         if (duplicate >= 0)
             ::close(duplicate);
-        throw FileError(Message(MessageKey::MsgTempFileCannotCreate, {TempFolder().toStdString(), std::strerror(errno)}));
+        throw FileError(Message(MessageKey::MsgTempFileCannotCreate, {folder.toStdString(), std::strerror(errno)}));
     }
     return file;
 }

@@ -100,5 +100,8 @@ private:
 // program ends in any way, even killed. The QFile has no file name; its
 // handle reaches it. Throws FileError when the folder does not allow it.
 std::unique_ptr<QFile> CreateUnnamedTempFile();
+// The same in folder, for a part that follows a temporary folder of its own
+// choosing (a library writing its own temporary files there).
+std::unique_ptr<QFile> CreateUnnamedTempFileIn(const QString& folder);
 
 } // namespace relata

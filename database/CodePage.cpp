@@ -1,5 +1,7 @@
 #include "database/CodePage.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/DatabaseError.h"
 
 #include <algorithm>
@@ -13,8 +15,7 @@ iconv_t openConverter(const std::string& to, const std::string& from, int number
 {
     iconv_t converter = iconv_open(to.c_str(), from.c_str());
     if (converter == iconv_t(-1)) {
-        throw EngineError("The code page " + std::to_string(number)
-                          + " is not known to this system's C library, so the table's text cannot be read.");
+        throw EngineError(Message(MessageKey::MsgCodePageUnknown, {std::to_string(number)}));
     }
     return converter;
 }

@@ -1,5 +1,7 @@
 #include "database/Database.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/DatabaseError.h"
 #include "database/ParadoxImport.h"
 #include "database/SqlCursor.h"
@@ -80,7 +82,7 @@ std::string quoted(const QString& setting)
 
 std::string aliasPlace(const DatabaseAlias& alias)
 {
-    return "Database alias " + utf8(alias.name) + " (" + utf8(describeAlias(alias)) + ")";
+    return Message(MessageKey::MsgDbAliasPlace, {utf8(alias.name), utf8(describeAlias(alias))});
 }
 
 QString driverName(DatabaseDriver driver)
@@ -170,8 +172,8 @@ void requireDriver(const DatabaseAlias& alias)
     if (QSqlDatabase::isDriverAvailable(driverName(alias.driver)))
         return;
     const char* package = alias.driver == DatabaseDriver::Postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite";
-    throw EngineError(aliasPlace(alias) + ": the Qt database driver " + utf8(driverName(alias.driver))
-                      + " is not installed. Install the package " + package + ".");
+    throw EngineError(
+        Message(MessageKey::MsgDbDriverMissing, {aliasPlace(alias), utf8(driverName(alias.driver)), package}));
 }
 
 // The server's words quote the setting they failed on, whole or as much of
@@ -202,12 +204,10 @@ std::unique_ptr<QtConnection> connect(const DatabaseAlias& alias, const QString&
     if (!connection->database().open()) {
         const std::string reason = reasonWithSettingsCut(errorText(connection->database().lastError()), alias);
         if (alias.driver == DatabaseDriver::Postgres) {
-            throw EngineError(aliasPlace(alias) + ": cannot connect to the server: " + reason
-                              + "\nCheck that the server runs and accepts connections, and the host, port, database "
-                                "and user of [" + utf8(alias.name) + "] in " + utf8(alias.sourceFile)
-                              + ". A password comes from ~/.pgpass, PGPASSFILE or PGPASSWORD.");
+            throw EngineError(Message(MessageKey::MsgDbCannotConnect,
+                                      {aliasPlace(alias), reason, utf8(alias.name), utf8(alias.sourceFile)}));
         }
-        throw EngineError(aliasPlace(alias) + ": cannot open the database file: " + reason + ".");
+        throw EngineError(Message(MessageKey::MsgDbCannotOpenFile, {aliasPlace(alias), reason}));
     }
     if (alias.driver != DatabaseDriver::Postgres) {
         // SQLite may sort a large ORDER BY with helper threads; it changes
@@ -298,7 +298,7 @@ bool SqlCursor::next()
     } else if (d->query->next()) {
         return true;
     } else if (d->query->lastError().isValid()) {
-        throw EngineError(d->what + ": reading the next row failed: " + errorText(d->query->lastError()) + ".");
+        throw EngineError(Message(MessageKey::MsgDbNextRowFailed, {d->what, errorText(d->query->lastError())}));
     }
     if (d->file)
         d->file->checkUnchanged(d->what);
@@ -310,7 +310,7 @@ void SqlCursor::rewind()
     d->rows.reset();
     d->query->finish();
     if (!d->query->exec(d->statement))
-        throw EngineError(d->what + ": the database rejected the statement: " + errorText(d->query->lastError()) + ".");
+        throw EngineError(Message(MessageKey::MsgDbStatementRejected, {d->what, errorText(d->query->lastError())}));
     d->rows = SqliteRows::of(*d->query);
 }
 
@@ -352,12 +352,11 @@ std::unique_ptr<Database> Database::open(const DatabaseAlias& alias, const QStri
     if (alias.driver == DatabaseDriver::Sqlite) {
         const QFileInfo file(alias.database);
         if (!file.exists()) {
-            throw EngineError(aliasPlace(alias) + ": the database file " + quoted(alias.database)
-                              + " does not exist. Check the database= line of [" + utf8(alias.name) + "] in "
-                              + utf8(alias.sourceFile) + ".");
+            throw EngineError(Message(MessageKey::MsgDbFileMissing, {aliasPlace(alias), quoted(alias.database),
+                                                                     utf8(alias.name), utf8(alias.sourceFile)}));
         }
         if (!file.isFile())
-            throw EngineError(aliasPlace(alias) + ": " + quoted(alias.database) + " is not a file.");
+            throw EngineError(Message(MessageKey::MsgDbNotAFile, {aliasPlace(alias), quoted(alias.database)}));
     }
     auto d = std::make_unique<Private>();
     d->alias = alias;
@@ -369,8 +368,9 @@ std::unique_ptr<Database> Database::open(const DatabaseAlias& alias, const QStri
     const QString probeSql = alias.driver == DatabaseDriver::Sqlite ? QStringLiteral("select count(*) from sqlite_master")
                                                                     : QStringLiteral("select 1");
     if (!probe.exec(probeSql)) {
-        throw EngineError(aliasPlace(alias) + ": the database cannot be read: " + errorText(probe.lastError())
-                          + (alias.driver == DatabaseDriver::Sqlite ? ". Is it an SQLite database?" : "."));
+        throw EngineError(Message(alias.driver == DatabaseDriver::Sqlite ? MessageKey::MsgDbUnreadableSqlite
+                                                                         : MessageKey::MsgDbUnreadable,
+                                  {aliasPlace(alias), errorText(probe.lastError())}));
     }
     return std::make_unique<Database>(std::move(d));
 }
@@ -379,10 +379,9 @@ std::unique_ptr<Database> Database::openParadox(const DatabaseAlias& alias, cons
 {
     const QFileInfo folder(alias.database);
     if (!folder.isDir()) {
-        throw EngineError(aliasPlace(alias) + ": the folder " + quoted(alias.database)
-                          + (folder.exists() ? " is not a folder" : " does not exist")
-                          + ". Check the directory= line of [" + utf8(alias.name) + "] in " + utf8(alias.sourceFile)
-                          + ", and that a network share is mounted.");
+        throw EngineError(Message(folder.exists() ? MessageKey::MsgDbFolderNotFolder : MessageKey::MsgDbFolderMissing,
+                                  {aliasPlace(alias), quoted(alias.database), utf8(alias.name),
+                                   utf8(alias.sourceFile)}));
     }
     auto d = std::make_unique<Private>();
     d->alias = alias;
@@ -399,9 +398,9 @@ QString Database::copyParadoxTable(const QString& programName) const
 {
     const QString file = findParadoxTableFile(d->alias.database, programName);
     if (file.isEmpty()) {
-        throw EngineError(aliasPlace(d->alias) + ": the table \"" + utf8(programName) + "\" has no file "
-                          + utf8(baseTableName(QFileInfo(programName).fileName())) + ".DB in the folder "
-                          + quoted(d->alias.database) + ". Check that the alias points at the shop's tables.");
+        throw EngineError(Message(MessageKey::MsgDbParadoxTableNoFile,
+                                  {aliasPlace(d->alias), utf8(programName),
+                                   utf8(baseTableName(QFileInfo(programName).fileName())), quoted(d->alias.database)}));
     }
     const QString table = baseTableName(QFileInfo(file).fileName()).toLower();
     importParadoxTable(d->connection->database(), file, table);
@@ -432,8 +431,8 @@ QString Database::tableName(const QString& programName) const
     }
     query.addBindValue(wanted);
     if (!query.exec()) {
-        throw EngineError(aliasPlace(d->alias) + ": looking up the table \"" + utf8(programName)
-                          + "\" failed: " + errorText(query.lastError()) + ".");
+        throw EngineError(Message(MessageKey::MsgDbTableLookupFailed,
+                                  {aliasPlace(d->alias), utf8(programName), errorText(query.lastError())}));
     }
     QString found;
     while (query.next()) {
@@ -446,8 +445,8 @@ QString Database::tableName(const QString& programName) const
     if (found.isEmpty() && driver() == DatabaseDriver::Paradox)
         found = copyParadoxTable(programName);
     if (found.isEmpty()) {
-        throw EngineError(aliasPlace(d->alias) + ": the table \"" + utf8(programName) + "\" (" + utf8(wanted.toLower())
-                          + ") does not exist. Check that the alias points at the shop's database.");
+        throw EngineError(Message(MessageKey::MsgDbTableMissing,
+                                  {aliasPlace(d->alias), utf8(programName), utf8(wanted.toLower())}));
     }
     return found;
 }
@@ -467,8 +466,8 @@ std::vector<ColumnInfo> Database::columns(const QString& programName) const
     }
     query.addBindValue(table);
     if (!query.exec()) {
-        throw EngineError(aliasPlace(d->alias) + ": reading the columns of \"" + utf8(programName)
-                          + "\" failed: " + errorText(query.lastError()) + ".");
+        throw EngineError(Message(MessageKey::MsgDbColumnsFailed,
+                                  {aliasPlace(d->alias), utf8(programName), errorText(query.lastError())}));
     }
     std::vector<ColumnInfo> result;
     while (query.next()) {
@@ -501,8 +500,8 @@ qint64 Database::count(const QString& statement, const QString& what) const
     QSqlQuery query(d->connection->database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select count(*) from (") + statement + QStringLiteral(") as counted")) || !query.next()) {
-        throw EngineError(utf8(what) + ": counting the records failed: " + errorText(query.lastError()) + " ("
-                          + utf8(describeAlias(d->alias)) + ").");
+        throw EngineError(Message(MessageKey::MsgDbCountFailed,
+                                  {utf8(what), errorText(query.lastError()), utf8(describeAlias(d->alias))}));
     }
     return query.value(0).toLongLong();
 }
@@ -517,8 +516,8 @@ std::unique_ptr<SqlCursor> Database::execute(const QString& statement, const QSt
     p->query = std::make_unique<QSqlQuery>(p->connection->database());
     p->query->setForwardOnly(true);
     if (!p->query->exec(statement)) {
-        throw EngineError(utf8(what) + ": the database rejected the statement: " + errorText(p->query->lastError())
-                          + " (" + utf8(describeAlias(d->alias)) + ").");
+        throw EngineError(Message(MessageKey::MsgDbStatementRejectedOn,
+                                  {utf8(what), errorText(p->query->lastError()), utf8(describeAlias(d->alias))}));
     }
     p->rows = SqliteRows::of(*p->query);
     return std::make_unique<SqlCursor>(std::move(p));

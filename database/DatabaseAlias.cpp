@@ -1,5 +1,7 @@
 #include "database/DatabaseAlias.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/DatabaseError.h"
 
 #include <QDir>
@@ -16,6 +18,11 @@
 namespace relata {
 namespace {
 
+QString messageText(MessageKey key, std::initializer_list<std::string_view> arguments = {})
+{
+    return QString::fromStdString(Message(key, arguments));
+}
+
 // One line per file looked for, with what became of it.
 std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
 {
@@ -23,13 +30,14 @@ std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
     for (const MissingAliasError::LookedAt& file : files) {
         QString state;
         switch (file.state) {
-        case MissingAliasError::FileState::NotSet: state = QStringLiteral("not set"); break;
-        case MissingAliasError::FileState::DoesNotExist: state = QStringLiteral("does not exist"); break;
-        case MissingAliasError::FileState::NotRead: state = QStringLiteral("not read"); break;
+        case MissingAliasError::FileState::NotSet: state = messageText(MessageKey::MsgAliasFileNotSet); break;
+        case MissingAliasError::FileState::DoesNotExist: state = messageText(MessageKey::MsgAliasFileMissing); break;
+        case MissingAliasError::FileState::NotRead: state = messageText(MessageKey::MsgAliasFileNotRead); break;
         case MissingAliasError::FileState::Read:
             state = file.defines.isEmpty()
-                ? QStringLiteral("read; it defines no alias")
-                : QStringLiteral("read; it defines ") + aliasFileExcerpt(file.defines.join(QStringLiteral(", ")));
+                ? messageText(MessageKey::MsgAliasFileDefinesNone)
+                : messageText(MessageKey::MsgAliasFileDefines,
+                              {aliasFileExcerpt(file.defines.join(QStringLiteral(", "))).toStdString()});
             break;
         }
         summary += QStringLiteral("  %1 (%2)\n").arg(file.path, state);
@@ -41,7 +49,8 @@ std::string summaryOf(const std::vector<MissingAliasError::LookedAt>& files)
 // the two lines an SQLite alias needs.
 std::string sqliteExample(const QString& alias = QStringLiteral("LOJASYS"))
 {
-    return "An SQLite database needs these lines:\n" + sqliteAliasExample(alias).toStdString();
+    return Message(MessageKey::MsgAliasSqliteExample) + "\n  [" + alias.toStdString() + "]\n  driver=sqlite\n  database="
+           + Message(MessageKey::MsgAliasExamplePath) + "\n";
 }
 
 const QStringList kKnownKeys = {QStringLiteral("driver"), QStringLiteral("database"), QStringLiteral("host"),
@@ -64,14 +73,14 @@ std::string kindOf(mode_t mode)
     if (S_ISREG(mode))
         return {};
     if (S_ISDIR(mode))
-        return "is a folder";
+        return Message(MessageKey::MsgFileIsFolder);
     if (S_ISFIFO(mode))
-        return "is not a regular file (it is a FIFO)";
+        return Message(MessageKey::MsgFileIsFifo);
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is not a regular file (it is a device)";
+        return Message(MessageKey::MsgFileIsDevice);
     if (S_ISSOCK(mode))
-        return "is not a regular file (it is a socket)";
-    return "is not a regular file";
+        return Message(MessageKey::MsgFileIsSocket);
+    return Message(MessageKey::MsgFileIsNotRegular);
 }
 
 // The kind of what stands at path, symbolic links followed; nothing when no
@@ -106,14 +115,13 @@ private:
 
 std::string cannotRead(const QString& path, int error)
 {
-    return "Cannot read the aliases file " + utf8(path) + ": " + std::strerror(error) + ".";
+    return Message(MessageKey::MsgAliasCannotRead, {utf8(path), std::strerror(error)});
 }
 
 std::string tooLarge(const QString& path, const std::string& size)
 {
-    return "The aliases file " + utf8(path) + " holds " + size + " bytes, more than the "
-           + std::to_string(AliasRegistry::kLargestFile)
-           + " bytes an aliases file may hold (a few lines per alias). Check that it is the aliases file.";
+    return Message(MessageKey::MsgAliasFileTooLarge,
+                   {utf8(path), size, std::to_string(AliasRegistry::kLargestFile)});
 }
 
 // At most limit bytes of the file; throws when it holds more (it may have
@@ -131,7 +139,7 @@ QByteArray readAtMost(int descriptor, qint64 limit, const QString& path)
         if (count == 0)
             return bytes;
         if (bytes.size() + count > limit)
-            throw EngineError(tooLarge(path, "more than " + std::to_string(limit)));
+            throw EngineError(tooLarge(path, Message(MessageKey::MsgAliasFileMoreThan, {std::to_string(limit)})));
         bytes.append(buffer, count);
     }
 }
@@ -167,17 +175,18 @@ QString sqliteAliasExample(const QString& alias)
 
 QString describeAlias(const DatabaseAlias& alias)
 {
+    const std::string database = utf8(aliasFileExcerpt(alias.database));
     if (alias.driver == DatabaseDriver::Sqlite)
-        return QStringLiteral("SQLite database %1").arg(aliasFileExcerpt(alias.database));
+        return QString::fromStdString(Message(MessageKey::MsgDbSqliteDatabase, {database}));
     if (alias.driver == DatabaseDriver::Paradox)
-        return QStringLiteral("Paradox tables in %1").arg(aliasFileExcerpt(alias.database));
-    QString where = alias.host.isEmpty() ? QStringLiteral("the local server") : aliasFileExcerpt(alias.host);
+        return QString::fromStdString(Message(MessageKey::MsgDbParadoxTables, {database}));
+    std::string where = alias.host.isEmpty() ? Message(MessageKey::MsgDbLocalServer) : utf8(aliasFileExcerpt(alias.host));
     if (alias.port > 0)
-        where += u':' + QString::number(alias.port);
-    QString text = QStringLiteral("PostgreSQL database %1 on %2").arg(aliasFileExcerpt(alias.database), where);
-    if (!alias.user.isEmpty())
-        text += QStringLiteral(" as ") + aliasFileExcerpt(alias.user);
-    return text;
+        where += ':' + std::to_string(alias.port);
+    if (alias.user.isEmpty())
+        return QString::fromStdString(Message(MessageKey::MsgDbPostgresDatabase, {database, where}));
+    return QString::fromStdString(
+        Message(MessageKey::MsgDbPostgresDatabaseAs, {database, where, utf8(aliasFileExcerpt(alias.user))}));
 }
 
 QStringList AliasRegistry::searchPaths(const QProcessEnvironment& environment, const QString& systemFolder)
@@ -223,14 +232,10 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
     const QString explicitFile = environment.value(QStringLiteral("RELATA_ALIASES"));
     const std::optional<mode_t> explicitMode = explicitFile.isEmpty() ? std::nullopt : modeAt(explicitFile);
     if (explicitMode && !kindOf(*explicitMode).empty()) {
-        throw EngineError("The aliases file " + utf8(explicitFile) + " named by RELATA_ALIASES "
-                          + kindOf(*explicitMode) + ". Name a file, or unset RELATA_ALIASES to use "
-                                                    "~/.config/relata/aliases.ini or /etc/relata/aliases.ini.");
+        throw EngineError(Message(MessageKey::MsgAliasNamedNotFile, {utf8(explicitFile), kindOf(*explicitMode)}));
     }
     if (!explicitFile.isEmpty() && !explicitMode) {
-        throw MissingAliasError("The aliases file " + utf8(explicitFile)
-                                    + " named by RELATA_ALIASES does not exist. Create it, or unset RELATA_ALIASES to "
-                                      "use ~/.config/relata/aliases.ini or /etc/relata/aliases.ini. "
+        throw MissingAliasError(Message(MessageKey::MsgAliasNamedFileMissing, {utf8(explicitFile)}) + " "
                                     + sqliteExample(),
                                 MissingAliasError::Reason::NamedFileMissing, QStringLiteral("LOJASYS"), explicitFile,
                                 {});
@@ -239,8 +244,7 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
     for (const QString& path : paths) {
         const std::optional<mode_t> mode = modeAt(path);
         if (mode && !kindOf(*mode).empty()) {
-            throw EngineError("The aliases file " + utf8(path) + " " + kindOf(*mode)
-                              + ". Aliases are read from a file of that name; move what is there aside.");
+            throw EngineError(Message(MessageKey::MsgAliasFoundNotFile, {utf8(path), kindOf(*mode)}));
         }
         if (mode) {
             AliasRegistry registry = fromFile(path);
@@ -249,8 +253,8 @@ AliasRegistry AliasRegistry::load(const QProcessEnvironment& environment, const 
         }
     }
     std::vector<MissingAliasError::LookedAt> files = lookedAt(environment, systemFolder, QString(), {});
-    const std::string message = "No database aliases file was found. Looked for, in this order:\n" + summaryOf(files)
-                                + "Create one of these files with a section for each alias. " + sqliteExample();
+    const std::string message = Message(MessageKey::MsgAliasNoFile) + "\n" + summaryOf(files)
+                                + Message(MessageKey::MsgAliasCreateFile) + " " + sqliteExample();
     throw MissingAliasError(message, MissingAliasError::Reason::NoAliasesFile, QStringLiteral("LOJASYS"), QString(),
                             std::move(files));
 }
@@ -261,7 +265,7 @@ AliasRegistry AliasRegistry::fromFile(const QString& path)
     // FIFO put there in between is opened without waiting for its writer.
     const std::optional<mode_t> mode = modeAt(path);
     if (mode && !kindOf(*mode).empty())
-        throw EngineError("The aliases file " + utf8(path) + " " + kindOf(*mode) + ".");
+        throw EngineError(Message(MessageKey::MsgAliasNotFile, {utf8(path), kindOf(*mode)}));
     const OpenFile file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         throw EngineError(cannotRead(path, errno));
@@ -269,7 +273,7 @@ AliasRegistry AliasRegistry::fromFile(const QString& path)
     if (::fstat(file.get(), &state) != 0)
         throw EngineError(cannotRead(path, errno));
     if (!kindOf(state.st_mode).empty())
-        throw EngineError("The aliases file " + utf8(path) + " " + kindOf(state.st_mode) + ".");
+        throw EngineError(Message(MessageKey::MsgAliasNotFile, {utf8(path), kindOf(state.st_mode)}));
     if (state.st_size > kLargestFile)
         throw EngineError(tooLarge(path, std::to_string(state.st_size)));
     const QByteArray bytes = readAtMost(file.get(), kLargestFile, path);
@@ -290,21 +294,19 @@ AliasRegistry AliasRegistry::parse(const QString& text, const QString& sourceFil
             continue;
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']') || line.size() < 3) {
-                throw EngineError(utf8(registry.place(lineNumber)) + ": a section line reads [NAME], not \""
-                                  + excerpt(line) + "\".");
+                throw EngineError(
+                    Message(MessageKey::MsgAliasSectionLine, {utf8(registry.place(lineNumber)), excerpt(line)}));
             }
             registry.sections_.push_back({line.mid(1, line.size() - 2).trimmed(), lineNumber, {}});
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
         if (equals <= 0) {
-            throw EngineError(utf8(registry.place(lineNumber)) + ": expected a setting such as database=/path/to/loja.db, "
-                              "found \"" + excerpt(line) + "\".");
+            throw EngineError(
+                Message(MessageKey::MsgAliasExpectedSetting, {utf8(registry.place(lineNumber)), excerpt(line)}));
         }
         if (registry.sections_.empty()) {
-            throw EngineError(utf8(registry.place(lineNumber))
-                              + ": a setting stands before the first section. Start the alias with a line such as "
-                                "[LOJASYS].");
+            throw EngineError(Message(MessageKey::MsgAliasSettingBeforeSection, {utf8(registry.place(lineNumber))}));
         }
         registry.sections_.back().settings.push_back(
             {line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed(), lineNumber});
@@ -327,25 +329,25 @@ DatabaseAlias AliasRegistry::find(const QString& name) const
         if (section.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (found) {
-            throw EngineError("The database alias " + utf8(name) + " is defined twice in " + utf8(sourceFile_)
-                              + ", at lines " + std::to_string(found->line) + " and " + std::to_string(section.line)
-                              + ". Keep one of the two sections.");
+            throw EngineError(Message(MessageKey::MsgAliasDefinedTwice,
+                                      {utf8(name), utf8(sourceFile_), std::to_string(found->line),
+                                       std::to_string(section.line)}));
         }
         found = &section;
     }
     if (!found && !searched_.empty()) {
-        throw MissingAliasError("The database alias " + utf8(name)
-                                    + " is not defined. Aliases are read from the first of these files that exists:\n"
-                                    + summaryOf(searched_) + "Add a section for it to " + utf8(sourceFile_) + ". "
+        throw MissingAliasError(Message(MessageKey::MsgAliasNotDefined, {utf8(name)}) + "\n" + summaryOf(searched_)
+                                    + Message(MessageKey::MsgAliasAddSection, {utf8(sourceFile_)}) + " "
                                     + sqliteExample(name),
                                 MissingAliasError::Reason::NotDefined, name, sourceFile_, searched_);
     }
     if (!found) {
         const QStringList defined = names();
-        throw EngineError("The database alias " + utf8(name) + " is not defined in " + utf8(sourceFile_)
-                          + (defined.isEmpty() ? std::string(" (it defines no alias)")
-                                               : " (it defines " + excerpt(defined.join(QStringLiteral(", "))) + ")")
-                          + ". Add a section for it. " + sqliteExample(name));
+        const std::string notDefined
+            = defined.isEmpty() ? Message(MessageKey::MsgAliasNotDefinedInEmpty, {utf8(name), utf8(sourceFile_)})
+                                : Message(MessageKey::MsgAliasNotDefinedIn,
+                                          {utf8(name), utf8(sourceFile_), excerpt(defined.join(QStringLiteral(", ")))});
+        throw EngineError(notDefined + " " + sqliteExample(name));
     }
     return makeAlias(*found);
 }
@@ -355,19 +357,17 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
     DatabaseAlias alias;
     alias.name = section.name;
     alias.sourceFile = sourceFile_;
-    const std::string where = "[" + excerpt(section.name) + "] of " + utf8(sourceFile_);
+    const std::string where = Message(MessageKey::MsgAliasPlace, {excerpt(section.name), utf8(sourceFile_)});
     QString driver;
     QString directory;
     bool portGiven = false;
     for (const Setting& setting : section.settings) {
         const std::string at = utf8(place(setting.line));
         if (setting.key == u"password" || setting.key == u"passwd" || setting.key == u"pwd") {
-            throw EngineError(at + ": passwords do not belong in the aliases file. Remove the line and give the "
-                                   "password through ~/.pgpass, PGPASSFILE or PGPASSWORD.");
+            throw EngineError(Message(MessageKey::MsgAliasPassword, {at}));
         }
         if (!kKnownKeys.contains(setting.key)) {
-            throw EngineError(at + ": unknown setting \"" + excerpt(setting.key)
-                              + "\". An alias knows driver, database, directory, host, port and user.");
+            throw EngineError(Message(MessageKey::MsgAliasUnknownSetting, {at, excerpt(setting.key)}));
         }
         if (setting.key == u"driver")
             driver = setting.value.toLower();
@@ -383,14 +383,13 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
             bool ok = false;
             alias.port = setting.value.toInt(&ok);
             if (!ok || alias.port < 1 || alias.port > 65535) {
-                throw EngineError(at + ": the port must be a number from 1 to 65535, not \"" + excerpt(setting.value)
-                                  + "\".");
+                throw EngineError(Message(MessageKey::MsgAliasBadPort, {at, excerpt(setting.value)}));
             }
             portGiven = true;
         }
     }
     if (driver.isEmpty())
-        throw EngineError(where + " names no driver. Add driver=sqlite, driver=postgres or driver=paradox.");
+        throw EngineError(Message(MessageKey::MsgAliasNoDriver, {where}));
     if (driver == u"sqlite" || driver == u"sqlite3")
         alias.driver = DatabaseDriver::Sqlite;
     else if (driver == u"postgres" || driver == u"postgresql")
@@ -398,17 +397,18 @@ DatabaseAlias AliasRegistry::makeAlias(const Section& section) const
     else if (driver == u"paradox")
         return makeParadoxAlias(alias, directory, where, !alias.host.isEmpty() || !alias.user.isEmpty() || portGiven);
     else
-        throw EngineError(where + " names the unknown driver \"" + excerpt(driver) + "\". Use sqlite, postgres or paradox.");
+        throw EngineError(Message(MessageKey::MsgAliasUnknownDriver, {where, excerpt(driver)}));
     if (!directory.isEmpty())
-        throw EngineError(where + ": directory= belongs to driver=paradox; this alias names its database with database=.");
+        throw EngineError(Message(MessageKey::MsgAliasDirectoryNotParadox, {where}));
     if (alias.database.isEmpty()) {
-        throw EngineError(where + " names no database. Add "
-                          + (alias.driver == DatabaseDriver::Sqlite ? "database=/path/to/loja.db." : "database=loja."));
+        const std::string example = alias.driver == DatabaseDriver::Sqlite
+                                        ? "database=" + Message(MessageKey::MsgAliasExamplePath)
+                                        : std::string("database=loja");
+        throw EngineError(Message(MessageKey::MsgAliasNoDatabase, {where, example}));
     }
     if (alias.driver == DatabaseDriver::Sqlite) {
         if (!alias.host.isEmpty() || !alias.user.isEmpty() || portGiven)
-            throw EngineError(where + ": host, port and user belong to driver=postgres; an SQLite alias has only a "
-                                      "database file.");
+            throw EngineError(Message(MessageKey::MsgAliasSqliteServerSettings, {where}));
         alias.database = absolutePath(alias.database);
     }
     return alias;
@@ -419,9 +419,9 @@ DatabaseAlias AliasRegistry::makeParadoxAlias(DatabaseAlias alias, const QString
 {
     alias.driver = DatabaseDriver::Paradox;
     if (!alias.database.isEmpty() || serverSettings)
-        throw EngineError(where + ": a Paradox alias has only a directory= line naming the folder of the tables.");
+        throw EngineError(Message(MessageKey::MsgAliasParadoxOnlyDirectory, {where}));
     if (directory.isEmpty())
-        throw EngineError(where + " names no folder. Add directory=/path/to/the/tables.");
+        throw EngineError(Message(MessageKey::MsgAliasNoFolder, {where}));
     alias.database = absolutePath(directory);
     return alias;
 }

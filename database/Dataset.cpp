@@ -1,5 +1,7 @@
 #include "database/Dataset.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/Cp1252.h"
 #include "database/CleanText.h"
 #include "database/Database.h"
@@ -89,7 +91,7 @@ void Dataset::close()
 void Dataset::first()
 {
     if (!active())
-        throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
+        throw DatabaseError(Message(MessageKey::MsgDatasetClosed, {utf8(name_)}));
     if (position_ == 0)
         return;
     cursor_->rewind();
@@ -101,7 +103,7 @@ void Dataset::first()
 void Dataset::next()
 {
     if (!active())
-        throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
+        throw DatabaseError(Message(MessageKey::MsgDatasetClosed, {utf8(name_)}));
     if (eof_)
         return;
     ++position_;
@@ -112,7 +114,7 @@ void Dataset::next()
 qint64 Dataset::recordCount() const
 {
     if (!active())
-        throw DatabaseError(utf8(name_) + ": Cannot perform this operation on a closed dataset");
+        throw DatabaseError(Message(MessageKey::MsgDatasetClosed, {utf8(name_)}));
     if (recordCount_ < 0)
         recordCount_ = database_.count(countStatement(statement_), name_);
     return recordCount_;

@@ -1,5 +1,7 @@
 #include "database/ParadoxHeader.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/ByteStream.h"
 #include "database/DatabaseError.h"
 
@@ -30,8 +32,7 @@ bool isEncrypted(std::string_view bytes, int fileVersion)
 
 [[noreturn]] void fail(const std::string& fileName, const std::string& what)
 {
-    throw EngineError(fileName + ": damaged Paradox table: " + what
-                      + ". Restore the file from a backup, or repair it with the shop's old program.");
+    throw EngineError(Message(MessageKey::MsgParadoxDamaged, {fileName, what}));
 }
 
 // The size a field of this type takes in a record, or 0 when the type has
@@ -54,9 +55,7 @@ constexpr TypeSize kTypeSizes[] = {
 // is writing it, so this one may pass on its own.
 [[noreturn]] void failInFlux(const std::string& fileName, const std::string& what)
 {
-    throw EngineError(fileName + ": damaged Paradox table: " + what
-                      + ". The shop's old program may be writing it: try again in a moment; if this stays, repair "
-                        "the table with the old program or restore it from a backup.");
+    throw EngineError(Message(MessageKey::MsgParadoxInFlux, {fileName, what}));
 }
 
 const TypeSize* typeSize(std::uint8_t type)
@@ -177,8 +176,7 @@ ParadoxHeader ParadoxHeader::parse(std::string_view bytes, std::int64_t fileSize
     if (header.fileVersion >= kVersion4 && std::size_t(header.headerSize) < kFieldInfo)
         fail(fileName, "a header of " + std::to_string(header.headerSize) + " bytes is too short for its version");
     if (isEncrypted(bytes, header.fileVersion)) {
-        throw EngineError(fileName + ": the table is protected by a password (encrypted), which this program cannot "
-                                     "read. Remove the password with the shop's old program and try again.");
+        throw EngineError(Message(MessageKey::MsgParadoxEncrypted, {fileName}));
     }
     if (fieldCount < 1)
         fail(fileName, "the header declares no fields");

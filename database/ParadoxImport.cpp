@@ -1,5 +1,7 @@
 #include "database/ParadoxImport.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/DatabaseError.h"
 #include "database/ParadoxTable.h"
 
@@ -68,10 +70,10 @@ void importParadoxTable(QSqlDatabase& target, const QString& path, const QString
     QSqlQuery query(target);
     run(query, QStringLiteral("create table %1 (%2)").arg(quotedTable, declarations.join(QStringLiteral(", "))), path);
     if (!target.transaction())
-        throw EngineError(utf8(path) + ": copying the table failed: " + utf8(target.lastError().text()) + ".");
+        throw EngineError(Message(MessageKey::MsgParadoxCopyFailed, {utf8(path), utf8(target.lastError().text())}));
     QSqlQuery insert(target);
     if (!insert.prepare(QStringLiteral("insert into %1 values (%2)").arg(quotedTable, placeholders.join(u','))))
-        throw EngineError(utf8(path) + ": copying the table failed: " + utf8(insert.lastError().text()) + ".");
+        throw EngineError(Message(MessageKey::MsgParadoxCopyFailed, {utf8(path), utf8(insert.lastError().text())}));
     QVariantList values;
     for (qint64 n = 0; n < table.recordCount(); ++n) {
         if (!table.readRecord(n, values))
@@ -79,11 +81,11 @@ void importParadoxTable(QSqlDatabase& target, const QString& path, const QString
         for (int i = 0; i < values.size(); ++i)
             insert.bindValue(i, values[i]);
         if (!insert.exec())
-            throw EngineError(utf8(path) + ": copying record " + std::to_string(n + 1) + " failed: "
-                              + utf8(insert.lastError().text()) + ".");
+            throw EngineError(Message(MessageKey::MsgParadoxCopyRecordFailed,
+                                      {utf8(path), std::to_string(n + 1), utf8(insert.lastError().text())}));
     }
     if (!target.commit())
-        throw EngineError(utf8(path) + ": copying the table failed: " + utf8(target.lastError().text()) + ".");
+        throw EngineError(Message(MessageKey::MsgParadoxCopyFailed, {utf8(path), utf8(target.lastError().text())}));
 }
 
 } // namespace relata

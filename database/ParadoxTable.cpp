@@ -1,5 +1,7 @@
 #include "database/ParadoxTable.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/CodePage.h"
 #include "database/DatabaseError.h"
 
@@ -39,8 +41,8 @@ std::string readAt(std::FILE* file, std::int64_t offset, std::size_t count, cons
 {
     std::string bytes(count, '\0');
     if (std::fseek(file, long(offset), SEEK_SET) != 0 || std::fread(bytes.data(), 1, count, file) != count)
-        throw EngineError(fileName + ": reading " + std::to_string(count) + " bytes at byte " + std::to_string(offset)
-                          + " failed. Check that the file is complete and readable.");
+        throw EngineError(
+            Message(MessageKey::MsgParadoxReadFailed, {fileName, std::to_string(count), std::to_string(offset)}));
     return bytes;
 }
 
@@ -91,7 +93,7 @@ ParadoxTable::ParadoxTable(const QString& path) : path_(path), d(std::make_uniqu
     const std::string fileName = utf8(path);
     d->file.reset(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!d->file)
-        throw EngineError(fileName + ": cannot open the table file: " + std::strerror(errno) + ".");
+        throw EngineError(Message(MessageKey::MsgParadoxCannotOpen, {fileName, std::strerror(errno)}));
     std::FILE* file = d->file.get();
     if (std::fseek(file, 0, SEEK_END) != 0)
         throw EngineError(fileName + ": the table file cannot be read from any position.");

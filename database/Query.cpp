@@ -1,5 +1,7 @@
 #include "database/Query.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/LocalSql.h"
@@ -62,7 +64,7 @@ std::vector<Dataset::BoundField> Query::bindFields(const SqlCursor& cursor) cons
     for (const FieldDef& def : persistentFields_) {
         const int column = columnIndex(columns, def.name);
         if (column < 0)
-            throw DatabaseError(query + ": Field '" + utf8(def.name) + "' not found");
+            throw DatabaseError(Message(MessageKey::MsgFieldNotFound, {query, utf8(def.name)}));
         // Result columns carry no declared width, and SQLite none of a
         // trustworthy type: both come from the column the field originates in.
         const std::vector<ColumnInfo> origin = database().columns(def.originTable);
@@ -70,17 +72,17 @@ std::vector<Dataset::BoundField> Query::bindFields(const SqlCursor& cursor) cons
             return c.name.compare(def.originColumn, Qt::CaseInsensitive) == 0;
         });
         if (found == origin.end()) {
-            throw DatabaseError(query + ": Field '" + utf8(def.name) + "': its origin column " + utf8(def.originColumn)
-                                + " is missing from the table \"" + utf8(def.originTable) + "\"");
+            throw DatabaseError(Message(MessageKey::MsgFieldOriginMissing,
+                                        {query, utf8(def.name), utf8(def.originColumn), utf8(def.originTable)}));
         }
         if (found->type != def.type) {
-            throw DatabaseError(query + ": Type mismatch for field '" + utf8(def.name) + "', expecting: "
-                                + fieldTypeName(def.type) + " actual: " + fieldTypeName(found->type) + " ("
-                                + utf8(found->declaredType) + ")");
+            throw DatabaseError(Message(MessageKey::MsgFieldTypeMismatch,
+                                        {query, utf8(def.name), fieldTypeName(def.type), fieldTypeName(found->type),
+                                         utf8(found->declaredType)}));
         }
         if (def.type == FieldType::String && found->width != def.size) {
-            throw DatabaseError(query + ": Size mismatch for field '" + utf8(def.name)
-                                + "', expecting: " + std::to_string(def.size) + " actual: " + widthText(*found));
+            throw DatabaseError(Message(MessageKey::MsgFieldSizeMismatch,
+                                        {query, utf8(def.name), std::to_string(def.size), widthText(*found)}));
         }
         bound.push_back({def, column});
     }

@@ -1,5 +1,7 @@
 #include "database/SqliteReadOnlyFile.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/DatabaseAlias.h"
 #include "database/DatabaseError.h"
 
@@ -56,9 +58,7 @@ void SqliteReadOnlyFile::checkUnchanged(const std::string& what) const
 {
     if (!immutable_ || stampOf(path_) == stamp_)
         return;
-    throw EngineError(what + ": the database file " + aliasFileExcerpt(path_).toStdString()
-                      + " changed while it was read (a program that writes it opened it meanwhile), so what was read "
-                        "may not hold together. Try again in a moment.");
+    throw EngineError(Message(MessageKey::MsgDbFileChanged, {what, aliasFileExcerpt(path_).toStdString()}));
 }
 
 SqliteReadOnlyFile::Stamp SqliteReadOnlyFile::stampOf(const QString& path)

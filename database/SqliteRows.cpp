@@ -1,5 +1,7 @@
 #include "database/SqliteRows.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/Cp1252.h"
 #include "database/CleanText.h"
 #include "database/DatabaseError.h"
@@ -134,7 +136,7 @@ bool SqliteRows::next(const std::string& what)
         sqlite3_reset(statement_);
     if (reason.isEmpty())
         reason = QStringLiteral("Unable to fetch row");
-    throw EngineError(what + ": reading the next row failed: " + reason.toStdString() + ".");
+    throw EngineError(Message(MessageKey::MsgDbNextRowFailed, {what, reason.toStdString()}));
 }
 
 bool SqliteRows::isNull(int column) const

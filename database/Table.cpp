@@ -1,5 +1,7 @@
 #include "database/Table.h"
 
+#include "core/ProgramMessages.h"
+
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/SqlCursor.h"
@@ -22,9 +24,9 @@ std::vector<Dataset::BoundField> Table::bindFields(const SqlCursor& cursor) cons
     const std::vector<ColumnInfo> columns = database().columns(tableName_);
     const QStringList names = cursor.columnNames();
     if (static_cast<qsizetype>(columns.size()) != names.size()) {
-        throw DatabaseError(name().toStdString() + ": the table \"" + tableName_.toStdString() + "\" declares "
-                            + std::to_string(columns.size()) + " columns but returned "
-                            + std::to_string(names.size()));
+        throw DatabaseError(Message(MessageKey::MsgTableColumnCount,
+                                    {name().toStdString(), tableName_.toStdString(), std::to_string(columns.size()),
+                                     std::to_string(names.size())}));
     }
     std::vector<BoundField> bound;
     for (std::size_t i = 0; i < columns.size(); ++i) {

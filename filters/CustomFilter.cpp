@@ -77,6 +77,10 @@ TRLCustomFilter::~TRLCustomFilter()
 
 void TRLCustomFilter::AttachStorage(const std::shared_ptr<TRLGraphicStorage>& storage)
 {
+    // A run that lets go of a storage still growing reads no more of its
+    // pages: the build must not wait for it.
+    if (storage_ && storage_ != storage)
+        storage_->StopReading();
     storage_ = storage;
 }
 

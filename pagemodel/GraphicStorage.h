@@ -2,56 +2,54 @@
 // The pages of one report run. At most five pages live in memory (first in,
 // first out); every page is also kept as a page record in a temporary cache
 // file, from which it is read back when asked for again (all but those its
-// only reader took while growing, see TakenPages). A storage that grows
-// while a reader takes its pages also holds, apart from those five, the pages
-// handed over and not taken yet (see BeginGrowing). The storage also
+// only reader took while growing, see TakenPages). The storage also
 // carries named properties of the whole run (page numbers, title, paper),
 // read by the consumers and by the pages' text macros, and it writes and
 // reads the report page file (".rpf").
+//
+// It is made of parts, each of its own: the page table with the pages in
+// memory (PageList), the cache file (PageCacheFile), the run's properties
+// (RunProperties), the page file's writer and reader (PageFileWriter,
+// PageFileReader), and the hand-off of pages from a build to a reader that
+// runs at the same time (a BoundedQueue, see BeginGrowing).
 //
 // Shared life: a storage is always held by std::shared_ptr (Create()). The
 // report, the preview and each filter hold it while they use it; the storage
 // is freed when its last holder lets go.
 //
-// Threads: every operation takes one lock inside the storage (PageCount
-// alone reads without it), so the preview may fetch pages while a background
-// save reads others. A page handed out by GetPage stays valid for as long as
-// its user holds it, even after the memory cache has let it go.
+// Threads: which thread may do what, and who owns a page at each step, is
+// written in DEVELOPERS.md under "Threads".
 
+#include "pagemodel/BoundedQueue.h"
 #include "pagemodel/NameValueList.h"
+#include "pagemodel/PageList.h"
+#include "pagemodel/RunProperties.h"
 
 #include <QString>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-class QFile;
-class QFileDevice;
 class QIODevice;
 
 namespace relata {
 
-class ByteWriter;
+class PageCacheFile;
 class TRLGraphicSurface;
 
 class TRLGraphicStorage : public std::enable_shared_from_this<TRLGraphicStorage> {
     struct PrivateKey {};
 
 public:
-    static constexpr int MaxCachedPages = 5;
+    static constexpr int MaxCachedPages = PageList::MaxCachedPages;
     static constexpr int FileVersion = 3;
-    static constexpr std::int64_t kNotStored = -1; // a page offset before the page is stored
     static constexpr int MostPagesAwaitingReader = 8;
-    static constexpr std::chrono::milliseconds ReaderPatience{250};
 
     // An empty storage.
     static std::shared_ptr<TRLGraphicStorage> Create();
@@ -77,29 +75,35 @@ public:
     int PageCount() const;
 
     // A storage still being filled by a build that runs at the same time as
-    // its consumer: WaitForPage waits for pages not added yet. EndGrowing
+    // its reader: WaitForPage waits for pages not added yet. EndGrowing
     // ends the wait; when the build did not complete (an error, a cancel),
     // whoever waits for a missing page gets an EAbort instead of a short run
     // that would look complete.
-    // A page added meanwhile stays in memory until the reader takes it (and
-    // stores it then), so that it is never written and read back in between;
-    // up to MostPagesAwaitingReader of them. With that many waiting, Add
-    // stores them (so that the reader need not) and waits for the reader to
-    // take one; a reader that takes none for
-    // ReaderPatience (gone, or held up) is waited for no more until it takes
-    // a page again: the oldest page waiting is then stored at once, and the
-    // reader gets it back from the cache file.
+    // Pages added meanwhile are handed over to the reader as they are, up
+    // to MostPagesAwaitingReader of them, so that it need not read them back
+    // from the cache file; each is stored once, by the reader when it takes
+    // it or by the build when the build gets there first. Once the reader
+    // has asked for a page, a build that is that many pages ahead stores the
+    // page it adds itself and waits for the reader; before that (nobody
+    // reads yet), the oldest page waiting is stored and makes room.
+    // StopReading tells the build that the reader reads no more (it is
+    // cancelled, it failed, it has all its pages): the build then stores its
+    // pages itself and never waits again until the next growing. A reader
+    // that asks for the last page number, which only the build's end
+    // settles, stops reading in that sense (it reads on afterwards).
     // A reader that is the storage's only user and takes each page once
     // (a writer following the build) begins with TakenPages::Dropped: a page
-    // it takes before the build had to store it is never written to the
+    // it takes that the build did not have to store is never written to the
     // cache file, since nobody reads it back; it leaves memory as the pages
-    // after it come. Asking for such a page again fails (PageFileError), as
-    // does saving the page file; only pages stored while the reader fell
-    // behind can be read again.
+    // after it come. Asking for such a page again fails (ReadPage and
+    // WaitForPage throw PageFileError, GetPage gives none), and so does
+    // saving the page file; only the pages the build stored (the reader fell
+    // behind, or read no more) can be read again.
     enum class TakenPages { Kept, Dropped };
     void BeginGrowing(TakenPages taken = TakenPages::Kept);
     void EndGrowing(bool complete);
     bool IsGrowing() const;
+    void StopReading() noexcept;
     // ReadPage, waiting while the storage grows and the page is not there
     // yet: none once the growing has ended before index (the build's end).
     std::shared_ptr<TRLGraphicSurface> WaitForPage(int index);
@@ -122,6 +126,7 @@ public:
     // Writes the page file at the stream's position (the page table holds
     // positions in the stream) and leaves the stream after the last page.
     void SaveToStream(QIODevice& stream);
+    void SaveToStream(QIODevice& stream, const QString& streamName);
     // Replaces the contents with a page file's. Header, every count, length
     // and offset, and every page record are checked against the file before
     // they are trusted; a damaged file leaves the storage empty and throws one
@@ -168,66 +173,47 @@ private:
     // A page attached elsewhere leaves this storage's memory cache.
     void forgetCachedPage(const TRLGraphicSurface& surface);
 
-    void ensureCacheFile();
-    std::int64_t appendRecord(std::string_view lengthAndRecord);
-    void appendOffset(std::int64_t offset); // keeps pageCount_ with it
-    void storePage(TRLGraphicSurface& surface);
-    // The cache entry of a page: int32 record length, then the page record.
-    static void writeRecord(const TRLGraphicSurface& surface, ByteWriter& writer);
-    void placeRecord(TRLGraphicSurface& surface, std::string_view lengthAndRecord);
-    bool holdsIndex(const TRLGraphicSurface& surface) const;
-    // A page of a growing storage handed over but not stored yet.
-    bool awaitsStoring(const TRLGraphicSurface& surface) const;
-    void retrievePage(TRLGraphicSurface& surface, int index);
-    std::int32_t recordLength(int index);
-    // Throws when [offset, offset + size) is not within the cache file.
-    void checkCacheSpan(std::int64_t offset, std::int64_t size) const;
-    void readCacheEntry(std::int64_t offset, std::int64_t size, std::string& entry);
-    // The cache entry copied to output at its position within the system;
-    // false when the system cannot copy into output (nothing copied then).
-    bool copyCacheEntry(std::int64_t offset, std::int64_t size, QFileDevice& output, const std::string& outputName);
-    void addToMemory(const std::shared_ptr<TRLGraphicSurface>& surface);
-    // Room for one more page awaiting the reader: waits for the reader, or
-    // stores the oldest page waiting and moves it to the memory cache.
-    void makeRoomForAwaitedPage(std::unique_lock<std::mutex>& lock);
-    // The page of index among those awaiting the reader, taken out of them
-    // into the memory cache; none when it is not there.
-    std::shared_ptr<TRLGraphicSurface> takeAwaitedPage(int index);
-    // What becomes of a page the reader takes before it was stored: stored
-    // (storeOutsideLock), or left to go unstored (TakenPages::Dropped).
-    void keepTakenPage(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock);
-    // Stores page unless it is stored meanwhile, making its record without
-    // the lock, which lock holds before and after.
-    void storeOutsideLock(TRLGraphicSurface& page, std::unique_lock<std::mutex>& lock);
+    std::shared_ptr<PageCacheFile> cacheFile(); // made on first use; under the lock
+    // Stores the page the entry of index holds, unless another thread does
+    // or it holds none; the record is made and written without the lock.
+    // keepHeld: the page stays held, on its way through the hand-off.
+    void storeHeld(int index, bool keepHeld = false);
+    // A page taken out of the hand-off: stored, into memory, held no more;
+    // byReader, of a TakenPages::Dropped run: into memory unstored.
+    void takeOver(const std::shared_ptr<TRLGraphicSurface>& page, bool byReader = false);
+    // Whether page (of index), which the reader takes, leaves unstored.
+    bool dropTaken(const std::shared_ptr<TRLGraphicSurface>& page, int index);
+    // Stores an evicted page that changed, when there is one (index >= 0).
+    void storeEvicted(int index);
+    // page (of index) into memory, storing a changed page that leaves it.
+    void remember(const std::shared_ptr<TRLGraphicSurface>& page, int index);
+    void addStored(const std::shared_ptr<TRLGraphicSurface>& surface);
+    void handOver(std::shared_ptr<TRLGraphicSurface> page, int index, bool waitForReader);
+    // Takes the pages up to index out of the hand-off, storing each.
+    void takeHandedOver(int index);
+    void storeLeftInHandOff() noexcept;
+    std::shared_ptr<TRLGraphicSurface> readBack(int index);
+    void beforeWaitingFor(std::string_view name) const;
     void flushPages();
-    void clear();
-    void writePageFile(QIODevice& stream, const QString& streamName);
-    void readPageFile(QIODevice& stream, const QString& sourceName);
-
-    // ReadPage under the lock.
-    std::shared_ptr<TRLGraphicSurface> getPage(int index);
-    void waitForFinalValue(std::unique_lock<std::mutex>& lock, std::string_view name) const;
+    void setCount();
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable pageAdded_;
-    std::condition_variable pageTaken_;
-    std::condition_variable pageStored_;
-    int storingIndex_ = -1; // the page the building thread is storing for the reader
+    mutable std::condition_variable changed_; // a page added or stored, the growing ended
+    PageList pages_;
+    std::shared_ptr<PageCacheFile> cacheFile_;
+    BoundedQueue<std::shared_ptr<TRLGraphicSurface>> handOff_{MostPagesAwaitingReader};
+    RunProperties properties_;
     bool growing_ = false;
     bool abandoned_ = false;
-    bool readerKeepsUp_ = false; // the reader took a page since Add last lost patience
+    bool readerCame_ = false;     // the reader asked for a page since the growing began
+    bool readerStopped_ = false;  // and then said it reads no more
     TakenPages takenPages_ = TakenPages::Kept;
-    std::deque<std::shared_ptr<TRLGraphicSurface>> cachedPages_;
-    std::deque<std::shared_ptr<TRLGraphicSurface>> awaitingReader_; // handed over, oldest first
-    std::vector<std::int64_t> pageOffsets_;
-    // pageOffsets_'s size, read without the lock: the build asks for it at
-    // every record, and waited for the lock whenever the reader held it.
+    // The page count, read without the lock: the build asks for it at every
+    // record, and waited for the lock whenever the reader held it.
     std::atomic<int> pageCount_ = 0;
-    std::unique_ptr<QFile> cacheFile_;
-    std::int64_t cacheSize_ = 0;
-    std::uint64_t generation_ = 0; // counts the times the cache file was emptied
-    NameValueList properties_;
-    std::string scratch_; // reused record buffer
+    // Counts the times the pages were replaced (emptied or loaded), so that
+    // a store or a save under way tells its pages are gone.
+    std::atomic<std::uint64_t> generation_ = 0;
 };
 
 } // namespace relata

@@ -1,32 +1,23 @@
-// The report page file (".rpf"): the storage's header, its properties, a page
-// table, then each page's cache entry (length and page record) copied as it is.
-//
-//   header      18 bytes "RLGraphicStorage3" 0x1A
-//   properties  int32 count, counted strings (name=value lines as held)
-//   page table  int32 count N, N int32 positions of each page's length field
-//   pages       N times: int32 length L, L bytes of page record
+// The storage's page file: written from a snapshot of its pages taken under
+// the lock, then without it; read into a cache file of its own, then swapped in.
 
-#include "core/ByteStream.h"
-#include "pagemodel/GraphicStorage.h"
-#include "pagemodel/GraphicSurface.h"
-#include "pagemodel/PageModelErrors.h"
+#include "core/Exception.h"
 #include "core/ProgramMessages.h"
 #include "core/SafeFileWriter.h"
-#include "core/Exception.h"
+#include "pagemodel/GraphicStorage.h"
+#include "pagemodel/PageCacheFile.h"
+#include "pagemodel/PageFileReader.h"
+#include "pagemodel/PageFileWriter.h"
+#include "pagemodel/PageModelErrors.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
 
-#include <algorithm>
-#include <limits>
 #include <sys/stat.h>
 
 namespace relata {
 namespace {
-
-constexpr std::string_view kStorageHeader{"RLGraphicStorage3\x1A", 18};
-constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max();
 
 std::string nameOf(const QIODevice& device)
 {
@@ -35,258 +26,51 @@ std::string nameOf(const QIODevice& device)
     return "the output";
 }
 
-void writeAll(QIODevice& stream, const std::string& name, std::string_view bytes)
-{
-    if (!WriteToDevice(stream, bytes))
-        throw FileError(Message(MessageKey::MsgCannotWriteNoSpace, {name, stream.errorString().toStdString()}));
-}
-
-// Reads a page file from a device of known size, checking every length it
-// meets against the bytes left before reading or allocating anything.
-class PageFileReader {
-public:
-    PageFileReader(QIODevice& device, std::string name) : device_(device), name_(std::move(name)), size_(device.size())
-    {
-    }
-
-    const std::string& name() const { return name_; }
-    std::int64_t size() const { return size_; }
-    std::int64_t position() const { return device_.pos(); }
-    std::int64_t remaining() const { return size_ - position(); }
-
-    [[noreturn]] void fail(const std::string& what) const { throw PageFileError(name_ + ": " + what); }
-
-    void seek(std::int64_t position)
-    {
-        if (!device_.seek(position))
-            fail("cannot be read: " + device_.errorString().toStdString());
-    }
-
-    std::string readBlock(std::int64_t count, const std::string& what)
-    {
-        if (count < 0 || count > remaining())
-            fail(what + " needs " + std::to_string(count) + " bytes but " + std::to_string(std::max<std::int64_t>(remaining(), 0))
-                 + " remain");
-        std::string bytes(static_cast<std::size_t>(count), '\0');
-        if (device_.read(bytes.data(), count) != count)
-            fail("cannot be read: " + device_.errorString().toStdString());
-        return bytes;
-    }
-
-    std::int32_t readInt32(const std::string& what)
-    {
-        const std::string bytes = readBlock(4, what);
-        ByteReader reader(bytes);
-        return reader.readInt32();
-    }
-
-    // A count of items of at least itemSize bytes each, checked against the rest.
-    std::int32_t readCount(const std::string& what, const std::string& items, std::int64_t itemSize)
-    {
-        const std::int32_t count = readInt32(what);
-        if (count < 0)
-            fail(what + " is " + std::to_string(count));
-        if (count > remaining() / itemSize)
-            fail(what + " claims " + std::to_string(count) + " " + items + " but only " + std::to_string(remaining())
-                 + " bytes remain");
-        return count;
-    }
-
-private:
-    QIODevice& device_;
-    std::string name_;
-    std::int64_t size_;
-};
-
-std::vector<std::string> readProperties(PageFileReader& reader)
-{
-    const std::int32_t count = reader.readCount("the property count", "properties", 4);
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::string what = "property " + std::to_string(i + 1);
-        const std::int32_t length = reader.readInt32(what);
-        if (length < 0)
-            reader.fail(what + " claims " + std::to_string(length) + " bytes");
-        if (length > reader.remaining())
-            reader.fail(what + " claims " + std::to_string(length) + " bytes but " + std::to_string(reader.remaining())
-                        + " remain");
-        lines.push_back(reader.readBlock(length, what));
-    }
-    return lines;
-}
-
-std::vector<std::int64_t> readPageTable(PageFileReader& reader)
-{
-    const std::int32_t count = reader.readCount("the page count", "pages", 4);
-    const std::string table = reader.readBlock(std::int64_t{count} * 4, "the page table");
-    ByteReader entries(table);
-    std::vector<std::int64_t> positions;
-    positions.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i)
-        positions.push_back(entries.readInt32());
-    return positions;
-}
-
-// The bytes page pageNumber's entry (length field and record) takes, [start, end).
-struct PageSpan {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    int pageNumber = 0;
-};
-
-// Where the page's entry lies, checked against the file's bounds.
-PageSpan findPageSpan(PageFileReader& reader, int pageNumber, std::int64_t position, std::int64_t firstPosition)
-{
-    const std::string page = "page " + std::to_string(pageNumber);
-    if (position < firstPosition || position > reader.size() - 4)
-        reader.fail(page + " is said to start at byte " + std::to_string(position) + ", outside the pages (bytes "
-                    + std::to_string(firstPosition) + " to " + std::to_string(reader.size()) + ")");
-    reader.seek(position);
-    const std::int32_t length = reader.readInt32(page);
-    if (length < 0 || length > reader.remaining())
-        reader.fail(page + " claims " + std::to_string(length) + " bytes but " + std::to_string(reader.remaining())
-                    + " remain");
-    return {position, position + 4 + length, pageNumber};
-}
-
-// Every page has bytes of its own: a table that points several pages at the
-// same bytes would make a small file expand into a huge cache.
-void checkPagesApart(PageFileReader& reader, std::vector<PageSpan> spans)
-{
-    std::sort(spans.begin(), spans.end(), [](const PageSpan& a, const PageSpan& b) {
-        return a.start != b.start ? a.start < b.start : a.pageNumber < b.pageNumber;
-    });
-    for (std::size_t i = 1; i < spans.size(); ++i) {
-        const PageSpan& before = spans[i - 1];
-        const PageSpan& page = spans[i];
-        if (page.start < before.end) {
-            const PageSpan& later = page.pageNumber > before.pageNumber ? page : before;
-            const PageSpan& earlier = page.pageNumber > before.pageNumber ? before : page;
-            reader.fail("page " + std::to_string(later.pageNumber) + " (bytes " + std::to_string(later.start) + " to "
-                        + std::to_string(later.end) + ") overlaps page " + std::to_string(earlier.pageNumber)
-                        + " (bytes " + std::to_string(earlier.start) + " to " + std::to_string(earlier.end)
-                        + "); every page must have bytes of its own");
-        }
-    }
-}
-
-// The page's texts together may grow through their macros by as much as
-// one of them may: what a page can show. Each use of a page expands them
-// again, so a page beyond that is refused once, here.
-void checkMacroGrowth(PageFileReader& reader, const TRLGraphicSurface& page, const NameValueList& properties,
-                      const std::string& pageName)
-{
-    const auto lookup = [&](std::string_view name) {
-        auto value = page.Macros().find(name);
-        return value ? value : properties.find(name);
-    };
-    const std::int64_t most = page.MostMacroCharacters();
-    std::int64_t growth = 0;
-    for (int i = 0; i < page.ObjectCount(); ++i) {
-        const auto* text = dynamic_cast<const TRLTextObject*>(&page.Objects(i));
-        if (!text)
-            continue;
-        const std::int64_t size = static_cast<std::int64_t>(text->Text.size());
-        growth += TRLGraphicSurface::ExpandMacroText(text->Text, lookup, size + most - growth, nullptr) - size;
-        if (growth > most) {
-            reader.fail(pageName + ": the macros of its texts come to more than " + std::to_string(most)
-                        + " characters (by object " + std::to_string(i + 1)
-                        + "), more than the page can show. The page file is damaged; make it again from the report");
-        }
-    }
-}
-
-// The page's cache entry (length field and record), with the record checked
-// by reading it as a page.
-std::string readPageEntry(PageFileReader& reader, const PageSpan& span, const NameValueList& properties)
-{
-    const std::string page = "page " + std::to_string(span.pageNumber);
-    reader.seek(span.start);
-    std::string entry = reader.readBlock(span.end - span.start, page);
-    TRLGraphicSurface check;
-    ByteReader record(std::string_view(entry).substr(4));
-    try {
-        check.LoadFromStream(record);
-    } catch (const PageFileError& error) {
-        const std::string message = error.what();
-        if (message == "File is corrupted!")
-            reader.fail(page + " does not begin with a page header: " + message);
-        reader.fail(page + ", " + message);
-    }
-    checkMacroGrowth(reader, check, properties, page);
-    return entry;
-}
-
 } // namespace
 
 void TRLGraphicStorage::SaveToFile(const QString& fileName)
 {
     SafeFileWriter output(fileName);
-    writePageFile(output.file(), fileName);
+    SaveToStream(output.file(), fileName);
     output.Commit();
 }
 
 void TRLGraphicStorage::SaveToStream(QIODevice& stream)
 {
-    writePageFile(stream, QString::fromStdString(nameOf(stream)));
+    SaveToStream(stream, QString::fromStdString(nameOf(stream)));
 }
 
-// The page table is worked out before anything is written (from the lengths
-// in the cache file), so the file goes out in one pass, also to a stream that
-// cannot seek back. The lock is held only while the cache file is read, one
-// page at a time, so that a preview can fetch pages while a page file is
-// saved in the background. Records in the cache file are never overwritten,
-// only appended, so the positions taken at the start stay good unless the
-// storage is emptied meanwhile, which the generation count tells.
-void TRLGraphicStorage::writePageFile(QIODevice& stream, const QString& streamName)
+// Records in the cache file are never overwritten, only appended, so the
+// positions taken at the start stay good unless the storage is emptied
+// meanwhile, which the generation count tells: a preview may fetch pages
+// while a page file is saved in the background.
+void TRLGraphicStorage::SaveToStream(QIODevice& stream, const QString& streamName)
 {
-    const std::string name = streamName.toStdString();
-    ByteWriter head;
-    std::vector<std::int64_t> offsets;
-    std::vector<std::int32_t> lengths;
+    flushPages();
+    PageFileContents contents;
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
-        flushPages();
-        head.writeBytes(kStorageHeader);
-        head.writeInt32(properties_.count());
-        for (const std::string& line : properties_.lines())
-            head.writeCountedString(line);
-        offsets = pageOffsets_;
-        lengths.reserve(offsets.size());
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            lengths.push_back(recordLength(static_cast<int>(i)));
+        contents.offsets = pages_.offsets(pages_.count());
+        contents.cache = cacheFile_;
         generation = generation_;
     }
-    head.writeInt32(static_cast<std::int32_t>(offsets.size()));
-    std::int64_t position = stream.pos() + static_cast<std::int64_t>(head.position() + 4 * offsets.size());
-    for (const std::int32_t length : lengths) {
-        if (position > kLargestPosition)
-            throw FileError(Message(MessageKey::MsgPageFileTooLarge, {name}));
-        head.writeInt32(static_cast<std::int32_t>(position));
-        position += 4 + std::int64_t{length};
-    }
-    writeAll(stream, name, head.bytes());
-
-    // A file output takes the entries straight from the cache file; its own
-    // position then moves on with them, so that it stays where the file is.
-    auto* file = qobject_cast<QFileDevice*>(&stream);
-    bool direct = file != nullptr && file->handle() >= 0 && file->flush();
-    std::string entry;
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        const std::int64_t size = 4 + std::int64_t{lengths[i]};
-        {
-            std::lock_guard lock(mutex_);
-            if (generation_ != generation)
-                throw FileError(Message(MessageKey::MsgPagesReplacedWhileSaving, {name}));
-            direct = direct && copyCacheEntry(offsets[i], size, *file, name);
-            if (!direct)
-                readCacheEntry(offsets[i], size, entry);
+    // A page its only reader took unstored is nowhere to copy from: no page
+    // file short of it.
+    for (std::size_t i = 0; i < contents.offsets.size(); ++i) {
+        if (contents.offsets[i] == PageList::kDropped) {
+            const std::string page = std::to_string(i + 1);
+            throw PageFileError(Message(MessageKey::MsgPageUnreadable,
+                                        {page, Message(MessageKey::MsgPageCacheNoPage, {PageCacheFile::label(), page})}));
         }
-        if (!direct)
-            writeAll(stream, name, entry);
     }
+    contents.propertyLines = properties_.lines().lines();
+    const std::string name = streamName.toStdString();
+    contents.checkUnchanged = [this, generation, name] {
+        if (generation_.load() != generation)
+            throw FileError(Message(MessageKey::MsgPagesReplacedWhileSaving, {name}));
+    };
+    WritePageFile(stream, streamName, contents);
 }
 
 void TRLGraphicStorage::LoadFromFile(const QString& fileName)
@@ -323,38 +107,24 @@ void TRLGraphicStorage::LoadFromStream(QIODevice& stream, const QString& sourceN
         LoadFromStream(buffer, sourceName);
         return;
     }
-    std::lock_guard lock(mutex_);
-    readPageFile(stream, sourceName);
-}
-
-void TRLGraphicStorage::readPageFile(QIODevice& stream, const QString& sourceName)
-{
-    clear();
-    try {
-        PageFileReader reader(stream, sourceName.toStdString());
-        if (reader.remaining() < static_cast<std::int64_t>(kStorageHeader.size()))
-            reader.fail("is not a report page file: it is only " + std::to_string(std::max<std::int64_t>(reader.remaining(), 0))
-                        + " bytes long");
-        if (reader.readBlock(kStorageHeader.size(), "the header") != kStorageHeader)
-            reader.fail("is not a report page file: its header is wrong");
-        std::vector<std::string> lines = readProperties(reader);
-        const std::vector<std::int64_t> positions = readPageTable(reader);
-        const std::int64_t firstPosition = reader.position();
-        std::vector<PageSpan> spans;
-        spans.reserve(positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            spans.push_back(findPageSpan(reader, static_cast<int>(i + 1), positions[i], firstPosition));
-        checkPagesApart(reader, spans);
-        NameValueList properties;
-        for (std::string& line : lines)
-            properties.addLine(std::move(line));
-        for (const PageSpan& span : spans)
-            appendOffset(appendRecord(readPageEntry(reader, span, properties)));
-        properties_ = std::move(properties);
-    } catch (...) {
-        clear();
-        throw;
+    Clear();
+    // The pages go into a cache file of their own, which replaces the
+    // storage's once the whole page file has been read and checked.
+    auto cache = std::make_shared<PageCacheFile>();
+    ReadPageFile read = ReadPageFileInto(stream, sourceName, *cache);
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !pages_.storing(pages_.count()); });
+        ++generation_;
+        pages_.clear();
+        handOff_.drain();
+        for (const std::int64_t offset : read.offsets)
+            pages_.addStored(offset);
+        setCount();
+        cacheFile_ = std::move(cache);
     }
+    properties_.setAll(std::move(read.properties));
+    changed_.notify_all();
 }
 
 } // namespace relata

@@ -1,5 +1,7 @@
 #include "platform/Bitmap.h"
 
+#include "core/ProgramMessages.h"
+
 #include "platform/Canvas.h"
 #include "core/Exception.h"
 #include "platform/Graphic.h"
@@ -14,12 +16,10 @@ Bitmap::Bitmap(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > kMaxGraphicSide || height > kMaxGraphicSide
         || static_cast<long long>(width) * height > kMaxGraphicPixels)
-        throw Exception("A bitmap of " + std::to_string(width) + " x " + std::to_string(height)
-                        + " pixels cannot be made.");
+        throw Exception(Message(MessageKey::MsgBitmapTooLarge, {std::to_string(width), std::to_string(height)}));
     image_ = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
     if (image_->isNull())
-        throw Exception("There is not enough memory for a bitmap of " + std::to_string(width) + " x "
-                        + std::to_string(height) + " pixels.");
+        throw Exception(Message(MessageKey::MsgBitmapNoMemory, {std::to_string(width), std::to_string(height)}));
     image_->fill(Qt::white);
 }
 
@@ -63,8 +63,7 @@ void Bitmap::SaveToPng(QIODevice& device, const QString& name) const
 {
     QImageWriter writer(&device, "png");
     if (!writer.write(*image_))
-        throw FileError("The image " + name.toStdString() + " cannot be written (" + writer.errorString().toStdString()
-                        + ").");
+        throw FileError(Message(MessageKey::MsgImageCannotWrite, {name.toStdString(), writer.errorString().toStdString()}));
 }
 
 } // namespace relata

@@ -1,5 +1,7 @@
 #include "platform/CupsPrintStream.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/Cp1252.h"
 #include "platform/PrintServerConnection.h"
 #include "platform/PrinterWrapper.h"
@@ -214,7 +216,7 @@ void CupsPrintStream::Finish()
     if (writeError_)
         std::rethrow_exception(writeError_);
     if (!open_)
-        throw PrinterError("The print job on " + printer_ + " is not open.");
+        throw PrinterError(Message(MessageKey::MsgPrintJobNotOpen, {printer_}));
     QIODevice::close();
     server_->Doing("finishing the job's document");
     // cupsFinishDocument's own status is CUPS's last error of this thread,

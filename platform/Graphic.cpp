@@ -1,5 +1,7 @@
 #include "platform/Graphic.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/ByteStream.h"
 #include "platform/RunLengthPixels.h"
 
@@ -39,7 +41,7 @@ constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 [[noreturn]] void fail(const std::string& what)
 {
-    throw GraphicError("The picture is damaged: " + what + ".");
+    throw GraphicError(Message(MessageKey::MsgPictureDamaged, {what}));
 }
 
 void checkSize(long long width, long long height, const char* what)
@@ -231,8 +233,7 @@ std::string writeImage(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        throw GraphicError("The picture cannot be stored as " + std::string(format) + " ("
-                           + writer.errorString().toStdString() + ").");
+        throw GraphicError(Message(MessageKey::MsgPictureCannotStore, {format, writer.errorString().toStdString()}));
     return data.toStdString();
 }
 
@@ -342,7 +343,7 @@ std::unique_ptr<Graphic> Graphic::LoadFromData(std::string_view bytes)
     if (format == "ico")
         return decodeIconFile(bytes);
     if (format.isEmpty())
-        throw GraphicError("The picture's format is not one that can be read.");
+        throw GraphicError(Message(MessageKey::MsgPictureUnknownFormat));
     return std::make_unique<Graphic>(Kind::Picture, readImage(bytes, format.constData()));
 }
 
@@ -350,8 +351,8 @@ std::unique_ptr<Graphic> Graphic::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw GraphicError("The picture " + fileName.toStdString() + " cannot be opened ("
-                           + file.errorString().toStdString() + ").");
+        throw GraphicError(
+            Message(MessageKey::MsgPictureCannotOpen, {fileName.toStdString(), file.errorString().toStdString()}));
     const QByteArray data = file.readAll();
     try {
         return LoadFromData(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));

@@ -1,5 +1,7 @@
 #include "platform/PrintServerConnection.h"
 
+#include "core/ProgramMessages.h"
+
 #include <cups/cups.h>
 
 #include <algorithm>
@@ -96,8 +98,7 @@ bool connectionStatus(ipp_status_t status)
 
 std::string unreachable(const std::string& reason)
 {
-    return "The print server " + PrintServerName() + " cannot be reached: " + reason
-        + ". Start the print service (CUPS), or check CUPS_SERVER and ~/.cups/client.conf, then try again.";
+    return Message(MessageKey::MsgPrintServerUnreachable, {PrintServerName(), reason});
 }
 
 } // namespace
@@ -150,9 +151,8 @@ int PrintServerConnection::onTimeout(http_t*, void* connection)
 std::string PrintServerConnection::Failure(bool serverWords) const
 {
     if (timedOut_)
-        return "The print server " + PrintServerName() + " did not answer within " + secondsText(PrintServerTimeout())
-            + " while " + doing_ + ". Check that the print service (CUPS) is working, or give it more time with "
-              "RELATA_PRINT_TIMEOUT (seconds), then try again.";
+        return Message(MessageKey::MsgPrintServerNoAnswer,
+                       {PrintServerName(), secondsText(PrintServerTimeout()), doing_});
     if (!http_) {
         const std::string reason = connectionProblem(cupsServer(), ippPort(), timeoutMs());
         return unreachable(reason.empty() ? std::string(cupsLastErrorString()) : reason);
@@ -164,8 +164,7 @@ std::string PrintServerConnection::Failure(bool serverWords) const
         return unreachable(reason);
     const int error = httpError(http_);
     const std::string why = error != 0 && error != ETIMEDOUT ? std::string(": ") + std::strerror(error) : std::string();
-    return "The print server " + PrintServerName() + " ended the connection while " + doing_ + why
-        + ". Check that the print service (CUPS) is running, then try again.";
+    return Message(MessageKey::MsgPrintServerEnded, {PrintServerName(), doing_, why});
 }
 
 std::string AskPrintServer(const char* doing)

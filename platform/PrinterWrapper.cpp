@@ -1,5 +1,7 @@
 #include "platform/PrinterWrapper.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/Cp1252.h"
 #include "platform/PrintServerConnection.h"
 
@@ -189,8 +191,7 @@ void TRLPrinterWrapper::SetDevicePaper(std::int32_t code, std::int32_t orientati
         if (!printer().isValid())
             SelectPrinter(index_);
         if (!printer().isValid())
-            throw PrinterError("The settings of the printer " + PrinterName()
-                               + " cannot be read. Check that it is installed and working, then try again.");
+            throw PrinterError(Message(MessageKey::MsgPrinterSettingsUnreadable, {PrinterName()}));
         printer().setPageSize(pageSizeFor(code, width, height, printer().pageLayout().pageSize()));
     }
     // Qt keeps the settings in the printer object that every job reads, so
@@ -234,16 +235,15 @@ PrinterMetrics TRLPrinterWrapper::GetPrinterMetrics()
 void TRLPrinterWrapper::BeginPrintJob(const std::string& title)
 {
     if (canvas_)
-        throw PrinterError("A print job on " + jobPrinter_ + " is still running.");
+        throw PrinterError(Message(MessageKey::MsgPrintJobStillRunning, {jobPrinter_}));
     if (!HasPrinter())
-        throw PrinterError("There is no printer to print on. Install a printer, then try again.");
+        throw PrinterError(Message(MessageKey::MsgPrintNoPrinter));
     QPrinter& device = printer();
     jobPrinter_ = PrinterName();
     device.setDocName(fromCp1252(title));
     auto canvas = std::make_unique<Canvas>(device, device.resolution());
     if (!canvas->painter().isActive())
-        throw PrinterError("The printer " + jobPrinter_ + " cannot start a print job. Check that it is working, "
-                           "then try again.");
+        throw PrinterError(Message(MessageKey::MsgPrinterCannotStart, {jobPrinter_}));
     canvas_ = std::move(canvas);
 }
 
@@ -262,7 +262,7 @@ void TRLPrinterWrapper::EndPrintJob()
     if (refused)
         throw PrinterRefusedError(jobPrinter_, reason);
     if (!ended)
-        throw PrinterError("The print job on " + jobPrinter_ + " could not be finished.");
+        throw PrinterError(Message(MessageKey::MsgPrintJobNotFinished, {jobPrinter_}));
 }
 
 void TRLPrinterWrapper::DiscardPrintJob()
@@ -285,13 +285,13 @@ void TRLPrinterWrapper::DiscardPrintJob()
 void TRLPrinterWrapper::NewPrintPage()
 {
     if (!canvas_ || !printer().newPage())
-        throw PrinterError("The printer " + jobPrinter_ + " cannot start a new sheet.");
+        throw PrinterError(Message(MessageKey::MsgPrinterNoNewSheet, {jobPrinter_}));
 }
 
 Canvas& TRLPrinterWrapper::PrinterCanvas()
 {
     if (!canvas_)
-        throw PrinterError("No print job is running.");
+        throw PrinterError(Message(MessageKey::MsgPrintNoJob));
     return *canvas_;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Canvas.h"
 #include "platform/CupsPrintStream.h"
 #include "core/Exception.h"
+#include "core/ProgramMessages.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,7 @@ public:
 class PrinterRefusedError : public PrinterError {
 public:
     PrinterRefusedError(std::string printer, std::string reason)
-        : PrinterError("The printer " + printer + " did not take the print job: " + reason)
+        : PrinterError(Message(MessageKey::MsgPrinterDidNotTake, {printer, reason}))
         , printer_(std::move(printer))
         , reason_(std::move(reason))
     {

@@ -1,8 +1,11 @@
 #include "tables/ProductWorkbook.h"
 
+#include "core/ProgramMessages.h"
+
 #include "core/CNumericLocaleScope.h"
 #include "core/DeviceWrite.h"
 #include "core/Exception.h"
+#include "core/TempFiles.h"
 #include "tables/WorkbookArchiveCheck.h"
 
 #include <QByteArray>
@@ -38,8 +41,7 @@ constexpr long long kPartsRoom = 1 << 20;
 
 [[noreturn]] void fail(const QString& fileName, const std::string& what, lxw_error error)
 {
-    throw FileError(fileName.toStdString() + ": the workbook could not be written (" + what + ": "
-                    + lxw_strerror(error) + "). Check that the temporary folder has room and try again.");
+    throw FileError(Message(MessageKey::MsgWorkbookNotWritten, {fileName.toStdString(), what, lxw_strerror(error)}));
 }
 
 // Why the temporary folder could not hold bytes more: the system's answer
@@ -49,15 +51,13 @@ constexpr long long kPartsRoom = 1 << 20;
 // missing part of them is found.
 std::string temporaryRoomRefusal(long long bytes)
 {
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    int descriptor = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    QTemporaryFile named(QDir::tempPath() + QStringLiteral("/relata-room-XXXXXX"));
-    if (descriptor < 0 && named.open())
-        descriptor = ::dup(named.handle());
-    if (descriptor < 0)
-        return std::strerror(errno);
-    const int refused = ::posix_fallocate(descriptor, 0, static_cast<off_t>(std::max(bytes, 1LL)));
-    ::close(descriptor);
+    std::unique_ptr<QFile> probe;
+    try {
+        probe = CreateUnnamedTempFileIn(QDir::tempPath());
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    const int refused = ::posix_fallocate(probe->handle(), 0, static_cast<off_t>(std::max(bytes, 1LL)));
     return refused == 0 ? std::string() : std::string(std::strerror(refused));
 }
 
@@ -70,41 +70,31 @@ std::string temporaryRoomRefusal(long long bytes)
     const std::string folder = QDir::tempPath().toStdString();
     std::string reason = temporaryRoomRefusal(neededBytes);
     if (reason.empty())
-        reason = "its room ran out while they were written";
+        reason = Message(MessageKey::MsgWorkbookRoomRanOut);
     const long long megabytes = std::max(1LL, (neededBytes + (1 << 20) - 1) >> 20);
-    throw FileError(fileName.toStdString() + ": the workbook could not be written whole: its temporary files in "
-                    + folder + " came out short (" + reason + "; " + what + "). It needs "
-                    + (lowerBound ? "more than " : "about ") + std::to_string(megabytes)
-                    + " MB free there: free some room or set TMPDIR to another folder.");
+    throw FileError(Message(lowerBound ? MessageKey::MsgWorkbookShortAtLeast : MessageKey::MsgWorkbookShort,
+                            {fileName.toStdString(), folder, reason, what, std::to_string(megabytes)}));
 }
 
 // Where libxlsxwriter writes the zip: a file without a name in the temporary
-// folder, reached through /proc, so that nothing is left behind even when the
-// run is killed; a named temporary file where the system has none.
+// folder (the one libxlsxwriter is given for its own files), reached through
+// /proc, so that nothing is left behind even when the run is killed; a named
+// temporary file where the system has no /proc.
 class WorkbookScratch {
 public:
     explicit WorkbookScratch(const QString& fileName)
     {
-        const QByteArray folder = QFile::encodeName(QDir::tempPath());
-        descriptor_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (descriptor_ >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
-            path_ = "/proc/self/fd/" + QByteArray::number(descriptor_);
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            unnamed_ = CreateUnnamedTempFileIn(QDir::tempPath());
+            path_ = "/proc/self/fd/" + QByteArray::number(unnamed_->handle());
             return;
         }
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = -1;
         named_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/relata-xlsx-XXXXXX"));
         if (!named_->open())
-            throw FileError(fileName.toStdString() + ": no temporary file for the workbook in "
-                            + QDir::tempPath().toStdString() + " (" + named_->errorString().toStdString()
-                            + "). Free some room there or set TMPDIR to another folder.");
+            throw FileError(Message(MessageKey::MsgWorkbookNoScratch, {fileName.toStdString(),
+                                                                       QDir::tempPath().toStdString(),
+                                                                       named_->errorString().toStdString()}));
         path_ = QFile::encodeName(named_->fileName());
-    }
-    ~WorkbookScratch()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
     }
     WorkbookScratch(const WorkbookScratch&) = delete;
     WorkbookScratch& operator=(const WorkbookScratch&) = delete;
@@ -127,24 +117,23 @@ public:
     {
         QFile in(QString::fromLocal8Bit(path_));
         if (!in.open(QIODevice::ReadOnly))
-            throw FileError(fileName.toStdString() + ": the finished workbook cannot be read back ("
-                            + in.errorString().toStdString() + ").");
+            throw FileError(Message(MessageKey::MsgWorkbookCannotReadBack,
+                                    {fileName.toStdString(), in.errorString().toStdString()}));
         std::array<char, 1 << 16> buffer;
         for (;;) {
             const qint64 read = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
             if (read < 0)
-                throw FileError(fileName.toStdString() + ": the finished workbook cannot be read back ("
-                                + in.errorString().toStdString() + ").");
+                throw FileError(Message(MessageKey::MsgWorkbookCannotReadBack,
+                                        {fileName.toStdString(), in.errorString().toStdString()}));
             if (read == 0)
                 return;
             if (const std::string refused = WriteToDevice(out, buffer.data(), read); !refused.empty())
-                throw FileError(fileName.toStdString() + ": cannot be written (" + refused
-                                + "). Check that the folder is writable and has room.");
+                throw FileError(Message(MessageKey::MsgWorkbookCannotCopy, {fileName.toStdString(), refused}));
         }
     }
 
 private:
-    int descriptor_ = -1;
+    std::unique_ptr<QFile> unnamed_;
     std::unique_ptr<QTemporaryFile> named_;
     QByteArray path_;
 };

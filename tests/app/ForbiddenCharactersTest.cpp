@@ -391,7 +391,7 @@ TEST_F(ForbiddenCharactersTest, FromPostgresEveryOutputGetsTheReplacementCharact
 {
     const QString aliases = qEnvironmentVariable("RELATA_TEST_POSTGRES_ALIASES");
     auto unavailable = [](const QString& reason) {
-        if (qEnvironmentVariableIsSet("CI"))
+        if (qEnvironmentVariableIsSet("RELATA_CI"))
             ADD_FAILURE() << reason.toStdString();
         return reason.toStdString();
     };

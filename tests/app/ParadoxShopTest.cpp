@@ -147,9 +147,11 @@ TEST_F(ParadoxShopTest, ADamagedTableEndsTheExportWithStatusOneAndAMessageNaming
 
     const ExportRun run = exportWith(writeAliases("paradox.ini", "driver=paradox\ndirectory=antiga\n"), path("lista.pdf"));
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find(path("antiga/Acadprod.DB").toStdString() + ": damaged Paradox table: the header claims"),
+    // The program runs for a Brazilian user; the damage's detail is told as the file shows it.
+    EXPECT_NE(run.err.find(path("antiga/Acadprod.DB").toStdString() + ": tabela Paradox danificada: the header claims"),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("Restaure o arquivo de uma cópia de segurança"), std::string::npos) << run.err;
     EXPECT_FALSE(QFile::exists(path("lista.pdf")));
 }
 

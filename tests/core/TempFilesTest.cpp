@@ -1,5 +1,7 @@
 #include "core/TempFiles.h"
 
+#include "core/Exception.h"
+
 #include "tests/support/TempFolderTest.h"
 
 #include <QCoreApplication>
@@ -285,6 +287,31 @@ TEST_F(TempFilesTest, TheNextStartSweepsFoldersThatKilledRunsLeft)
     EXPECT_TRUE(QFileInfo::exists(outside + "/kept.pdf")) << "what a link leads to is never touched";
     FinalizeTempFiles();
     EXPECT_FALSE(QFileInfo::exists(living)) << "the living run's folder still goes at its end";
+}
+
+// A part that follows a temporary folder of its own (the product workbook
+// follows the one its zip library is given) gets its files there, nameless
+// and owner-only, and a folder that refuses is named in the failure.
+TEST_F(TempFilesTest, UnnamedFilesInAFolderOfTheCallersChoiceStayThereAndNameless)
+{
+    const QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    auto file = CreateUnnamedTempFileIn(other.path());
+    struct stat fileStatus {};
+    struct stat folderStatus {};
+    ASSERT_EQ(::fstat(file->handle(), &fileStatus), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(other.path()).constData(), &folderStatus), 0);
+    EXPECT_EQ(fileStatus.st_dev, folderStatus.st_dev);
+    EXPECT_EQ(fileStatus.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileStatus.st_nlink, 0u);
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
+    ASSERT_EQ(file->write("zip"), 3);
+    try {
+        CreateUnnamedTempFileIn(QStringLiteral("/nonexistent-folder-for-test"));
+        FAIL() << "expected an error";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent-folder-for-test"), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(TempFilesTest, UnwritableFolderGivesClearError)

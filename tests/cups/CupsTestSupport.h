@@ -26,7 +26,7 @@ namespace relata::testing {
     do {                                                                                                           \
         const QString reason = ::relata::testing::missingCupsServer();                                           \
         if (!reason.isEmpty()) {                                                                                   \
-            if (qEnvironmentVariableIsSet("CI"))                                                                   \
+            if (qEnvironmentVariableIsSet("RELATA_CI"))                                                                   \
                 FAIL() << reason.toStdString();                                                                    \
             GTEST_SKIP() << reason.toStdString();                                                                  \
         }                                                                                                          \

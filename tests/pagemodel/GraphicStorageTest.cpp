@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <sys/stat.h>
 #include <random>
 #include <thread>
@@ -782,11 +783,120 @@ TEST_F(GraphicStorageTest, AGrowingStorageGivesAReaderThatKeepsUpEveryPage)
     }
 }
 
+// A reader that falls behind for a while (a writer busy with one large
+// page) is waited for however long it takes, and still gets the very pages
+// the build made, none written and read back in between.
+TEST_F(GraphicStorageTest, AGrowingStorageWaitsForASlowReaderAndHandsItEveryPageAsBuilt)
+{
+    constexpr int kPages = 4 * TRLGraphicStorage::MostPagesAwaitingReader;
+    auto storage = TRLGraphicStorage::Create();
+    storage->BeginGrowing();
+    std::vector<std::shared_ptr<TRLGraphicSurface>> added;
+    for (int i = 0; i < kPages; ++i)
+        added.push_back(numberedPage(i % 5));
+    std::vector<std::shared_ptr<TRLGraphicSurface>> taken;
+    std::promise<void> firstTaken;
+    std::thread reader([&] {
+        for (int i = 0;; ++i) {
+            auto page = storage->WaitForPage(i);
+            if (!page)
+                break;
+            taken.push_back(std::move(page));
+            if (i == 0) {
+                firstTaken.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+        }
+    });
+    storage->Add(added[0]);
+    firstTaken.get_future().wait();
+    for (std::size_t i = 1; i < added.size(); ++i)
+        storage->Add(added[i]);
+    storage->EndGrowing(true);
+    reader.join();
+    ASSERT_EQ(taken.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(taken[i], added[i]) << "page " << i << " was read back from the cache file";
+}
+
+// A reader that stops (cancelled, failed, or done with the pages it wanted)
+// says so, and the build goes on to the end without waiting for it; every
+// page still reaches the cache.
+TEST_F(GraphicStorageTest, AGrowingStorageGoesOnWhenItsReaderStops)
+{
+    constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
+    const QByteArray expected = savedBytes(*storageOf(kPages));
+    auto storage = TRLGraphicStorage::Create();
+    storage->SetFirstPageNumber(1);
+    storage->SetTitle("Lista de Pre\xE7os");
+    storage->BeginGrowing();
+    std::thread reader([&] {
+        ASSERT_NE(storage->WaitForPage(0), nullptr);
+        ASSERT_NE(storage->WaitForPage(1), nullptr);
+        storage->StopReading();
+    });
+    for (int i = 0; i < kPages; ++i)
+        storage->Add(numberedPage(i));
+    reader.join();
+    storage->SetLastPageNumber(kPages);
+    storage->EndGrowing(true);
+    EXPECT_EQ(savedBytes(*storage), expected);
+}
+
+// Readers that wait for the build themselves never hold it up, once they
+// have taken the first page: one that draws "page 1 of {LastPageNumber}"
+// (known only at the end), and one that then skips to the last page.
+TEST_F(GraphicStorageTest, AReaderThatWaitsForTheBuildNeverHoldsItUp)
+{
+    constexpr int kPages = 3 * TRLGraphicStorage::MostPagesAwaitingReader;
+    struct Case {
+        const char* name;
+        int secondRead; // 0-based index of the page the reader asks for after the first
+        bool asksLastPageNumber;
+    };
+    const Case cases[] = {
+        {"asks for the last page number on its first page", 1, true},
+        {"skips to the last page", kPages - 1, false},
+    };
+    for (const Case& c : cases) {
+        auto storage = TRLGraphicStorage::Create();
+        storage->SetLastPageNumber(0);
+        storage->BeginGrowing();
+        std::string lastPage;
+        int read = 0;
+        std::promise<void> firstTaken;
+        std::thread reader([&] {
+            if (!storage->WaitForPage(0))
+                return;
+            ++read;
+            firstTaken.set_value();
+            if (c.asksLastPageNumber)
+                lastPage = storage->Property("LastPageNumber");
+            for (int i = c.secondRead; storage->WaitForPage(i); ++i)
+                ++read;
+        });
+        storage->Add(numberedPage(0));
+        firstTaken.get_future().wait();
+        for (int i = 1; i < kPages; ++i)
+            storage->Add(numberedPage(i % 5));
+        storage->SetLastPageNumber(kPages);
+        storage->EndGrowing(true);
+        reader.join();
+        EXPECT_EQ(read, 1 + kPages - c.secondRead) << c.name;
+        if (c.asksLastPageNumber) {
+            EXPECT_EQ(lastPage, std::to_string(kPages)) << c.name;
+        }
+        for (int i = 0; i < kPages; ++i)
+            EXPECT_NE(storage->GetPage(i), nullptr) << c.name << ", page " << i;
+    }
+}
+
 // Whether the pages a reader takes are written to the cache file: kept for
 // whoever asks again, or dropped when the reader is the storage's only user
 // (a writer following the build), which then costs no cache write; a page
-// stored because the reader fell behind reads back either way, and a dropped
-// one asked for again fails rather than passing for another page or none.
+// the build stored because nobody read yet reads back either way, and a
+// dropped one asked for again fails rather than passing for another page or
+// none, and so does a page file that would be short of it.
 TEST_F(GraphicStorageTest, AGrowingStorageStoresTakenPagesOnlyWhenTheyAreKept)
 {
     using Taken = TRLGraphicStorage::TakenPages;
@@ -804,8 +914,9 @@ TEST_F(GraphicStorageTest, AGrowingStorageStoresTakenPagesOnlyWhenTheyAreKept)
         std::vector<std::shared_ptr<TRLGraphicSurface>> added;
         for (int i = 0; i < kPages; ++i)
             added.push_back(numberedPage(i % 7));
-        // One thread, so that no wait for the reader runs out: the reader
-        // falls behind once, then takes each batch the storage holds for it.
+        // One thread, so that the build never waits for the reader: nobody
+        // reads at first, so the build stores the oldest pages to make room,
+        // then the reader takes each hand-off's worth as it fills.
         int next = 0;
         for (int i = 0; i < kPages; ++i) {
             storage->Add(added[static_cast<std::size_t>(i)]);
@@ -833,11 +944,14 @@ TEST_F(GraphicStorageTest, AGrowingStorageStoresTakenPagesOnlyWhenTheyAreKept)
             continue;
         }
         EXPECT_THROW(storage->ReadPage(gone), PageFileError) << c.name;
+        EXPECT_THROW(storage->WaitForPage(gone), PageFileError) << c.name;
         EXPECT_EQ(storage->GetPage(gone), nullptr) << c.name;
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         EXPECT_THROW(storage->SaveToStream(buffer), PageFileError) << c.name << ": no page file short of pages";
+        EXPECT_THROW(storage->SaveToFile(path("short.rpf")), PageFileError) << c.name;
+        EXPECT_FALSE(QFile::exists(path("short.rpf"))) << c.name;
     }
 }
 

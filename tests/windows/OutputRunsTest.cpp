@@ -378,8 +378,20 @@ TEST_F(OutputRunsTest, ASaveThatCannotReadAPageBackSaysSoAndKeepsTheUsersFile)
         SetPreviewShownHook([&](TRLPreviewForm& form) {
             whenShown<TRLSaveDialog>([&](TRLSaveDialog& dialog) {
                 if (keyboard) {
+                    // The name takes the keyboard once the dialog is active,
+                    // which a slow build (the sanitizers') reaches a moment
+                    // after the dialog is shown.
+                    QLineEdit* edit = child<QLineEdit>(dialog, "EditFileName");
+                    QElapsedTimer focusWait;
+                    focusWait.start();
+                    while (QApplication::focusWidget() != edit && focusWait.elapsed() < 10000)
+                        QTest::qWait(5);
                     QWidget* focused = QApplication::focusWidget();
-                    EXPECT_EQ(focused, child<QLineEdit>(dialog, "EditFileName")) << name << ": the name has the keyboard";
+                    if (focused != edit) {
+                        ADD_FAILURE() << name << ": the name has not the keyboard";
+                        dialog.reject(); // so that the run goes on to its checks
+                        return;
+                    }
                     QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClicks(focused, file);
                     QTest::keyClick(focused, Qt::Key_Return);
