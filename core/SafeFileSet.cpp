@@ -37,23 +37,7 @@ std::function<void()>& placingHook()
 // Removes every file inside the folder open at descriptor.
 void removeContents(int descriptor)
 {
-    const int copy = ::dup(descriptor);
-    if (copy < 0)
-        return;
-    DIR* folder = ::fdopendir(copy);
-    if (!folder) {
-        ::close(copy);
-        return;
-    }
-    ::rewinddir(folder);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(folder);
-    for (const std::string& name : names)
+    for (const std::string& name : FolderEntryNames(descriptor))
         ::unlinkat(descriptor, name.c_str(), 0);
 }
 

@@ -154,22 +154,7 @@ void removeFolderSafely(const char* folder)
 // most a few levels of folders; anything deeper stays.
 void removeContentsAt(int descriptor, int depth)
 {
-    const int copy = ::dup(descriptor);
-    DIR* folder = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!folder) {
-        if (copy >= 0)
-            ::close(copy);
-        return;
-    }
-    ::rewinddir(folder);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(folder);
-    for (const std::string& name : names) {
+    for (const std::string& name : FolderEntryNames(descriptor)) {
         if (::unlinkat(descriptor, name.c_str(), 0) == 0 || errno != EISDIR || depth == 0)
             continue;
         const int inner = ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -359,6 +344,26 @@ void installEndHandlers()
 }
 
 } // namespace
+
+std::vector<std::string> FolderEntryNames(int descriptor)
+{
+    const int copy = ::dup(descriptor);
+    DIR* folder = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!folder) {
+        if (copy >= 0)
+            ::close(copy);
+        return {};
+    }
+    ::rewinddir(folder);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(folder);
+    return names;
+}
 
 QString TempFolder()
 {

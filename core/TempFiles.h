@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace relata {
 
@@ -103,5 +105,9 @@ std::unique_ptr<QFile> CreateUnnamedTempFile();
 // The same in folder, for a part that follows a temporary folder of its own
 // choosing (a library writing its own temporary files there).
 std::unique_ptr<QFile> CreateUnnamedTempFileIn(const QString& folder);
+
+// The names in the folder open at descriptor, without "." and ".."; none
+// when it cannot be read. The descriptor stays open and unmoved.
+std::vector<std::string> FolderEntryNames(int descriptor);
 
 } // namespace relata
