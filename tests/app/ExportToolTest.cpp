@@ -11,6 +11,7 @@
 #include "tests/support/ProductRowsFromSqlite.h"
 #include "tests/support/WorkbookReadBack.h"
 #include "tests/support/RunLengthBitmap.h"
+#include "tests/support/ChildOutputFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -693,18 +694,8 @@ TEST_F(ExportToolTest, SpecialTargetsAreWrittenNotReplaced)
 // named as such.
 TEST_F(ExportToolTest, WriteFaultsEndWithTheirReasonNotASignal)
 {
-    const auto fileSizeLimit = [] {
-        const rlimit limit{3000, 3000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    const auto closedPipe = [] {
-        int ends[2];
-        if (::pipe(ends) == 0) {
-            ::close(ends[0]);
-            ::dup2(ends[1], STDOUT_FILENO);
-            ::close(ends[1]);
-        }
-    };
+    const auto fileSizeLimit = [] { testing::LimitFileSize(3000); };
+    const auto closedPipe = [] { testing::CloseStandardOutputsReader(); };
     struct Case {
         const char* name;
         QStringList arguments;
@@ -740,10 +731,7 @@ TEST_F(ExportToolTest, WriteFaultsEndWithTheirReasonNotASignal)
 TEST_F(ExportToolTest, APageCacheThatCannotBeWrittenIsAnOutputFault)
 {
     useDemoShop(3000);
-    const auto fileSizeLimit = [] {
-        const rlimit limit{200000, 200000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    const auto fileSizeLimit = [] { testing::LimitFileSize(200000); };
     struct Case {
         const char* name;
         QString output;

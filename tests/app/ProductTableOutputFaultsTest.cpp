@@ -8,6 +8,7 @@
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/SmallFolder.h"
 #include "tests/support/WorkbookReadBack.h"
+#include "tests/support/ChildOutputFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,17 +220,9 @@ TEST_F(ProductTableOutputFaultsTest, WriteFaultsGiveTheSystemsReason)
     useDemoShop(300);
     const auto fileSizeLimit = [] {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{3000, 3000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testing::LimitFileSize(3000);
     };
-    const auto closedPipe = [] {
-        int ends[2];
-        if (::pipe(ends) == 0) {
-            ::close(ends[0]);
-            ::dup2(ends[1], STDOUT_FILENO);
-            ::close(ends[1]);
-        }
-    };
+    const auto closedPipe = [] { testing::CloseStandardOutputsReader(); };
     struct Case {
         const char* name;
         QStringList arguments;

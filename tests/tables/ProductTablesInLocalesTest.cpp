@@ -9,6 +9,7 @@
 
 #include "tests/support/InstalledLocale.h"
 #include "tests/support/WorkbookReadBack.h"
+#include "tests/support/SampleProductHeading.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -46,15 +47,7 @@ private:
 
 ProductTableHeading heading()
 {
-    ProductTableHeading h;
-    h.title = QStringLiteral("Lista de Preços");
-    h.company = QStringLiteral("Mercearia São José Ltda.");
-    h.dateText = QStringLiteral("09/03/2026");
-    h.groupHeading = QStringLiteral("Grupo");
-    h.columnHeadings = {"Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
-    h.tableName = QStringLiteral("Tabela de produtos");
-    h.language = QStringLiteral("pt");
-    return h;
+    return testing::SampleProductHeading();
 }
 
 // Prices with cents that a comma turns into something else: 16,61 read as 16,

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include "tests/support/WorkbookReadBack.h"
+#include "tests/support/SampleProductHeading.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,15 +44,7 @@ private:
 
 ProductTableHeading heading()
 {
-    ProductTableHeading h;
-    h.title = QStringLiteral("Lista de Preços");
-    h.company = QStringLiteral("Mercearia São José Ltda.");
-    h.dateText = QStringLiteral("09/03/2026");
-    h.groupHeading = QStringLiteral("Grupo");
-    h.columnHeadings = {"Codigo", "Descrição", "Cód. Barras", "Unid.", "Referência", "Preço Venda"};
-    h.tableName = QStringLiteral("Tabela de produtos");
-    h.language = QStringLiteral("pt");
-    return h;
+    return testing::SampleProductHeading();
 }
 
 std::vector<ProductRow> sampleRows()
